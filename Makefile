@@ -1,0 +1,36 @@
+# Two entry points for a fresh Debian 12 machine: `make run` and `make test`.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CTEST_JOBS ?= $(JOBS)
+
+.PHONY: all deps configure build test run bench tsan clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@bash scripts/timed.sh configure cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	@bash scripts/timed.sh build cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@bash scripts/timed.sh test bash scripts/run-tests.sh $(BUILD) $(CTEST_JOBS)
+
+run: build
+	@if [ -x $(BUILD)/bin/lumivex ]; then $(BUILD)/bin/lumivex; \
+	else echo "The program lumivex is not built yet: this tree builds the libraries and their tests so far (make test runs them)."; fi
+
+bench: build
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+# ThreadSanitizer build of the tests in a separate folder.
+tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_SANITIZE_THREAD=ON
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	cd $(BUILD)-tsan && ctest --output-on-failure -j $(CTEST_JOBS) -L tsan
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-tsan

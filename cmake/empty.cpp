@@ -1,0 +1,1 @@
+// Intentionally empty: a shared library target needs one source of its own.

@@ -1,0 +1,44 @@
+# Project helpers.
+
+# Render-core compile flags per build: the SSE2 build stays at the x86-64 baseline,
+# the AVX build adds AVX without AVX2 or FMA.
+set(VORTA_SSE2_FLAGS -march=x86-64 -mtune=generic -mno-sse3 -mno-avx)
+set(VORTA_AVX_FLAGS -march=x86-64 -mtune=generic -mavx -mno-avx2 -mno-fma)
+
+# lumivex_add_test_dir(<folder> LIBS <targets...> [OPTIONS <compile options...>] [PREFIX <name>])
+# Every .cpp file in <folder> becomes one GoogleTest program; the tests run from ctest.
+function(lumivex_add_test_dir dir)
+  cmake_parse_arguments(T "" "PREFIX" "LIBS;OPTIONS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" base "${rel}")
+  if(T_PREFIX)
+    set(base ${T_PREFIX})
+  endif()
+  foreach(src ${sources})
+    get_filename_component(stem ${src} NAME_WE)
+    set(target test_${base}_${stem})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${target} PRIVATE LUMIVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMIVEX_BIN_DIR="${LUMIVEX_BIN_DIR}")
+    if(T_OPTIONS)
+      target_compile_options(${target} PRIVATE ${T_OPTIONS})
+    endif()
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    if(T_LABELS)
+      set_tests_properties(${target} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+  endforeach()
+endfunction()
+
+# Files named *_avx.cpp hold kernels for processors at capability level 11 or more;
+# they alone are compiled with AVX, the rest of a library stays at the baseline.
+function(lumivex_mark_avx_sources)
+  foreach(src ${ARGN})
+    if(src MATCHES "_avx\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx;-mno-avx2;-mno-fma")
+    endif()
+  endforeach()
+endfunction()
