@@ -12,7 +12,7 @@ namespace plexo {
 
 // A 16-byte interface or class id. Bytes are stored in the order of the digit pairs
 // of the text form; ids compare as 16 bytes.
-struct guid_t {
+struct PLEXO_API guid_t {
     std::array<std::uint8_t, 16> bytes{};
 
     // Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces optional, either case);

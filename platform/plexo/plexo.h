@@ -1,8 +1,21 @@
 #pragma once
 
 // The component framework in one include.
+#include "plexo/any_compare.h"
 #include "plexo/any_map.h"
+#include "plexo/any_map_io.h"
 #include "plexo/atomic.h"
+#include "plexo/basic_istream.h"
+#include "plexo/basic_ostream.h"
+#include "plexo/basic_serializer.h"
+#include "plexo/clsid_initializer.h"
 #include "plexo/guid.h"
+#include "plexo/multi_object_factory.h"
+#include "plexo/object_factory.h"
+#include "plexo/serializer.h"
+#include "plexo/stream.h"
 #include "plexo/unknown.h"
 #include "plexo/ustring.h"
+#include "plexo/value_reader.h"
+#include "plexo/value_type.h"
+#include "plexo/value_writer.h"

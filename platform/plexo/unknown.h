@@ -4,6 +4,8 @@
 #include "plexo/export.h"
 #include "plexo/guid.h"
 
+#include <compare>
+#include <concepts>
 #include <cstddef>
 #include <utility>
 
@@ -57,9 +59,13 @@ public:
     explicit iptr(T* p) noexcept : m_p(p) { if (m_p) m_p->add_ref(); }
     iptr(const iptr& o) noexcept : iptr(o.m_p) {}
     iptr(iptr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    // Conversions go only from a derived interface to its base; any other change of
+    // interface goes through query.
     template <class U>
+        requires std::convertible_to<U*, T*>
     iptr(const iptr<U>& o) noexcept : iptr(static_cast<T*>(o.get())) {}
     template <class U>
+        requires std::convertible_to<U*, T*>
     iptr(iptr<U>&& o) noexcept : m_p(o.detach()) {}
     ~iptr() { reset(); }
 
@@ -118,6 +124,11 @@ public:
 
     friend bool operator==(const iptr& a, const iptr& b) noexcept { return a.m_p == b.m_p; }
     friend bool operator==(const iptr& a, std::nullptr_t) noexcept { return a.m_p == nullptr; }
+    // Pointer order, so that iptrs can be kept in ordered sets (a set of factories).
+    friend std::strong_ordering operator<=>(const iptr& a, const iptr& b) noexcept
+    {
+        return std::compare_three_way{}(a.m_p, b.m_p);
+    }
 
 private:
     T* m_p = nullptr;
