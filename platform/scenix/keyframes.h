@@ -1,0 +1,49 @@
+#pragma once
+
+// An animated parameter value: keys (time, value) in ascending time, read by linear
+// interpolation and held constant before the first and after the last key. A parameter
+// map holds either a plain value or keyframes of the same value type.
+
+#include "scenix/matrix.h"
+#include "scenix/vec.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace scenix {
+
+template <class T>
+struct keyframes_t {
+    std::vector<std::pair<float, T>> keys;
+
+    bool animated() const { return keys.size() > 1; }
+
+    // Precondition: at least one key.
+    T at(float time) const
+    {
+        auto hi = std::lower_bound(keys.begin(), keys.end(), time, [](const auto& k, float t) { return k.first < t; });
+        if (hi == keys.begin())
+            return hi->second;
+        if (hi == keys.end())
+            return keys.back().second;
+        auto lo = hi - 1;
+        const float s = (time - lo->first) / (hi->first - lo->first);
+        return blend(lo->second, hi->second, s);
+    }
+
+    friend bool operator==(const keyframes_t&, const keyframes_t&) = default;
+
+private:
+    static T blend(const T& a, const T& b, float s)
+    {
+        if constexpr (std::is_same_v<T, matrix_t>)
+            return lerp(a, b, s);
+        else if constexpr (std::is_arithmetic_v<T>)
+            return T(a + (b - a) * s);
+        else
+            return a * (1.f - s) + b * s;
+    }
+};
+
+} // namespace scenix
