@@ -1,0 +1,15 @@
+// Normal-map kernels for 8-bit (gray8, rgbe8, rgb8, rgba8) sources, into every destination type,
+// over linear and over tiled views.
+
+#include "imaging/normal_map_kernel.h"
+
+namespace gilext {
+
+#define GILEXT_NORMAL_MAP_INSTANTIATE_PAIR(S, D) GILEXT_NORMAL_MAP_LINEAR_PAIR(, S, D) GILEXT_NORMAL_MAP_TILED_PAIR(, S, D)
+
+GILEXT_NORMAL_MAP_FOR_DESTINATIONS(GILEXT_NORMAL_MAP_INSTANTIATE_PAIR, gray8)
+GILEXT_NORMAL_MAP_FOR_DESTINATIONS(GILEXT_NORMAL_MAP_INSTANTIATE_PAIR, rgbe8)
+GILEXT_NORMAL_MAP_FOR_DESTINATIONS(GILEXT_NORMAL_MAP_INSTANTIATE_PAIR, rgb8)
+GILEXT_NORMAL_MAP_FOR_DESTINATIONS(GILEXT_NORMAL_MAP_INSTANTIATE_PAIR, rgba8)
+
+} // namespace gilext
