@@ -1,0 +1,145 @@
+#include "imaging/png_reader.h"
+
+#include "imaging/image_io_error.h"
+#include "imaging/image_io_view.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace gilext {
+
+namespace {
+
+constexpr const char* library_error = "png_get_file_size: fail to call setjmp()";
+
+// Each function below that calls libpng sets its own landing point and holds no object with
+// a destructor, so the library's longjmp never crosses a C++ frame; it reports failure by
+// its result, and the caller throws.
+
+void on_error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+bool read_header(png_structp png, png_infop info, FILE* file)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_user_limits(png, png_uint_32(max_image_side), png_uint_32(max_image_side));
+    png_set_chunk_malloc_max(png, 64u << 20);
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 4);
+    png_read_info(png, info);
+    return true;
+}
+
+bool read_rows(png_structp png, png_infop info, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    if (png_get_bit_depth(png, info) > 8)
+        png_set_swap(png);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+struct png_reader::state {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+int png_alternative(int bit_depth, int color_type)
+{
+    const bool wide = bit_depth == 16;
+    if (bit_depth != 8 && bit_depth != 16)
+        return -1;
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY: return wide ? gray16_index : gray8_index;
+    case PNG_COLOR_TYPE_RGB: return wide ? rgb16_index : rgb8_index;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return wide ? rgba16_index : rgba8_index;
+    default: return -1;
+    }
+}
+
+png_reader::png_reader(boost::shared_ptr<FILE> file)
+    : file_(std::move(file))
+{
+    png_byte signature[4];
+    if (std::fread(signature, 1, sizeof signature, file_.get()) != sizeof signature)
+        throw_io_failure("png_check_validity: fail to read file");
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0)
+        throw_io_failure("png_check_validity: invalid png file");
+
+    state_ = new state;
+    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &on_error, &on_warning);
+    if (!state_->png) {
+        delete state_;
+        state_ = nullptr;
+        throw_io_failure("png_get_file_size: fail to call png_create_write_struct()");
+    }
+    state_->info = png_create_info_struct(state_->png);
+    if (!state_->info) {
+        png_destroy_read_struct(&state_->png, nullptr, nullptr);
+        delete state_;
+        state_ = nullptr;
+        throw_io_failure("png_get_file_size: fail to call png_create_info_struct()");
+    }
+    if (!read_header(state_->png, state_->info, file_.get())) {
+        png_destroy_read_struct(&state_->png, &state_->info, nullptr);
+        delete state_;
+        state_ = nullptr;
+        throw_io_failure(library_error);
+    }
+    width_ = static_cast<int>(png_get_image_width(state_->png, state_->info));
+    height_ = static_cast<int>(png_get_image_height(state_->png, state_->info));
+    bit_depth_ = png_get_bit_depth(state_->png, state_->info);
+    color_type_ = png_get_color_type(state_->png, state_->info);
+}
+
+png_reader::~png_reader()
+{
+    if (state_) {
+        png_destroy_read_struct(&state_->png, &state_->info, nullptr);
+        delete state_;
+    }
+}
+
+void png_reader::apply(const any_image_view_t& view)
+{
+    const raw_view_t raw = raw_view(view);
+    if (raw.width != width_ || raw.height != height_)
+        throw_io_failure("png_read_view: input view size does not match PNG file size");
+    if (raw.index != png_alternative(bit_depth_, color_type_))
+        throw_io_failure("png_read_view: input view type is incompatible with the image type");
+    // The rows go straight into the view (packed or not), interlaced files included.
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y)
+        rows[std::size_t(y)] = raw.row(y);
+    if (!read_rows(state_->png, state_->info, rows.data()))
+        throw_io_failure(library_error);
+}
+
+void png_reader_dynamic::read_image(any_image_t& image)
+{
+    const int index = png_alternative(bit_depth_, color_type_);
+    if (index < 0)
+        throw_io_failure("png_reader_dynamic::read_image(): no matching image type between those of the given any_image "
+                         "and that of the file");
+    prepare_image(image, index, width_, height_);
+    apply(boost::gil::view(image));
+}
+
+} // namespace gilext

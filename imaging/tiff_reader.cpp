@@ -1,0 +1,132 @@
+#include "imaging/tiff_reader.h"
+
+#include "imaging/image_io_error.h"
+#include "imaging/image_io_view.h"
+#include "imaging/tiff_handle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace gilext {
+
+struct tiff_reader::state {
+    tiff_handle handle;
+};
+
+namespace {
+
+// The failures that carry no text of their own: a tag that cannot be read, a row that
+// cannot be decoded.
+[[noreturn]] void throw_unreadable() { throw_io_failure(""); }
+
+std::uint16_t tag16(TIFF* tiff, ttag_t tag)
+{
+    std::uint16_t value = 0;
+    return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : 0;
+}
+
+} // namespace
+
+int tiff_alternative(int bits, int photometric, int samples)
+{
+    const int by_samples[3][3] = {
+        {gray8_index, rgb8_index, rgba8_index},
+        {gray16_index, rgb16_index, rgba16_index},
+        {gray32f_index, rgb32f_index, rgba32f_index},
+    };
+    const int depth = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : -1;
+    if (depth < 0)
+        return -1;
+    if (photometric == PHOTOMETRIC_MINISBLACK && samples == 1)
+        return by_samples[depth][0];
+    if (photometric == PHOTOMETRIC_RGB && samples == 3)
+        return by_samples[depth][1];
+    if (photometric == PHOTOMETRIC_RGB && samples == 4)
+        return by_samples[depth][2];
+    return -1;
+}
+
+tiff_reader::tiff_reader(const std::string& path)
+    : state_(new state)
+{
+    if (!state_->handle.open(path, "r")) {
+        delete state_;
+        throw_io_failure("tiff_reader: fail to open file");
+    }
+    TIFF* tiff = state_->handle.tiff;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    width_ = width > std::uint32_t(max_image_side) ? int(max_image_side) + 1 : int(width);
+    height_ = height > std::uint32_t(max_image_side) ? int(max_image_side) + 1 : int(height);
+    bits_ = tag16(tiff, TIFFTAG_BITSPERSAMPLE);
+    samples_ = tag16(tiff, TIFFTAG_SAMPLESPERPIXEL);
+    std::uint16_t photometric = 0;
+    photometric_ = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1 ? photometric : 0;
+}
+
+tiff_reader::~tiff_reader()
+{
+    delete state_;
+}
+
+void tiff_reader::apply(const any_image_view_t& view)
+{
+    TIFF* tiff = state_->handle.tiff;
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bits = 0, photometric = 0;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1
+        || TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) != 1
+        || TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+        throw_unreadable();
+    const raw_view_t raw = raw_view(view);
+    if (std::int64_t(width) != raw.width || std::int64_t(height) != raw.height)
+        throw_io_failure("tiff_read_view: input view size does not match TIFF file size");
+
+    // Integer samples must be unsigned and 32-bit ones IEEE floats: other sample formats
+    // would come out as garbage.
+    const std::uint16_t format = tag16(tiff, TIFFTAG_SAMPLEFORMAT);
+    const std::uint16_t samples = tag16(tiff, TIFFTAG_SAMPLESPERPIXEL);
+    const bool format_ok = bits == 32 ? format == SAMPLEFORMAT_IEEEFP : format == SAMPLEFORMAT_UINT;
+    if (raw.index != tiff_alternative(bits, photometric, samples) || !format_ok)
+        throw_io_failure("tiff_read_view: input view type is incompatible with the image type");
+
+    const std::size_t sample_size = bits / 8;
+    const std::size_t pixel_size = sample_size * samples;
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    if (scanline <= 0)
+        throw_unreadable();
+    std::vector<std::uint8_t> row(std::max<std::size_t>(std::size_t(scanline), std::size_t(width) * pixel_size), 0);
+
+    if (samples == 1 || tag16(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_CONTIG) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tiff, row.data(), y, 0) != 1)
+                throw_unreadable();
+            std::memcpy(raw.row(y), row.data(), std::size_t(width) * pixel_size);
+        }
+        return;
+    }
+    // Separate planes: each plane in turn, its samples placed into the interleaved pixels.
+    for (std::uint16_t s = 0; s < samples; ++s)
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tiff, row.data(), y, s) != 1)
+                throw_unreadable();
+            std::uint8_t* out = raw.row(y) + s * sample_size;
+            for (std::uint32_t x = 0; x < width; ++x)
+                std::memcpy(out + x * pixel_size, row.data() + x * sample_size, sample_size);
+        }
+}
+
+void tiff_reader_dynamic::read_image(any_image_t& image)
+{
+    const int index = tiff_alternative(bits_, photometric_, samples_);
+    if (index < 0)
+        throw_io_failure("tiff_reader_dynamic::read_image(): no matching image type between those of the given any_image "
+                         "and that of the file");
+    prepare_image(image, index, width_, height_);
+    apply(boost::gil::view(image));
+}
+
+} // namespace gilext

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds and runs the libFuzzer targets of the image file readers (tests/fuzz/fuzz_*.cpp)
+# with clang, AddressSanitizer and UBSan; not part of the normal build.
+#
+#   scripts/fuzz.sh [seconds per target] [target names...]
+#
+# Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
+# png_reader jpeg_reader (the library readers' error handling). Binaries and the
+# growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
+# crash-<hash>; keep each as a regression test in tests/imaging with its file in
+# tests/fixtures/imaging/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-180}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(hdr_reader bmp_reader tga_reader ies_reader)
+out=${FUZZ_BUILD:-$root/build-fuzz}
+mkdir -p "$out"
+
+common=(file_mgr image_io_view pixel_types)
+declare -A sources=(
+  [hdr_reader]="hdr_reader"
+  [bmp_reader]="bmp_reader"
+  [tga_reader]="tga_reader"
+  [ies_reader]="ies_profile"
+  [png_reader]="png_reader"
+  [jpeg_reader]="jpeg_reader jpeg_error"
+)
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+       -I"$root" -I"$root/platform" $(pkg-config --cflags Imath))
+
+for t in "${targets[@]}"; do
+  [ -n "${sources[$t]:-}" ] || { echo "unknown target $t" >&2; exit 2; }
+  files=("$root/tests/fuzz/fuzz_$t.cpp")
+  for s in "${common[@]}" ${sources[$t]}; do files+=("$root/imaging/$s.cpp"); done
+  echo "== building fuzz_$t"
+  clang++ "${flags[@]}" "${files[@]}" $(pkg-config --libs Imath libpng libjpeg) -o "$out/fuzz_$t"
+  corpus="$out/corpus/$t"
+  mkdir -p "$corpus"
+  seeds="$root/tests/fuzz/seeds/${t%_reader}"
+  echo "== running fuzz_$t for ${seconds}s"
+  (cd "$out" && ./"fuzz_$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus" "$seeds")
+done

@@ -1,0 +1,7 @@
+#include "fuzz_reader.h"
+#include "imaging/tga_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return fuzz_reader<gilext::tga_reader_dynamic>(data, size);
+}
