@@ -5,6 +5,10 @@ CTEST_JOBS ?= $(JOBS)
 
 .PHONY: all deps configure build test run bench tsan clean
 
+# ccache keys relative to this folder, so that every clone of the tree shares one cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 all: build
 
 deps:

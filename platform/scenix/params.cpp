@@ -110,6 +110,7 @@ const plexo::ustring _neg_y_axis_ = "neg y axis";
 const plexo::ustring _neg_z_axis_ = "neg z axis";
 const plexo::ustring _normal_ = "normal";
 const plexo::ustring _normal_mapping_ = "normal mapping";
+const plexo::ustring _on_ = "on";
 const plexo::ustring _opacity_ = "opacity";
 const plexo::ustring _operand_a_ = "operand a";
 const plexo::ustring _operand_b_ = "operand b";

@@ -116,6 +116,7 @@ SCENIX_API extern const plexo::ustring _neg_y_axis_;
 SCENIX_API extern const plexo::ustring _neg_z_axis_;
 SCENIX_API extern const plexo::ustring _normal_;
 SCENIX_API extern const plexo::ustring _normal_mapping_;
+SCENIX_API extern const plexo::ustring _on_;
 SCENIX_API extern const plexo::ustring _opacity_;
 SCENIX_API extern const plexo::ustring _operand_a_;
 SCENIX_API extern const plexo::ustring _operand_b_;

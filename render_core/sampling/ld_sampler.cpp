@@ -1,0 +1,256 @@
+#include "sampling/ld_sampler.h"
+
+#include "sampling/regular_distribution_2d.h"
+#include "sampling/sample_patterns.h"
+
+#include <algorithm>
+#include <bit>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <vector>
+
+namespace VORTA_NS {
+
+namespace {
+
+constexpr int filter_table_size = 256;
+constexpr std::uint64_t initial_single_count = 16;
+
+template <class T>
+using table_t = sys::aligned_vector<T>;
+
+// The smallest power of two not below n; 0 stays 0.
+std::uint64_t round_up_pow2(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
+
+}  // namespace
+
+struct ld_sampler_t::core_t {
+    std::shared_ptr<regular_distribution_2d> filter_distribution;
+    float filter_size = 0;
+    std::uint64_t sample_count = 0;
+    table_t<math::vec2f> filter_pattern;
+    table_t<math::vec2f> filter_offsets;
+    table_t<math::vec2f> lens_pattern;
+    table_t<float> time_pattern;
+    std::uint64_t single_count_1d = initial_single_count;
+    std::uint64_t single_count_2d = initial_single_count;
+    std::uint64_t single_count_3d = initial_single_count;
+    table_t<float> single_1d;
+    table_t<math::vec2f> single_2d;
+    table_t<math::vec4f> single_3d;
+    std::vector<std::uint64_t> array_sizes_1d, array_sizes_2d, array_sizes_3d;
+    std::vector<table_t<float>> arrays_1d;
+    std::vector<table_t<math::vec2f>> arrays_2d;
+    std::vector<table_t<math::vec4f>> arrays_3d;
+    // Every live sampler on this core, in address order; guarded for construction and
+    // destruction on different threads.
+    std::set<ld_sampler_t*> registry;
+    std::mutex registry_mutex;
+};
+
+namespace {
+
+// The filter sampled on a 256 × 256 grid over its support, floored at 1e-9 so that every
+// cell can be chosen.
+std::shared_ptr<regular_distribution_2d> make_filter_distribution(i_filter_t& filter, float w)
+{
+    std::vector<float> grid(filter_table_size * filter_table_size);
+    for (int i = 0; i < filter_table_size; ++i)
+        for (int j = 0; j < filter_table_size; ++j) {
+            const math::vec2f p((j + 0.5f) / filter_table_size * w - w / 2, (i + 0.5f) / filter_table_size * w - w / 2);
+            grid[i * filter_table_size + j] = std::max(filter.evaluate(p), 1e-9f);
+        }
+    return std::make_shared<regular_distribution_2d>(grid.data(), grid.data() + grid.size(), filter_table_size);
+}
+
+template <class T, class Make>
+void fill_pattern(table_t<T>& table, std::uint64_t count, std::uint64_t groups, pcg32_t& rng, Make make)
+{
+    table.resize(count * groups);
+    make(count, groups, table.data(), rng);
+}
+
+void pattern_1d(table_t<float>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern_1d); }
+void pattern_2d(table_t<math::vec2f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern); }
+void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern_3d); }
+
+}  // namespace
+
+void ld_sampler_t::create(plexo::iptr<i_sampler_t>& out, const plexo::iptr<i_filter_t>& filter, int seed)
+{
+    auto core = std::make_shared<core_t>();
+    const float w = filter->get_radius();
+    core->filter_distribution = make_filter_distribution(*filter, w);
+    core->filter_size = w;
+    out = plexo::iptr<i_sampler_t>(new ld_sampler_t(seed, std::move(core)));
+}
+
+ld_sampler_t::ld_sampler_t(int seed, std::shared_ptr<core_t> core) : m_core(std::move(core))
+{
+    m_rng.seed_index(seed);
+    std::lock_guard lock(m_core->registry_mutex);
+    m_core->registry.insert(this);
+}
+
+ld_sampler_t::~ld_sampler_t()
+{
+    std::lock_guard lock(m_core->registry_mutex);
+    m_core->registry.erase(this);
+}
+
+plexo::iptr<i_sampler_t> ld_sampler_t::clone(int seed)
+{
+    return plexo::iptr<i_sampler_t>(new ld_sampler_t(seed, m_core));
+}
+
+std::uint64_t ld_sampler_t::request_1d_array(std::uint64_t n)
+{
+    m_core->array_sizes_1d.push_back(n);
+    m_core->arrays_1d.emplace_back();
+    return m_core->array_sizes_1d.size() - 1;
+}
+
+std::uint64_t ld_sampler_t::request_2d_array(std::uint64_t n)
+{
+    m_core->array_sizes_2d.push_back(n);
+    m_core->arrays_2d.emplace_back();
+    return m_core->array_sizes_2d.size() - 1;
+}
+
+std::uint64_t ld_sampler_t::request_3d_array(std::uint64_t n)
+{
+    m_core->array_sizes_3d.push_back(n);
+    m_core->arrays_3d.emplace_back();
+    return m_core->array_sizes_3d.size() - 1;
+}
+
+void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel)
+{
+    core_t& c = *m_core;
+    const std::uint64_t P = pixels, S = samples_per_pixel;
+    c.sample_count = P * S;
+
+    // Filter offsets: the pattern's points mapped through the filter distribution onto
+    // the filter's support, centred on the pixel centre.
+    pattern_2d(c.filter_pattern, S, P, m_rng);
+    c.filter_offsets.resize(c.filter_pattern.size());
+    const float w = c.filter_size;
+    for (std::size_t i = 0; i < c.filter_pattern.size(); ++i) {
+        const auto s = c.filter_distribution->sample(c.filter_pattern[i].x, c.filter_pattern[i].y);
+        c.filter_offsets[i] = {s.p.x * w - w / 2, s.p.y * w - w / 2};
+    }
+
+    pattern_2d(c.lens_pattern, S, P, m_rng);
+    pattern_1d(c.time_pattern, S, P, m_rng);
+
+    for (std::size_t h = 0; h < c.arrays_1d.size(); ++h)
+        pattern_1d(c.arrays_1d[h], c.array_sizes_1d[h] * S, P, m_rng);
+    for (std::size_t h = 0; h < c.arrays_2d.size(); ++h)
+        pattern_2d(c.arrays_2d[h], c.array_sizes_2d[h] * S, P, m_rng);
+    for (std::size_t h = 0; h < c.arrays_3d.size(); ++h)
+        pattern_3d(c.arrays_3d[h], c.array_sizes_3d[h] * S, P, m_rng);
+
+    {
+        std::lock_guard lock(c.registry_mutex);
+        for (ld_sampler_t* sampler : c.registry) {
+            sampler->m_permutation.resize(c.sample_count);
+            std::iota(sampler->m_permutation.begin(), sampler->m_permutation.end(), 0u);
+            VORTA_NS::shuffle(sampler->m_permutation.begin(), sampler->m_permutation.end(), m_rng);
+            c.single_count_1d = std::max(c.single_count_1d, sampler->m_mark_1d);
+            c.single_count_2d = std::max(c.single_count_2d, sampler->m_mark_2d);
+            c.single_count_3d = std::max(c.single_count_3d, sampler->m_mark_3d);
+        }
+    }
+    c.single_count_1d = round_up_pow2(c.single_count_1d);
+    c.single_count_2d = round_up_pow2(c.single_count_2d);
+    c.single_count_3d = round_up_pow2(c.single_count_3d);
+
+    pattern_1d(c.single_1d, S * c.single_count_1d, P, m_rng);
+    pattern_2d(c.single_2d, S * c.single_count_2d, P, m_rng);
+    pattern_3d(c.single_3d, S * c.single_count_3d, P, m_rng);
+}
+
+void ld_sampler_t::start_tile(int, int, int) { m_index = 0; }
+
+void ld_sampler_t::start_sample() { m_used_1d = m_used_2d = m_used_3d = 0; }
+
+void ld_sampler_t::end_sample()
+{
+    m_mark_1d = std::max(m_mark_1d, m_used_1d);
+    m_mark_2d = std::max(m_mark_2d, m_used_2d);
+    m_mark_3d = std::max(m_mark_3d, m_used_3d);
+    ++m_index;
+}
+
+std::uint64_t ld_sampler_t::current_group() const
+{
+    // Within the prepared tile this is permutation[index]; a sampler asked beyond it (made
+    // after the last prepare, or sampled more often than prepared) stays inside the tables.
+    if (m_index < m_permutation.size())
+        return m_permutation[m_index];
+    return m_core->sample_count ? m_index % m_core->sample_count : 0;
+}
+
+float ld_sampler_t::get_1d()
+{
+    const std::uint64_t i = m_used_1d++;
+    const std::uint64_t n = m_core->single_count_1d;
+    const std::uint64_t k = current_group();
+    if (i < n && k < m_core->sample_count)
+        return m_core->single_1d[k * n + i];
+    return m_rng.next_float();
+}
+
+math::vec2f ld_sampler_t::get_2d()
+{
+    const std::uint64_t i = m_used_2d++;
+    const std::uint64_t n = m_core->single_count_2d;
+    const std::uint64_t k = current_group();
+    if (i < n && k < m_core->sample_count)
+        return m_core->single_2d[k * n + i];
+    const float a = m_rng.next_float();
+    const float b = m_rng.next_float();
+    return {b, a};
+}
+
+math::vec4f ld_sampler_t::get_3d()
+{
+    const std::uint64_t i = m_used_3d++;
+    const std::uint64_t n = m_core->single_count_3d;
+    const std::uint64_t k = current_group();
+    if (i < n && k < m_core->sample_count)
+        return m_core->single_3d[k * n + i];
+    const float a = m_rng.next_float();
+    const float b = m_rng.next_float();
+    const float c = m_rng.next_float();
+    return {c, b, a, a};
+}
+
+const math::vec2f* ld_sampler_t::get_filter_offsets() { return m_core->filter_offsets.data(); }
+const math::vec2f* ld_sampler_t::get_lens_samples() { return m_core->lens_pattern.data(); }
+const float* ld_sampler_t::get_time_samples() { return m_core->time_pattern.data(); }
+
+const float* ld_sampler_t::get_1d_array(std::uint64_t handle)
+{
+    const auto& table = m_core->arrays_1d[handle];
+    return table.empty() ? nullptr : table.data() + current_group() * m_core->array_sizes_1d[handle];
+}
+
+const math::vec2f* ld_sampler_t::get_2d_array(std::uint64_t handle)
+{
+    const auto& table = m_core->arrays_2d[handle];
+    return table.empty() ? nullptr : table.data() + current_group() * m_core->array_sizes_2d[handle];
+}
+
+const math::vec4f* ld_sampler_t::get_3d_array(std::uint64_t handle)
+{
+    const auto& table = m_core->arrays_3d[handle];
+    return table.empty() ? nullptr : table.data() + current_group() * m_core->array_sizes_3d[handle];
+}
+
+std::uint64_t ld_sampler_t::single_1d_count() const { return m_core->single_count_1d; }
+std::uint64_t ld_sampler_t::single_2d_count() const { return m_core->single_count_2d; }
+std::uint64_t ld_sampler_t::single_3d_count() const { return m_core->single_count_3d; }
+
+}  // namespace VORTA_NS

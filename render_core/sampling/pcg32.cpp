@@ -1,0 +1,62 @@
+#include "sampling/pcg32.h"
+
+#include <algorithm>
+
+namespace VORTA_NS {
+
+namespace {
+
+// A 64-bit finaliser (two multiply-xorshift rounds) that spreads an index over the state.
+std::uint64_t mix_index(std::uint64_t z)
+{
+    z ^= z >> 31;
+    z *= 0x7fb5d329728ea185ULL;
+    z ^= z >> 27;
+    z *= 0x81dadef4bc2dd44dULL;
+    z ^= z >> 33;
+    return z;
+}
+
+}  // namespace
+
+void pcg32_t::seed(std::uint64_t initstate, std::uint64_t initseq)
+{
+    state_ = 0;
+    inc_ = (initseq << 1) | 1u;
+    step();
+    state_ += initstate;
+    step();
+}
+
+void pcg32_t::seed_index(std::int32_t index)
+{
+    const auto i = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
+    seed(mix_index(i), i);
+}
+
+std::uint32_t pcg32_t::next_uint32()
+{
+    const std::uint64_t old = state_;
+    step();
+    return output(old);
+}
+
+float pcg32_t::next_float()
+{
+    return std::min(static_cast<float>(next_uint32()) * 0x1p-32f, one_minus_epsilon);
+}
+
+std::uint64_t pcg32_t::uniform_closed(std::uint64_t t)
+{
+    constexpr std::uint64_t max32 = 0xffffffffULL;
+    const std::uint64_t bound = t + 1;
+    const std::uint64_t buckets = max32 / bound;
+    const bool exact = max32 % bound == t;  // 2^32 is a multiple of bound: nothing to reject
+    for (;;) {
+        const std::uint64_t r = next_uint32();
+        if (r / bound < buckets || exact)
+            return r % bound;
+    }
+}
+
+}  // namespace VORTA_NS

@@ -1,0 +1,255 @@
+#include "sampling/ld_sampler.h"
+
+#include "sampling/blackman_harris_filter.h"
+#include "sampling/pcg32.h"
+
+#include "base/filter.h"
+#include "ids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <vector>
+
+using namespace VORTA_NS;
+
+namespace {
+
+plexo::iptr<i_sampler_t> make_sampler(float radius, int seed)
+{
+    plexo::iptr<i_filter_t> filter;
+    blackman_harris_filter_t::create(filter, radius);
+    plexo::iptr<i_sampler_t> sampler;
+    ld_sampler_t::create(sampler, filter, seed);
+    return sampler;
+}
+
+ld_sampler_t& as_ld(const plexo::iptr<i_sampler_t>& s) { return *static_cast<ld_sampler_t*>(s.get()); }
+
+// The integral of the Blackman-Harris window over [a, b] of a support of width w, as a
+// fraction of the whole (numerically, in double).
+double window_mass(double a, double b, double w)
+{
+    auto f = [w](double p) {
+        const double n = 2 * std::numbers::pi * (p / w + 0.5);
+        return 0.35875 - 0.48829 * std::cos(n) + 0.14128 * std::cos(2 * n) - 0.01168 * std::cos(3 * n);
+    };
+    const int steps = 2000;
+    double sum = 0;
+    for (int i = 0; i < steps; ++i)
+        sum += f(a + (b - a) * (i + 0.5) / steps);
+    return sum * (b - a) / steps / (0.35875 * w);  // the window's mean is a0
+}
+
+// A filter that is zero everywhere: only the floor of its distribution remains.
+class zero_filter_t : public filter_t {
+public:
+    zero_filter_t() : filter_t(4.0f) {}
+    float evaluate(const math::vec2f&) override { return 0.0f; }
+};
+
+}  // namespace
+
+TEST(LdSampler, OneSamplePerPixelGivesOneGroupPerPixelAndAShuffledPermutation)
+{
+    auto s = make_sampler(2.0f, 1);
+    s->prepare(256, 1);
+    const auto& perm = as_ld(s).permutation();
+    ASSERT_EQ(perm.size(), 256u);
+    std::vector<std::uint32_t> sorted(perm.begin(), perm.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(sorted[i], i);
+    EXPECT_FALSE(std::equal(perm.begin(), perm.end(), sorted.begin()));
+
+    // The 256 time values are one per 1/256 stratum; the lens values one per elementary
+    // interval of 1/16 × 1/16.
+    std::vector<int> time_hits(256, 0), lens_hits(256, 0);
+    for (int j = 0; j < 256; ++j) {
+        ++time_hits[static_cast<int>(s->get_time_samples()[j] * 256)];
+        const auto l = s->get_lens_samples()[j];
+        ++lens_hits[static_cast<int>(l.y * 16) * 16 + static_cast<int>(l.x * 16)];
+    }
+    EXPECT_TRUE(std::all_of(time_hits.begin(), time_hits.end(), [](int h) { return h == 1; }));
+    EXPECT_TRUE(std::all_of(lens_hits.begin(), lens_hits.end(), [](int h) { return h == 1; }));
+}
+
+TEST(LdSampler, FilterOffsetsFollowTheFilter)
+{
+    const float w = 2.0f;
+    auto s = make_sampler(w, 3);
+    s->prepare(256, 16);
+    const math::vec2f* off = s->get_filter_offsets();
+    const int n = 256 * 16;
+    constexpr int bins = 8;
+    std::vector<int> hx(bins, 0), hy(bins, 0);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_GE(off[i].x, -w / 2);
+        ASSERT_LE(off[i].x, w / 2);
+        ASSERT_GE(off[i].y, -w / 2);
+        ASSERT_LE(off[i].y, w / 2);
+        ++hx[std::min(bins - 1, static_cast<int>((off[i].x / w + 0.5f) * bins))];
+        ++hy[std::min(bins - 1, static_cast<int>((off[i].y / w + 0.5f) * bins))];
+    }
+    // Filter importance sampling: the share of offsets in each band is the window's mass there.
+    for (int b = 0; b < bins; ++b) {
+        const double lo = -w / 2 + w * b / bins, hi = lo + w / bins;
+        const double want = window_mass(lo, hi, w);
+        EXPECT_NEAR(hx[b] / double(n), want, 0.01) << "x band " << b;
+        EXPECT_NEAR(hy[b] / double(n), want, 0.01) << "y band " << b;
+    }
+
+    // Where the filter is zero everywhere the 1e-9 floor spreads the offsets evenly.
+    plexo::iptr<i_filter_t> zero(new zero_filter_t);
+    plexo::iptr<i_sampler_t> flat;
+    ld_sampler_t::create(flat, zero, 0);
+    flat->prepare(64, 4);
+    std::vector<int> quarters(4, 0);
+    for (int i = 0; i < 256; ++i) {
+        const auto o = flat->get_filter_offsets()[i];
+        ASSERT_GE(o.x, -2.0f);
+        ASSERT_LE(o.x, 2.0f);
+        ++quarters[std::min(3, static_cast<int>((o.x + 2.0f)))];
+    }
+    for (int q : quarters)
+        EXPECT_EQ(q, 64);
+}
+
+TEST(LdSampler, SingleValuesBeyondTheTableComeFromTheGeneratorAndGrowTheTable)
+{
+    auto base = make_sampler(2.0f, 1);
+    auto clone = base->clone(5);  // its generator is untouched by prepare on `base`
+    base->prepare(16, 1);
+    EXPECT_EQ(as_ld(clone).single_1d_count(), 16u);
+
+    clone->start_tile(0, 4, 0);
+    clone->start_sample();
+    std::vector<float> values;
+    for (int i = 0; i < 20; ++i)
+        values.push_back(clone->get_1d());
+    clone->end_sample();
+
+    // The first 16 are one sample's group of the table: one value per 1/16 stratum.
+    std::set<int> strata;
+    for (int i = 0; i < 16; ++i)
+        strata.insert(static_cast<int>(values[i] * 16));
+    EXPECT_EQ(strata.size(), 16u);
+    // The other 4 are the clone's own generator (seeded by index 5).
+    pcg32_t rng;
+    rng.seed_index(5);
+    for (int i = 16; i < 20; ++i)
+        EXPECT_EQ(values[i], rng.next_float()) << "value " << i;
+
+    // The next prepare raises the table to the next power of two above the high-water mark.
+    base->prepare(16, 1);
+    EXPECT_EQ(as_ld(clone).single_1d_count(), 32u);
+    EXPECT_EQ(as_ld(base).single_1d_count(), 32u);
+    EXPECT_EQ(as_ld(base).single_2d_count(), 16u);
+    clone->start_tile(0, 4, 0);
+    clone->start_sample();
+    strata.clear();
+    for (int i = 0; i < 32; ++i)
+        strata.insert(static_cast<int>(clone->get_1d() * 32));
+    EXPECT_EQ(strata.size(), 32u);
+}
+
+TEST(LdSampler, MultiDimensionalFallbacksReverseTheDrawOrder)
+{
+    auto base = make_sampler(2.0f, 1);
+    auto clone = base->clone(9);
+    base->prepare(4, 1);
+    clone->start_tile(0, 2, 0);
+    clone->start_sample();
+    for (int i = 0; i < 16; ++i) {
+        clone->get_2d();
+        clone->get_3d();
+    }
+    const math::vec2f two = clone->get_2d();
+    const math::vec4f three = clone->get_3d();
+    pcg32_t rng;
+    rng.seed_index(9);
+    const float a = rng.next_float(), b = rng.next_float();
+    EXPECT_EQ(two, (math::vec2f{b, a}));
+    const float c = rng.next_float(), d = rng.next_float(), e = rng.next_float();
+    EXPECT_EQ(three.x, e);
+    EXPECT_EQ(three.y, d);
+    EXPECT_EQ(three.z, c);
+    EXPECT_EQ(three.w, c);
+}
+
+TEST(LdSampler, ClonesShareTablesButNotPermutations)
+{
+    auto base = make_sampler(2.0f, 1);
+    const std::uint64_t h1 = base->request_1d_array(3);
+    const std::uint64_t h2a = base->request_2d_array(2);
+    const std::uint64_t h2b = base->request_2d_array(5);
+    const std::uint64_t h3 = base->request_3d_array(1);
+    EXPECT_EQ(h1, 0u);
+    EXPECT_EQ(h2a, 0u);
+    EXPECT_EQ(h2b, 1u);
+    EXPECT_EQ(h3, 0u);
+
+    auto a = base->clone(2);
+    auto b = base->clone(3);
+    base->prepare(64, 4);
+    EXPECT_EQ(a->get_filter_offsets(), b->get_filter_offsets());
+    EXPECT_EQ(a->get_lens_samples(), b->get_lens_samples());
+    EXPECT_EQ(a->get_time_samples(), b->get_time_samples());
+    EXPECT_NE(as_ld(a).permutation(), as_ld(b).permutation());
+
+    // Over the tile's 256 samples each clone visits every group of every table exactly
+    // once, in its own order.
+    a->start_tile(0, 8, 0);
+    b->start_tile(0, 8, 0);
+    std::set<const float*> seen_a;
+    int differ = 0;
+    std::vector<float> first_pass;
+    for (int j = 0; j < 256; ++j) {
+        a->start_sample();
+        b->start_sample();
+        const float* pa = a->get_1d_array(h1);
+        seen_a.insert(pa);
+        differ += pa != b->get_1d_array(h1);
+        differ += a->get_2d_array(h2b) != b->get_2d_array(h2b);
+        differ += a->get_1d() != b->get_1d();
+        first_pass.push_back(a->get_1d());
+        a->end_sample();
+        b->end_sample();
+    }
+    EXPECT_EQ(seen_a.size(), 256u);
+    const float* lowest = *seen_a.begin();
+    for (const float* p : seen_a)
+        EXPECT_EQ((p - lowest) % 3, 0);
+    EXPECT_GT(differ, 3 * 200);
+
+    // A new tile starts over at the first sample.
+    a->start_tile(8, 8, 0);
+    a->start_sample();
+    a->get_1d();
+    EXPECT_EQ(a->get_1d(), first_pass[0]);
+    a->end_sample();
+
+    // Each array holds its n values per sample, as one stratified group.
+    a->start_sample();
+    const math::vec2f* v = a->get_2d_array(h2b);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_GE(v[i].x, 0.0f);
+        EXPECT_LT(v[i].x, 1.0f);
+    }
+    const math::vec4f* p3 = a->get_3d_array(h3);
+    EXPECT_EQ(p3->w, p3->z);
+}
+
+TEST(LdSampler, AnswersOnlyTheSamplerInterface)
+{
+    auto s = make_sampler(2.0f, 1);
+    void* out = nullptr;
+    EXPECT_TRUE(s->query_interface(iid_sampler, &out));
+    static_cast<i_sampler_t*>(out)->release();
+    out = nullptr;
+    EXPECT_FALSE(s->query_interface(plexo::iid_unknown, &out));
+    EXPECT_EQ(out, nullptr);
+}

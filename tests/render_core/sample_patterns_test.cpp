@@ -1,0 +1,227 @@
+#include "sampling/sample_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <set>
+#include <vector>
+
+using namespace VORTA_NS;
+
+namespace {
+
+// Halton sequence by the textbook digit loop, in double precision.
+double halton(std::uint32_t base, std::uint64_t i)
+{
+    double f = 1.0, r = 0.0;
+    for (; i != 0; i /= base) {
+        f /= base;
+        r += f * static_cast<double>(i % base);
+    }
+    return r;
+}
+
+bool in_unit_range(float v) { return v >= 0.0f && v <= pcg32_t::one_minus_epsilon; }
+
+}  // namespace
+
+TEST(SamplePattern, TwoDimensionalPatternHasOnePointInEveryElementaryInterval)
+{
+    pcg32_t rng;
+    rng.seed_index(5);
+    std::vector<math::vec2f> pts(256);
+    make_sample_pattern(256, 1, pts.data(), rng);
+
+    // Every box of shape 2^-a × 2^-(8−a) aligned to its own size holds exactly one point.
+    for (int a = 0; a <= 8; ++a) {
+        const int nx = 1 << a, ny = 1 << (8 - a);
+        std::vector<int> hits(256, 0);
+        for (const auto& p : pts) {
+            ASSERT_TRUE(in_unit_range(p.x) && in_unit_range(p.y));
+            const int cx = static_cast<int>(p.x * nx), cy = static_cast<int>(p.y * ny);
+            ++hits[cy * nx + cx];
+        }
+        for (int h : hits)
+            ASSERT_EQ(h, 1) << "interval shape 1/" << nx << " x 1/" << ny;
+    }
+}
+
+TEST(SamplePattern, ShufflesKeepGroupsWholeAndStartFromTheScrambledSequence)
+{
+    constexpr std::uint64_t count = 4, n = 16;
+    pcg32_t rng;
+    rng.seed_index(9);
+    pcg32_t copy = rng;
+    const std::uint32_t s0 = copy.next_uint32(), s1 = copy.next_uint32();
+
+    // The unshuffled point i is (radical inverse of i ^ s0, Sobol' of i ^ s1); point 0 is
+    // the two scrambles themselves.
+    EXPECT_EQ(radical_inverse_2(0, s0), static_cast<float>(s0 >> 8) * 0x1p-24f);
+    EXPECT_EQ(sobol_2(0, s1), static_cast<float>(s1 >> 8) * 0x1p-24f);
+
+    std::vector<math::vec2f> pts(count * n);
+    make_sample_pattern(count, n, pts.data(), rng);
+
+    auto key = [](const math::vec2f& p) { return std::pair(p.x, p.y); };
+    std::multiset<std::set<std::pair<float, float>>> before, after;
+    for (std::uint64_t g = 0; g < n; ++g) {
+        std::set<std::pair<float, float>> in, out;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            const auto i = static_cast<std::uint32_t>(g * count + j);
+            in.insert({radical_inverse_2(i, s0), sobol_2(i, s1)});
+            out.insert(key(pts[g * count + j]));
+        }
+        before.insert(in);
+        after.insert(out);
+    }
+    EXPECT_EQ(before, after);
+
+    // Something moved: the shuffles are not the identity.
+    bool moved = false;
+    for (std::uint64_t i = 0; i < pts.size(); ++i)
+        moved |= key(pts[i]) != std::pair(radical_inverse_2(static_cast<std::uint32_t>(i), s0),
+                                          sobol_2(static_cast<std::uint32_t>(i), s1));
+    EXPECT_TRUE(moved);
+}
+
+TEST(SamplePattern, SecondSobolDimensionUnscrambled)
+{
+    // Direction numbers of the second dimension: 1/2, 3/4, 5/8, 15/16 (Pascal's triangle
+    // mod 2), combined by xor over the bits of i.
+    const float expected[] = {0.0f, 0.5f, 0.75f, 0.25f, 0.625f, 0.125f, 0.375f, 0.875f, 0.9375f};
+    for (std::uint32_t i = 0; i < 9; ++i)
+        EXPECT_EQ(sobol_2(i, 0), expected[i]) << "i = " << i;
+}
+
+TEST(SamplePattern, OneDimensionalPatternStratifiesAndIsDeterministic)
+{
+    pcg32_t a, b;
+    a.seed_index(2);
+    b.seed_index(2);
+    std::vector<float> x(64 * 4), y(64 * 4);
+    make_sample_pattern_1d(64, 4, x.data(), a);
+    make_sample_pattern_1d(64, 4, y.data(), b);
+    EXPECT_EQ(x, y);
+    EXPECT_EQ(a.state(), b.state());
+
+    std::vector<int> hits(256, 0);
+    for (float v : x) {
+        ASSERT_TRUE(in_unit_range(v));
+        ++hits[static_cast<int>(v * 256)];
+    }
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; }));
+
+    // A different generator state gives a different scramble.
+    std::vector<float> z(64 * 4);
+    make_sample_pattern_1d(64, 4, z.data(), a);
+    EXPECT_NE(x, z);
+}
+
+TEST(SamplePattern, PermutedRadicalInverseWithIdentityIsHalton)
+{
+    const std::uint8_t identity[] = {0, 1, 2, 3, 4};
+    for (std::uint32_t base : {2u, 3u, 5u})
+        for (std::uint64_t i = 0; i < 5000; ++i)
+            ASSERT_NEAR(permuted_radical_inverse(base, i, identity), halton(base, i), 1e-6)
+                << "base " << base << ", i " << i;
+}
+
+TEST(SamplePattern, PermutedRadicalInverseAppendsThePermutedZeroTail)
+{
+    struct Case {
+        std::uint32_t base;
+        std::array<std::uint8_t, 5> perm;
+        std::uint64_t i;
+        double expected;
+    };
+    const Case cases[] = {
+        {3, {2, 0, 1}, 0, 1.0},            // 0.222…₃ = 1, capped below 1
+        {3, {2, 0, 1}, 1, 1.0 / 3.0},      // 0.0222…₃
+        {3, {1, 2, 0}, 2, 1.0 / 6.0},      // digit 2 → 0, then the tail 0.0111…₃
+        {2, {1, 0}, 2, 0.75},              // 2 = 10₂ → 0.01₂ → 0.10₂, then the tail of 1s
+        {5, {0, 4, 3, 2, 1}, 7, 0.76},     // 7 = 12₅ → 0.21₅ → 0.34₅ = 19/25
+    };
+    for (const auto& c : cases) {
+        const double want = std::min(c.expected, static_cast<double>(pcg32_t::one_minus_epsilon));
+        EXPECT_NEAR(permuted_radical_inverse(c.base, c.i, c.perm.data()), want, 1e-6)
+            << "base " << c.base << ", i " << c.i;
+    }
+}
+
+TEST(SamplePattern, ThreeDimensionalPatternStartsAtThePermutedOrigin)
+{
+    pcg32_t rng;
+    rng.seed_index(4);
+    pcg32_t copy = rng;
+    std::uint8_t perm[digit_permutation_bytes];
+    make_digit_permutations(perm, copy);
+
+    math::vec4f p;
+    make_sample_pattern_3d(1, 1, &p, rng);
+    const float cap = pcg32_t::one_minus_epsilon;
+    EXPECT_FLOAT_EQ(p.x, std::min<float>(perm[0], cap));
+    EXPECT_FLOAT_EQ(p.y, std::min(perm[2] / 2.0f, cap));
+    EXPECT_FLOAT_EQ(p.z, std::min(perm[5] / 4.0f, cap));
+    EXPECT_EQ(p.w, p.z);
+
+    std::vector<math::vec4f> pts(8 * 27);
+    make_sample_pattern_3d(8, 27, pts.data(), rng);
+    for (const auto& q : pts) {
+        ASSERT_TRUE(in_unit_range(q.x) && in_unit_range(q.y) && in_unit_range(q.z));
+        ASSERT_EQ(q.w, q.z);
+    }
+}
+
+TEST(SamplePattern, DigitPermutationsArePermutationsAndVary)
+{
+    pcg32_t rng;
+    rng.seed_index(21);
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int round = 0; round < 50; ++round) {
+        std::uint8_t perm[digit_permutation_bytes];
+        make_digit_permutations(perm, rng);
+        std::vector<std::uint8_t> all(perm, perm + digit_permutation_bytes);
+        for (auto [first, base] : {std::pair{0, 2}, {2, 3}, {5, 5}}) {
+            std::vector<std::uint8_t> p(perm + first, perm + first + base);
+            std::sort(p.begin(), p.end());
+            for (int d = 0; d < base; ++d)
+                ASSERT_EQ(p[d], d);
+        }
+        seen.insert(all);
+    }
+    EXPECT_GT(seen.size(), 20u);  // 2·6·120 possible triples
+}
+
+TEST(SamplePattern, StandardShuffleIsADeterministicPermutation)
+{
+    std::vector<std::uint32_t> a(1000), b(1000);
+    std::iota(a.begin(), a.end(), 0u);
+    b = a;
+    pcg32_t ra, rb;
+    ra.seed_index(8);
+    rb.seed_index(8);
+    VORTA_NS::shuffle(a.begin(), a.end(), ra);
+    VORTA_NS::shuffle(b.begin(), b.end(), rb);
+    EXPECT_EQ(a, b);
+    std::vector<std::uint32_t> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(sorted[i], i);
+    EXPECT_NE(a, sorted);
+
+    // m − 1 draws for m elements when no draw is rejected; the first swap partner of
+    // element 1 is the draw in [0, 1], the output's low bit.
+    std::vector<int> two = {10, 20};
+    pcg32_t r, check;
+    r.seed_index(1);
+    check.seed_index(1);
+    VORTA_NS::shuffle(two.begin(), two.end(), r);
+    const bool swapped = (check.next_uint32() & 1u) == 0;
+    const std::vector<int> expected = swapped ? std::vector<int>{20, 10} : std::vector<int>{10, 20};
+    EXPECT_EQ(two, expected);
+    EXPECT_EQ(r.state(), check.state());
+}
