@@ -6,42 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/heap_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-// Every replaced allocation function takes its memory from malloc or aligned_alloc, so
-// free releases all of them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> heap_allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    ++heap_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    ++heap_allocations;
-    if (void* p = std::aligned_alloc(std::size_t(a), (n + std::size_t(a) - 1) / std::size_t(a) * std::size_t(a)))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace VORTA_NS;
 using namespace bsdf_test;
@@ -101,15 +71,15 @@ TEST(bsdf_allocation, no_heap_allocation_after_warm_up)
     float sink = 0.0f;
     for (int i = 0; i < 100; ++i)
         sink += path_sample(pool, sampler, i);
-    const long before = heap_allocations.load();
+    const long before = test_support::heap_allocations().load();
     for (int i = 0; i < 100000; ++i)
         sink += path_sample(pool, sampler, i);
-    const long after = heap_allocations.load();
+    const long after = test_support::heap_allocations().load();
     EXPECT_EQ(after - before, 0);
     EXPECT_TRUE(std::isfinite(sink));
     EXPECT_GE(pool.block_count(), 1u);
 
     // The counter does count: a vector outside the pool allocates.
     std::vector<int> outside(10);
-    EXPECT_GT(heap_allocations.load(), after);
+    EXPECT_GT(test_support::heap_allocations().load(), after);
 }

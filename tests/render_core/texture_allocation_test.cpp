@@ -10,35 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/heap_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    ++allocations;
-    if (void* p = std::aligned_alloc(std::size_t(a), (n + std::size_t(a) - 1) / std::size_t(a) * std::size_t(a)))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace VORTA_NS;
 using namespace texture_fixtures;
@@ -65,7 +42,7 @@ TEST(TextureAllocation, LookupsAndSamplingAllocateNothing)
     ASSERT_TRUE(numeric && spectrum && surface_spectrum && surface_normal && samplable && env_spectrum && latlong);
     const surface_record_t hit = hit_at(0.3f, 0.6f, 0.01f);
 
-    const long before = allocations.load();
+    const long before = test_support::heap_allocations().load();
     ASSERT_GT(before, 0);  // the counting operator new is the one in use
     float sink = 0;
     for (int i = 0; i < 100; ++i) {
@@ -86,6 +63,6 @@ TEST(TextureAllocation, LookupsAndSamplingAllocateNothing)
         latlong->pdf({uv, &value, nullptr});
         sink += out[0] + value + d[0];
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(test_support::heap_allocations().load() - before, 0);
     EXPECT_TRUE(std::isfinite(sink));
 }
