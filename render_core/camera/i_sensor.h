@@ -8,6 +8,7 @@
 
 #include "bsdf/spectrum.h"
 #include "camera/ray_batch.h"
+#include "rtc/embree.h"
 #include "simd/float4.h"
 
 #include "plexo/unknown.h"
@@ -32,5 +33,24 @@ using i_sensor_rgb_t = i_sensor<spec<rgb_spectrum_spec<float>>>;
 using i_sensor_rgb_simd_t = i_sensor<spec<rgb_spectrum_spec<scal_simd<simd::float4>>>>;
 using i_sensor_wavelength_t = i_sensor<spec<wavelength_spectrum_spec<float, 4>>>;
 using i_sensor_wavelength_simd_t = i_sensor<spec<wavelength_spectrum_spec<scal_simd<simd::float4>, 4>>>;
+
+// One ray from an rgb sensor at film point `film`, lens point `lens` and shutter time `time`,
+// written into `record`; its differentials and weight are not kept.
+inline void generate_single_ray(i_sensor_rgb_t& sensor, const float film[2], const float lens[2], float time,
+                                RTCRayHit& record)
+{
+    ray_differential_t diff;
+    float weight[4];
+    ray_batch_t batch;
+    batch.film = film;
+    batch.lens = lens;
+    batch.time = &time;
+    batch.rays = reinterpret_cast<std::byte*>(&record);
+    batch.stride = sizeof record;
+    batch.differentials = &diff;
+    batch.weights = weight;
+    batch.count = 1;
+    sensor.generate_rays(batch);
+}
 
 } // namespace VORTA_NS

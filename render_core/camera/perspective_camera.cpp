@@ -102,18 +102,7 @@ void perspective_camera_t::focus_on_film_centre(const plexo::iptr<i_scene_t>& sc
     const float film[2] = {0.5f, 0.5f}, lens[2] = {0.5f, 0.5f}, time = 0.0f;
     alignas(16) RTCRayHit record;
     std::memset(&record, 0, sizeof record);
-    ray_differential_t diff;
-    float weight[4];
-    ray_batch_t batch;
-    batch.film = film;
-    batch.lens = lens;
-    batch.time = &time;
-    batch.rays = reinterpret_cast<std::byte*>(&record);
-    batch.stride = sizeof record;
-    batch.differentials = &diff;
-    batch.weights = weight;
-    batch.count = 1;
-    m_sensor_rgb.generate_rays(batch);
+    generate_single_ray(m_sensor_rgb, film, lens, time, record);
     if (is_invalid_ray(record.ray.tnear, record.ray.tfar))
         return;
     record.hit.primID = record.hit.geomID = record.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;

@@ -45,18 +45,7 @@ bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfini
 void camera_ray(i_sensor_rgb_t& sensor, float u, float v, float lu, float lv, float time, RTCRayHit& record)
 {
     const float film[2] = {u, v}, lens[2] = {lu, lv};
-    ray_differential_t diff;
-    float weight[4];
-    ray_batch_t batch;
-    batch.film = film;
-    batch.lens = lens;
-    batch.time = &time;
-    batch.rays = reinterpret_cast<std::byte*>(&record);
-    batch.stride = sizeof record;
-    batch.differentials = &diff;
-    batch.weights = weight;
-    batch.count = 1;
-    sensor.generate_rays(batch);
+    generate_single_ray(sensor, film, lens, time, record);
 }
 
 void clear_hit(RTCHit& hit)
