@@ -45,26 +45,32 @@ struct light_eval_query_t {
     void* pool;
 };
 
-// Sampling an emitted ray and its density (the third and fourth queries). Nothing in the
-// renderer asks for them yet; every emitter answers them as invalid.
+// Sampling an emitted ray (the third query): a point on the chosen emitter record's
+// primitive, a direction leaving it, and the radiance over the product of the two
+// densities. Emitters without emitted rays answer it as invalid.
 struct emission_sample_query_t {
-    const math::vec2f* position_uv;
-    const math::vec2f* direction_uv;
+    const math::vec2f* position_uv;  // picks the point
+    const math::vec2f* direction_uv; // picks the side and the direction
     surface_record_t* surface;
-    direction_pdf_t* direction;
+    direction_pdf_t* direction;      // out: the direction and its solid-angle density
     float* area_pdf;
-    simd::float4* weight;
+    simd::float4* weight;            // radiance over (area density · direction density)
     bool* valid;
     void* pool;
+    const std::int32_t* shape = nullptr;       // the chosen emitter record's shape
+    const std::uint32_t* primitive = nullptr;  // its primitive (bit 31, the side, is not read)
 };
 
+// The densities of having emitted a ray from `surface` in `direction` (the fourth query),
+// and the radiance it carries.
 struct emission_pdf_query_t {
     const surface_record_t* surface;
-    const simd::float4* direction;
+    const simd::float4* direction;   // leaving the surface
     float* area_pdf;
     float* direction_pdf;
     bool* valid;
     void* pool;
+    simd::float4* radiance = nullptr;  // out, when given
 };
 
 } // namespace VORTA_NS

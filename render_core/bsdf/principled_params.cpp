@@ -8,11 +8,14 @@ namespace {
 
 void evaluate(const plexo::iptr<i_surface_numeric_t>& p, const principled_eval_t& e, float& out)
 {
-    p->evaluate_numeric(tex_surface_query_t{e.hit, &out, e.ctx});
+    if (p)
+        p->evaluate_numeric(tex_surface_query_t{e.hit, &out, e.ctx});
 }
 
 void evaluate(const plexo::iptr<i_surface_spectrum_t>& p, const principled_eval_t& e, rgb_spec& out)
 {
+    if (!p)
+        return;
     alignas(16) float lanes[4];
     p->evaluate_spectrum(tex_surface_query_t{e.hit, lanes, e.ctx});
     out = rgb_spec(float4::load(lanes));

@@ -34,7 +34,8 @@ struct principled_params_t {
     plexo::iptr<i_surface_numeric_t> transmission_roughness;
 };
 
-// Evaluates at the record's hit, with its context, the parameters that enter the lobes:
+// Evaluates at the record's hit, with its context, the parameters that enter the lobes (a
+// null parameter leaves the record's value as it stands):
 // basecolor, metallic, anisotropy, anisotropy_rotation, roughness, transmission_roughness,
 // specular, specular_tint, clearcoat and clearcoat_roughness, in that order.
 void evaluate_lobe_params(const principled_params_t& p, principled_eval_t& e);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The base of every integrator: the render buffer and statistics handed to pass
-// observers, the render settings read from the renderer parameter map, and the
-// component plumbing.
+// observers, the render settings read from the renderer parameter map, the denoiser,
+// and the component plumbing.
 
 #include "device/i_device.h"
+#include "integrators/denoiser.h"
 #include "integrators/i_integrator.h"
 #include "vorta_ns.h"
 
@@ -50,6 +51,9 @@ protected:
     float shutter_open = 0, shutter_close = 0;
     int thread_count_a, thread_count_b; // work split of the passes, set by the subclasses' needs
     float clamping = std::numeric_limits<float>::max();
+    // Filters the colour of a final flush with its albedo and normal guides; its errors
+    // are printed on standard output.
+    denoiser_t denoiser;
 
 private:
     plexo::ref_count_t m_count;

@@ -1,5 +1,7 @@
 #include "integrators/progressive_integrator.h"
 
+#include "integrators/camera_media.h"
+
 #include "params/graph_params.h"
 
 #include "render_api/params.h"
@@ -47,15 +49,18 @@ void progressive_integrator_t::set_params(const plexo::any_map& params, bool& to
 }
 
 void progressive_integrator_t::update(std::function<void(float, const std::string&)> progress,
-                                      const plexo::iptr<i_scene_t>&, const plexo::iptr<i_camera_t>&,
+                                      const plexo::iptr<i_scene_t>&, const plexo::iptr<i_camera_t>& camera,
                                       const vorta::math::vec<int, 2>&, float, float)
 {
     const std::string text = graph_params::tr("Updating Integrator");
     progress(0, text);
-    // The surfaces around the camera need the camera's ray generation and the scene's
-    // occlusion queries; until a scene offers them the camera sits in the vacuum.
+    // The media around the camera: the objects its central ray and the opposite ray both
+    // cross enclose it.
     const i_medium_t* vacuum = scene ? scene->get_medium().get() : nullptr;
-    medium_stack = build_medium_stack(vacuum, {}, {});
+    std::vector<camera_surface_t> forward, backward;
+    if (scene && camera)
+        collect_camera_surfaces(*scene, *camera, forward, backward);
+    medium_stack = build_medium_stack(vacuum, std::move(forward), backward);
     progress(1, text);
 }
 

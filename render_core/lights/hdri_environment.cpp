@@ -1,5 +1,6 @@
 #include "lights/hdri_environment.h"
 
+#include "integrators/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/rotation.h"
 #include "math/transform.h"
@@ -89,10 +90,19 @@ void hdri_environment_t::add_emission(i_scene_t& scene, std::vector<emitter_reco
     records.push_back(r);
 }
 
+// The light queries carry the thread's scratch pool; textures take it inside a path context.
+static path_context_t context_of(void* pool) noexcept
+{
+    path_context_t context;
+    context.pool = static_cast<sys::sample_pool*>(pool);
+    return context;
+}
+
 float4 hdri_environment_t::radiance(const float* uv, const float* footprint, void* pool) const
 {
     alignas(16) float value[4] = {0, 0, 0, 0};
-    const tex2d_ref_query_t q{uv, footprint, value, nullptr, static_cast<path_context_t*>(pool)};
+    path_context_t context = context_of(pool);
+    const tex2d_ref_query_t q{uv, footprint, value, nullptr, &context};
     m_texture->lookup_spectrum(q);
     return float4::load(value);
 }
@@ -104,7 +114,8 @@ void hdri_environment_t::sample_emitter(const light_sample_query_t& query)
 
     const float numbers[2] = {query.light_uv->x, query.light_uv->y};
     float uvp[3] = {0.0f, 0.0f, 0.0f};
-    m_sampling->sample({numbers, uvp, static_cast<path_context_t*>(query.pool)});
+    path_context_t context = context_of(query.pool);
+    m_sampling->sample({numbers, uvp, &context});
     const float theta = (1.0f - uvp[1]) * pi, phi = 2.0f * pi * uvp[0];
     const float st = std::sin(theta);
     const float pdf = st > 0.0f ? uvp[2] / (two_pi_squared * st) : 0.0f;
@@ -147,7 +158,8 @@ void hdri_environment_t::eval_emitter(const light_eval_query_t& query)
     *query.radiance = radiance(uv, footprint, query.pool);
 
     float p_uv = 0.0f;
-    m_sampling->pdf({uv, &p_uv, static_cast<path_context_t*>(query.pool)});
+    path_context_t context = context_of(query.pool);
+    m_sampling->pdf({uv, &p_uv, &context});
     const float s = std::sin(theta);
     if (s > 0.0f) {
         *query.pdf = p_uv / (s * two_pi_squared);

@@ -6,6 +6,7 @@
 #include "ids.h"
 #include "math/transform.h"
 #include "lights/null_environment.h"
+#include "scene/scene_cache.h"
 
 #include "render_api/ids.h"
 #include "scenix/ids.h"
@@ -38,6 +39,7 @@ scene_t::scene_t(const plexo::iptr<VORTA_NS::i_device_t>& device, const plexo::i
       m_compute(plexo::iptr<scenix::i_scenix_compute_t>::query(graph, scenix::iid_scenix_compute)),
       m_rtc_device(device->get_rtc_device())
 {
+    scene_cache_t::create(m_cache, m_device, m_graph);
     rtcRetainDevice(m_rtc_device);
     m_rtc_scene = rtcNewScene(m_rtc_device);
     // A build is never cancelled.
@@ -192,6 +194,18 @@ plexo::iptr<i_instance_t> scene_t::find_object(const std::vector<plexo::ustring>
 plexo::iptr<i_camera_t> scene_t::get_camera()
 {
     return plexo::iptr<i_camera_t>::query(find_object(m_graph->get_current_camera_path()), iid_camera);
+}
+
+gilext::tiled_levels_t scene_t::get_image_levels(const plexo::any_map& params,
+                                                const plexo::iptr<plexo::i_unknown_t>& node)
+{
+    try {
+        plexo::iptr<i_image_t> image;
+        m_cache->get_image(image, node, params);
+        return image ? image->get_levels() : gilext::tiled_levels_t{};
+    } catch (...) {
+        return {};
+    }
 }
 
 std::shared_ptr<scenix::path_node_t> scene_t::get_path_node(std::uint32_t id, std::uint32_t geometry) const

@@ -17,7 +17,7 @@
 #include "lights/emitter_record.h"
 #include "lights/light_sampler.h"
 #include "scene/i_scene.h"
-#include "scene/shape_factory.h"
+#include "scene/i_scene_cache.h"
 
 #include "render_api/i_scene.h"
 #include "scenix/scenix.h"
@@ -68,7 +68,10 @@ public:
     long add_ref() override;
     long release() override;
 
-    const plexo::iptr<scenix::i_scenix_t>& get_scene_graph() const { return m_graph; }
+    const plexo::iptr<scenix::i_scenix_t>& get_scene_graph() const override { return m_graph; }
+    // The scene cache's image for `params`, its levels copied; empty on any failure.
+    gilext::tiled_levels_t get_image_levels(const plexo::any_map& params,
+                                            const plexo::iptr<plexo::i_unknown_t>& node) override;
 
     void update(std::function<void(float, const std::string&)> progress, float shutter_open,
                 float shutter_close) override;
@@ -110,6 +113,7 @@ public:
     float environment_weight() const noexcept { return m_environment_weight; }
     std::span<const emitter_lookup_t> emitter_keys() const noexcept { return m_emitter_keys; }
     RTCScene rtc_scene() const noexcept { return m_rtc_scene; }
+    const plexo::iptr<i_scene_cache_t>& cache() const noexcept { return m_cache; }
 
 private:
     scene_t(const plexo::iptr<VORTA_NS::i_device_t>& device, const plexo::iptr<scenix::i_scenix_t>& graph);
@@ -163,6 +167,7 @@ private:
     float m_sphere_radius = 0;
     plexo::iptr<i_2d_spectrum_t> m_background;
     plexo::iptr<i_medium_t> m_medium;
+    plexo::iptr<i_scene_cache_t> m_cache;
     int m_path_node_callback_id = -1;
     int m_graph_callback_id = -1;
     long m_count = 0;

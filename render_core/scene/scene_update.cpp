@@ -9,7 +9,6 @@
 #include "base/i_texture.h"
 #include "ids.h"
 #include "math/transform.h"
-#include "media/vacuum.h"
 #include "params/param_access.h"
 #include "shapes/i_rtc_geometry.h"
 
@@ -111,9 +110,9 @@ void scene_t::rebuild(walk_t& walk)
     m_changed.clear();
     if (m_dirty & 0x10)
         update_background();
-    // The vacuum of precedence 0, made once: the integrators keep plain pointers to it.
-    if (!m_medium)
-        m_medium = vacuum_t::create(0);
+    // The cache keeps its vacuum for good, so the integrators' plain pointers to the
+    // scene's medium stay valid across updates.
+    m_cache->get_vacuum_medium(m_medium);
     if (m_dirty & 0x01)
         attach_instances();
     if (m_dirty & 0x02)
@@ -122,6 +121,8 @@ void scene_t::rebuild(walk_t& walk)
     update_environment_weight();
     if (m_dirty & 0x20)
         update_emitters();
+    if (m_dirty & 0x08)
+        m_cache->prune();
     m_dirty &= ~0x3fu;
 }
 
@@ -188,8 +189,8 @@ void scene_t::update_geometry_group(instance_t& record, std::span<const scenix::
                                                                                      scenix::iid_geometry_instance)
                                : nullptr;
         if (instance && is_active(*child)) {
-            // Materials come with their translation; until then shapes render without one.
             plexo::iptr<i_material_t> material;
+            m_cache->get_material(material, child->get_node(), child->get_material());
             record.emissive |= scenix::is_emissive(child->get_material_params());
             path_nodes.push_back(child);
             auto geometry = instance->get_geometry();
@@ -218,8 +219,9 @@ void scene_t::update_geometry_group(instance_t& record, std::span<const scenix::
         record.changes &= ~children_changed;
         return;
     }
-    auto group = make_shape_group(*m_device, geometries, materials, tessellations);
-    record.object = make_shape_instance(*m_device, path_nodes, group, record.transform, materials, flags);
+    plexo::iptr<i_shape_group_t> group;
+    m_cache->get_shape_group(group, keys, geometries, materials, tessellations);
+    m_cache->make_shape_instance(record.object, path_nodes, group, record.transform, materials, flags);
     record.shape_keys = std::move(keys);
     record.changes &= ~(transform_changed | children_changed);
     m_dirty |= 0x03;
@@ -232,7 +234,7 @@ void scene_t::update_camera_holder(instance_t& record, std::span<const scenix::p
         if (!scenix::is_child(record.path(), child->get_path()) ||
             !plexo::iptr<plexo::i_unknown_t>::query(child->get_node(), scenix::iid_camera))
             continue;
-        record.object = make_camera(child, child->get_params(), record.transform);
+        m_cache->make_camera(record.object, child, child->get_params(), record.transform);
         record.changes &= ~(transform_changed | children_changed);
         return;
     }
@@ -246,7 +248,7 @@ void scene_t::update_light_holder(instance_t& record, std::span<const scenix::pa
         if (!scenix::is_child(record.path(), child->get_path()) || !is_active(*child) ||
             !plexo::iptr<plexo::i_unknown_t>::query(child->get_node(), scenix::iid_light))
             continue;
-        record.object = make_light(child, child->get_params(), record.transform);
+        m_cache->make_light(record.object, child, child->get_params(), record.transform);
         record.changes &= ~(transform_changed | children_changed);
         record.emissive = record.object && !plexo::iptr<i_environment_t>::query(record.object, iid_environment);
         // A new light may be the environment (instance 0) or an emitter: attach again and
@@ -256,11 +258,19 @@ void scene_t::update_light_holder(instance_t& record, std::span<const scenix::pa
     }
 }
 
+// The graph's `_background_` image as a texture; without one (or when it cannot be made)
+// camera rays that leave the scene see the environment.
 void scene_t::update_background()
 {
-    // The background texture comes with the texture translation; until then the scene
-    // has none and camera rays that leave it see the environment.
     m_background = nullptr;
+    try {
+        const auto background = get_param<any_map>(m_graph->get_params(), sp::_background_);
+        param_ptr texture;
+        m_cache->make_param(texture, nullptr, math::affine::identity(), background, sp::_image_);
+        m_background = plexo::iptr<i_2d_spectrum_t>::query(texture, iid_2d_spectrum);
+    } catch (const std::exception&) {
+        m_background = nullptr;
+    }
 }
 
 void scene_t::detach_instances() noexcept

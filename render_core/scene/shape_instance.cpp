@@ -1,6 +1,9 @@
 #include "scene/shape_instance.h"
 
 #include "base/i_material.h"
+#include "integrators/path_context.h"
+#include "shapes/i_shape.h"
+#include "surface/surface_queries.h"
 #include "ids.h"
 #include "lights/emitter_record.h"
 #include "scene/i_rtc_scene.h"
@@ -195,12 +198,200 @@ void shape_instance_t::add_emission(i_scene_t&, std::vector<emitter_record_t>& r
     }
 }
 
-// The emission of a sampled or hit point is evaluated through the material's emission
-// objects, whose evaluation record is not part of the core yet: until it is, these
-// queries report no sample.
-void shape_instance_t::sample_emitter(const light_sample_query_t& query) { *query.valid = false; }
-void shape_instance_t::eval_emitter(const light_eval_query_t& query) { *query.valid = false; }
-void shape_instance_t::sample_emission(const emission_sample_query_t& query) { *query.valid = false; }
-void shape_instance_t::eval_emission(const emission_pdf_query_t& query) { *query.valid = false; }
+// ---- Emission -------------------------------------------------------------------------
+//
+// Every emission query places the shapes with transform sample 0. A primitive's front is
+// the side its geometric normal points to; the material's front emission serves the front
+// side, its back emission the back side.
+
+namespace {
+
+constexpr float inv_pi = 0.31830987f;
+constexpr float two_pi = 6.2831855f;
+
+// The radiance `emission` sends from `surface` in the world direction `leaving`. The
+// textures get a context of the caller's pool and nothing else.
+float4 emitted(i_surface_emission_t* emission, const surface_record_t& surface, const float4& leaving, void* pool)
+{
+    if (!emission)
+        return float4(0.0f);
+    path_context_t context;
+    context.pool = static_cast<sys::sample_pool*>(pool);
+    rgb_spec radiance(0.0f);
+    emission_query_t q{&surface, &leaving, &radiance, &context};
+    emission->emit(q);
+    return radiance.v;
+}
+
+float power_of(const plexo::iptr<i_surface_emission_t>& emission) { return emission ? emission->power() : 0.0f; }
+
+bool finite_weight(const float4& w) noexcept
+{
+    return std::isfinite(w.x()) && std::isfinite(w.y()) && std::isfinite(w.z());
+}
+
+// The probabilities of emitting from the front and the back, by the sides' powers.
+struct side_choice_t {
+    float front, back;
+};
+
+side_choice_t side_choice(float f, float b) noexcept
+{
+    const float w = f + b > 0.0f ? 1.0f / (f + b) : 1.0f;
+    return {f * w, b * w};
+}
+
+// A direction about `n` from the cosine-weighted hemisphere: cos θ = √u₂, φ given.
+float4 cosine_direction(const float4& n, float phi, float u2) noexcept
+{
+    const float cos_theta = std::sqrt(u2), sin_theta = std::sqrt(std::max(0.0f, 1.0f - u2));
+    const float4 a = simd::cross3(float4(1, 0, 0, 0), n), b = simd::cross3(float4(0, 1, 0, 0), n);
+    const float4 t1 = simd::normalize3(simd::dot3(a, a) > simd::dot3(b, b) ? a : b);
+    const float4 t2 = simd::normalize3(simd::cross3(t1, n));
+    return t1 * (sin_theta * std::cos(phi)) + t2 * (sin_theta * std::sin(phi)) + n * cos_theta;
+}
+
+} // namespace
+
+i_shape_t* shape_instance_t::emitting_shape(std::int64_t index, i_material_t*& material) const noexcept
+{
+    const auto& shapes = m_group->get_shapes();
+    if (index < 0 || std::size_t(index) >= shapes.size() || std::size_t(index) >= m_materials.size())
+        return nullptr;
+    material = m_materials[std::size_t(index)].get();
+    return material ? shapes[std::size_t(index)].get() : nullptr;
+}
+
+void shape_instance_t::sample_emitter(const light_sample_query_t& q)
+{
+    *q.valid = false;
+    *q.weight = float4(0.0f);
+    q.direction->pdf = 0.0f;
+    i_material_t* material = nullptr;
+    i_shape_t* shape = emitting_shape(*q.shape, material);
+    if (!shape)
+        return;
+
+    const math::affine placement = m_transform->get_sample(0);
+    const bool back = *q.primitive & back_face_bit;
+    const std::uint32_t prim = *q.primitive & ~back_face_bit;
+    bool valid = false;
+    shape->sample_solid_angle({&placement, q.position, &prim, q.light_uv, q.surface, q.direction, q.distance,
+                               q.is_delta, &valid});
+    const float pdf = q.direction->pdf;
+    if (!valid || !(pdf > 0.0f) || !std::isfinite(pdf))
+        return;
+    // The sampled side must face the reference point: d·ng < 0 for the front.
+    const float facing = simd::dot3(q.direction->direction, q.surface->ng);
+    if (back ? !(facing > 0.0f) : !(facing < 0.0f))
+        return;
+
+    surface_record_t& s = *q.surface;
+    s.geom_id = std::uint32_t(*q.shape);
+    s.instance = static_cast<i_instance_t*>(this);
+    s.material = material;
+    i_surface_emission_t* emission = (back ? material->get_back_emission() : material->get_front_emission()).get();
+    const float4 radiance = emitted(emission, s, -q.direction->direction, q.pool);
+    *q.weight = radiance * simd::rcp(float4(pdf));
+    *q.valid = finite_weight(*q.weight);
+}
+
+void shape_instance_t::eval_emitter(const light_eval_query_t& q)
+{
+    *q.valid = false;
+    *q.radiance = float4(0.0f);
+    *q.pdf = 0.0f;
+    const surface_record_t& s = *q.surface;
+    i_material_t* material = nullptr;
+    i_shape_t* shape = emitting_shape(s.geom_id, material);
+    if (!shape)
+        return;
+
+    // A ray arriving against the geometric normal sees the front.
+    const bool front = !(simd::dot3(*q.direction, s.ng) > 0.0f);
+    i_surface_emission_t* emission = (front ? material->get_front_emission() : material->get_back_emission()).get();
+    *q.radiance = emitted(emission, s, -*q.direction, q.pool);
+
+    const math::affine placement = m_transform->get_sample(0);
+    bool valid = false;
+    shape->pdf_solid_angle({&placement, q.position, &s, q.direction, q.pdf, &valid});
+    *q.valid = valid && *q.pdf > 0.0f && std::isfinite(*q.pdf);
+}
+
+void shape_instance_t::sample_emission(const emission_sample_query_t& q)
+{
+    *q.valid = false;
+    *q.weight = float4(0.0f);
+    *q.area_pdf = 0.0f;
+    q.direction->pdf = 0.0f;
+    if (!q.shape || !q.primitive)
+        return;
+    i_material_t* material = nullptr;
+    i_shape_t* shape = emitting_shape(*q.shape, material);
+    if (!shape)
+        return;
+
+    const side_choice_t p = side_choice(power_of(material->get_front_emission()), power_of(material->get_back_emission()));
+    const math::affine placement = m_transform->get_sample(0);
+    const std::uint32_t prim = *q.primitive & ~back_face_bit;
+    bool is_delta = false, valid = false;
+    shape->sample_area({&placement, &prim, q.position_uv, q.surface, q.area_pdf, &is_delta, &valid});
+    if (!valid || !(*q.area_pdf > 0.0f))
+        return;
+    surface_record_t& s = *q.surface;
+    s.geom_id = std::uint32_t(*q.shape);
+    s.instance = static_cast<i_instance_t*>(this);
+    s.material = material;
+
+    const float u1 = q.direction_uv->x, u2 = q.direction_uv->y;
+    const bool front = u1 < p.front;
+    const float p_side = front ? p.front : p.back;
+    if (!(p_side > 0.0f))
+        return;
+    const float phi = (front ? u1 : u1 - p.front) / p_side * two_pi;
+    const float4 n = front ? s.ng : -s.ng;
+    const float4 w = cosine_direction(n, phi, u2);
+    const float pdf = std::sqrt(u2) * inv_pi * p_side;
+    q.direction->direction = w;
+    q.direction->pdf = pdf;
+
+    i_surface_emission_t* emission = (front ? material->get_front_emission() : material->get_back_emission()).get();
+    const float4 radiance = emitted(emission, s, w, q.pool);
+    // A direction in the surface's plane (u₂ = 0) has density 0: no finite weight.
+    *q.weight = radiance * simd::rcp(float4(pdf * *q.area_pdf));
+    *q.valid = pdf > 0.0f && finite_weight(*q.weight);
+    if (!*q.valid)
+        *q.weight = float4(0.0f);
+}
+
+void shape_instance_t::eval_emission(const emission_pdf_query_t& q)
+{
+    *q.valid = false;
+    *q.area_pdf = 0.0f;
+    *q.direction_pdf = 0.0f;
+    if (q.radiance)
+        *q.radiance = float4(0.0f);
+    const surface_record_t& s = *q.surface;
+    i_material_t* material = nullptr;
+    i_shape_t* shape = emitting_shape(s.geom_id, material);
+    if (!shape)
+        return;
+
+    const side_choice_t p = side_choice(power_of(material->get_front_emission()), power_of(material->get_back_emission()));
+    const float4& d = *q.direction;
+    const float dn = simd::dot3(d, s.ng);
+    const bool front = dn > 0.0f;
+    const float cos_theta = front ? dn : -dn;
+    *q.direction_pdf = cos_theta >= 0.0f ? cos_theta * inv_pi * (front ? p.front : p.back) : 0.0f;
+    if (q.radiance) {
+        i_surface_emission_t* emission = (front ? material->get_front_emission() : material->get_back_emission()).get();
+        *q.radiance = emitted(emission, s, d, q.pool);
+    }
+
+    const math::affine placement = m_transform->get_sample(0);
+    bool valid = false;
+    shape->pdf_area({&placement, &s, q.area_pdf, &valid});
+    *q.valid = valid;
+}
 
 } // namespace VORTA_NS

@@ -32,6 +32,11 @@ public:
     // caller commits).
     void set_transform(const plexo::iptr<i_transform_t>& transform) override;
     bool escape(const RTCRay& ray, const RTCHit& hit, surface_record_t& record) override;
+    // The light-sampling queries, on shape `shape` (or the hit's geometry id) and its
+    // material's front or back emission. A next-event sample towards a point gives the
+    // radiance over the solid-angle density and is invalid when the sampled side faces
+    // away; a hit reports the density of having been sampled so. An emitted ray picks
+    // its side by the sides' powers and leaves cosine-distributed about that side's normal.
     void sample_emitter(const light_sample_query_t& query) override;
     void eval_emitter(const light_eval_query_t& query) override;
     void sample_emission(const emission_sample_query_t& query) override;
@@ -52,6 +57,8 @@ private:
     ~shape_instance_t() override;
 
     void set_time_steps();
+    // Shape `index` of the group with its material, or null when either is missing.
+    i_shape_t* emitting_shape(std::int64_t index, i_material_t*& material) const noexcept;
 
     plexo::iptr<i_shape_group_t> m_group;
     RTCGeometry m_rtc_geometry = nullptr;

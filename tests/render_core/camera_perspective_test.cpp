@@ -19,8 +19,6 @@ namespace {
 
 plexo::any_map fov_params(float fov) { return {{p::_fov_, boost::any(fov)}}; }
 
-simd::float4 direction_of(const RTCRay& r) { return simd::float4(r.dir_x, r.dir_y, r.dir_z, 0); }
-
 } // namespace
 
 TEST(PerspectiveCamera, FilmWindowOfFov30AtTwoToOne)

@@ -180,8 +180,9 @@ TEST(CameraRays, PacketsOfFourAgreeWithSingleRays)
                 }
                 for (int w = 0; w < 4 * channels; ++w)
                     EXPECT_EQ(out.weights[w], 1.0f) << w;
-                if (channels == 3)
+                if (channels == 3) {
                     EXPECT_NE(out.weights[12], 1.0f) << "the rgb packet weight is 3 x 4 floats";
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "render_api/ids.h"
 #include "render_api/params.h"
+#include "scenix/scenix.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,12 @@ TEST(Device, CreateSceneIsEmptyWithoutSceneTranslation)
 // A public scene that is no render-core scene of this build.
 struct foreign_scene : fakes::component<vorta::i_scene_t> {
     foreign_scene() : component(vorta::iid_scene) {}
+    const plexo::iptr<scenix::i_scenix_t>& get_scene_graph() const override { return graph; }
+    gilext::tiled_levels_t get_image_levels(const plexo::any_map&, const plexo::iptr<plexo::i_unknown_t>&) override
+    {
+        return {};
+    }
+    plexo::iptr<scenix::i_scenix_t> graph;
 };
 
 TEST(Device, CreateRendererThroughThePublicInterface)

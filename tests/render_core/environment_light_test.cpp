@@ -3,6 +3,7 @@
 
 #include "base/surface_record.h"
 #include "ids.h"
+#include "integrators/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/transform.h"
 #include "sampling/pcg32.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace VORTA_NS;
 using simd::float4;
@@ -36,6 +38,7 @@ public:
     float mean() override { return 0.75f; }
     void lookup_spectrum(const tex2d_ref_query_t& q) override
     {
+        note_context(q.context);
         const float u = q.uv[0], v = q.uv[1];
         const float4 l = constant ? float4(1, 1, 1, 0) : float4(1, 2 * u, v, 0);
         l.storeu(q.value);
@@ -48,12 +51,21 @@ public:
     }
     float sample(const sample_2d_query_t& q) override
     {
+        note_context(q.context);
         q.uv[0] = q.numbers[0];
         q.uv[1] = std::sqrt(q.numbers[1]);
         q.uv[2] = 2 * q.uv[1];
         return q.uv[2];
     }
-    void pdf(const pdf_2d_query_t& q) override { *q.density = 2 * q.uv[1]; }
+    void pdf(const pdf_2d_query_t& q) override
+    {
+        note_context(q.context);
+        *q.density = 2 * q.uv[1];
+    }
+
+    // The scratch pools the texture was handed through its path contexts.
+    void note_context(const path_context_t* context) { pools.push_back(context ? context->pool : nullptr); }
+    std::vector<sys::sample_pool*> pools;
 
     long count = 1;  // lives on the stack
 };
@@ -255,6 +267,28 @@ TEST(hdri_environment, power_record_and_interfaces)
     env = nullptr;
     face = nullptr;
     EXPECT_EQ(tex.count, 1);  // both texture references released
+}
+
+TEST(hdri_environment, texture_queries_get_the_callers_scratch_pool)
+{
+    // The light queries carry the thread's scratch pool; the texture must see it as the
+    // pool of its path context, in lookups, sampling and densities alike.
+    test_env_texture_t tex;
+    const auto env = make_hdri(tex, {}, rotation_z(0.3f));
+    sys::sample_pool pool;
+    const float4 x(0, 0, 0, 1);
+    const math::vec2f uv(0.4f, 0.6f);
+    sample_t s;
+    env->sample_emitter({&x, &uv, nullptr, nullptr, &s.surface, &s.direction, &s.distance, &s.weight, &s.is_delta,
+                         &s.valid, &pool});
+    ASSERT_TRUE(s.valid);
+    eval_t e;
+    surface_record_t surface;
+    env->eval_emitter({&x, &surface, &s.direction.direction, &e.radiance, &e.pdf, &e.valid, &pool});
+    ASSERT_TRUE(e.valid);
+    ASSERT_GE(tex.pools.size(), 4u);  // sample + lookup, then lookup + pdf
+    for (sys::sample_pool* seen : tex.pools)
+        EXPECT_EQ(seen, &pool);
 }
 
 TEST(null_environment, emits_nothing)

@@ -5,6 +5,7 @@
 #include "lights/emitter_record.h"
 #include "math/transform.h"
 #include "scene/i_rtc_scene.h"
+#include "scene/scene_cache.h"
 #include "scene/shape_group.h"
 #include "scene/shape_instance.h"
 
@@ -19,6 +20,30 @@
 using namespace scene_fixture;
 
 namespace {
+
+// A geometry node of a kind that has no render shape.
+class shapeless_geometry_t final : public scenix::i_geometry_t {
+public:
+    bool query_interface(const plexo::guid_t& iid, void** out) override
+    {
+        plexo::clear_out(out);
+        if (iid == plexo::iid_unknown || iid == scenix::iid_geometry)
+            return plexo::answer(out, static_cast<scenix::i_geometry_t*>(this));
+        return false;
+    }
+    long add_ref() override { return m_count.increment(); }
+    long release() override
+    {
+        const long n = m_count.decrement();
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    scenix::box_t get_bounds() const override { return {}; }
+
+private:
+    plexo::ref_count_t m_count;
+};
 
 using dvec = std::array<double, 3>;
 
@@ -198,8 +223,28 @@ protected:
     void SetUp() override
     {
         device = device_t::create();
+        scene_cache_t::create(cache, device, nullptr);
         geometry = make_mesh(cube(0, 1));
-        group = make_shape_group(*device, {geometry}, {nullptr}, {1.0f});
+        group = make_shape_group({geometry});
+    }
+
+    plexo::iptr<i_shape_group_t> make_shape_group(const geometry_list& geometries)
+    {
+        shape_key_set keys;
+        for (const auto& g : geometries)
+            keys.insert({1.0f, nullptr, g});
+        plexo::iptr<i_shape_group_t> g;
+        cache->get_shape_group(g, keys, geometries, material_list(geometries.size()),
+                               std::vector<float>(geometries.size(), 1.0f));
+        return g;
+    }
+
+    plexo::iptr<i_instance_t> make_shape_instance(const plexo::iptr<i_transform_t>& transform,
+                                                  const material_list& materials, const flag_list& flags)
+    {
+        plexo::iptr<i_instance_t> instance;
+        cache->make_shape_instance(instance, {}, group, transform, materials, flags);
+        return instance;
     }
 
     plexo::iptr<i_transform_t> transform_of(const std::vector<float>& xs)
@@ -224,6 +269,7 @@ protected:
     }
 
     plexo::iptr<VORTA_NS::i_device_t> device;
+    plexo::iptr<i_scene_cache_t> cache;
     plexo::iptr<scenix::i_geometry_t> geometry;
     plexo::iptr<i_shape_group_t> group;
 };
@@ -234,7 +280,7 @@ TEST_F(instance_build_test, transform_samples_become_embree_time_steps)
     std::vector<float> squares;
     for (int i = 0; i < 8; ++i)
         squares.push_back(float(i * i));
-    auto instance = make_shape_instance(*device, {}, group, transform_of(squares), {nullptr}, {0});
+    auto instance = make_shape_instance(transform_of(squares), {nullptr}, {0});
     auto rtc = plexo::iptr<i_rtc_geometry_t>::query(instance, iid_rtc_geometry);
     ASSERT_TRUE(rtc && rtc->get_geometry());
     for (int i = 0; i < 8; ++i)
@@ -250,7 +296,7 @@ TEST_F(instance_build_test, transform_samples_become_embree_time_steps)
 
 TEST_F(instance_build_test, interfaces_and_shared_references)
 {
-    auto instance = make_shape_instance(*device, {}, group, transform_of({0}), {nullptr}, {1});
+    auto instance = make_shape_instance(transform_of({0}), {nullptr}, {1});
     EXPECT_EQ(instance->get_object().get(), static_cast<plexo::i_unknown_t*>(group.get()));
     EXPECT_EQ(instance->get_flags(), flag_list({1}));
     EXPECT_TRUE(plexo::iptr<i_rtc_geometry_t>::query(instance, iid_rtc_geometry));
@@ -270,8 +316,8 @@ TEST_F(instance_build_test, interfaces_and_shared_references)
 
 TEST_F(instance_build_test, geometry_without_a_shape_leaves_its_id_free)
 {
-    // A sphere has no shape in this build: the group keeps an empty entry and builds.
-    auto mixed = make_shape_group(*device, {scenix::create_sphere(nullptr), geometry}, {nullptr, nullptr}, {1, 1});
+    // A geometry of no kind the core renders: the group keeps an empty entry and builds.
+    auto mixed = make_shape_group({plexo::iptr<scenix::i_geometry_t>(new shapeless_geometry_t), geometry});
     ASSERT_EQ(mixed->get_shapes().size(), 2u);
     EXPECT_FALSE(mixed->get_shapes()[0]);
     auto scene = plexo::iptr<i_rtc_scene_t>::query(mixed, iid_rtc_scene);
@@ -331,7 +377,7 @@ TEST_F(instance_build_test, emission_is_spread_over_the_primitives_by_area_per_s
         std::size_t records;
     };
     for (const auto& c : {case_t{2, 0, 12}, case_t{0, 3, 12}, case_t{2, 3, 24}, case_t{0, 0, 0}}) {
-        auto instance = make_shape_instance(*device, {}, group, t, {emitting_material(c.front, c.back)}, {0});
+        auto instance = make_shape_instance(t, {emitting_material(c.front, c.back)}, {0});
         std::vector<emitter_record_t> records;
         instance->add_emission(*owner, records);
         ASSERT_EQ(records.size(), c.records) << c.front << " " << c.back;

@@ -230,8 +230,9 @@ TEST_F(Sphere, SurfaceRecordsFollowTheParametrisation)
         ASSERT_TRUE(rec);
         const float4 n = rec->ng;
         EXPECT_NEAR(rec->u, c.u, 1e-5f);
-        if (c.v > 0)
+        if (c.v > 0) {
             EXPECT_NEAR(rec->v, c.v, 1e-5f);
+        }
         EXPECT_NEAR(rec->uv.x(), rec->u, 0);
         EXPECT_NEAR(rec->uv.y(), 1.0f - rec->v, 0);
         EXPECT_NEAR(simd::dot3(rec->p - r * n, rec->p - r * n), 0.0f, 1e-10f);

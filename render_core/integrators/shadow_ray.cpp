@@ -1,0 +1,175 @@
+#include "integrators/shadow_ray.h"
+
+#include "base/i_instance.h"
+#include "base/i_material.h"
+#include "base/i_medium.h"
+#include "bsdf/bsdf.h"
+#include "integrators/path_media.h"
+#include "media/medium_queries.h"
+#include "scene/i_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VORTA_NS {
+
+using simd::float4;
+
+namespace {
+
+constexpr int straight_transmission_mask = 0x42;
+constexpr float transmittance_floor = 1e-6f;
+
+float max3(const float4& v) noexcept { return std::max({v.x(), v.y(), v.z()}); }
+
+bool is_ignored(const emitter_key_t& key, unsigned primitive, unsigned geometry, unsigned instance) noexcept
+{
+    return key.primitive == primitive && key.geometry == geometry && key.instance == instance;
+}
+
+// The current medium's transmittance over [segment start, t] multiplies T and q.
+void attenuate(shadow_context_t& c, float t, float time)
+{
+    if (!c.sample || !c.sample->media)
+        return;
+    i_medium_t* medium = current_medium(c.sample->media->top()).medium;
+    if (!medium)
+        return;
+    RTCRay segment{};
+    segment.org_x = c.origin.x(), segment.org_y = c.origin.y(), segment.org_z = c.origin.z();
+    segment.dir_x = c.direction.x(), segment.dir_y = c.direction.y(), segment.dir_z = c.direction.z();
+    segment.time = time;
+    segment.tnear = c.segment_start;
+    // Candidates need not arrive in distance order; a segment never runs backwards.
+    segment.tfar = std::max(t, c.segment_start);
+    rgb_spec transmittance(1.0f);
+    float mean = 1.0f;
+    medium_transmittance_query_t query{&segment, &transmittance, &mean, c.sample};
+    medium->transmittance(query);
+    c.transmittance *= transmittance.v;
+    c.density *= mean;
+}
+
+// Decides one candidate: true when it stands (the ray is blocked).
+bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsigned i)
+{
+    const unsigned n = args->N;
+    const unsigned instance = RTCHitN_instID(args->hit, n, i, 0);
+    const unsigned geometry = RTCHitN_geomID(args->hit, n, i);
+    const unsigned primitive = RTCHitN_primID(args->hit, n, i);
+    const i_scene_t& scene = *c.query.scene;
+    const auto& object = scene.get_object(instance);
+    if (object) {
+        const auto& flags = object->get_flags();
+        if (geometry < flags.size() && (flags[geometry] & 1u))
+            return false;
+    }
+    if (is_ignored(c.ignored, primitive, geometry, instance))
+        return false;
+
+    const float t = RTCRayN_tfar(args->ray, n, i);
+    if (c.crossings > 0 && instance == c.last_instance && geometry == c.last_geometry &&
+        std::abs(t - c.last_distance) <= 1e-5f * std::max(1.0f, std::abs(t)))
+        return false;
+    const float time = RTCRayN_time(args->ray, n, i);
+    if (c.lit)
+        attenuate(c, t, time);
+
+    // The hit in world space: the filter's ray is the instance's object-space ray for
+    // instanced geometry, so the record is made from the world ray kept in the context.
+    RTCRay world{};
+    world.org_x = c.origin.x(), world.org_y = c.origin.y(), world.org_z = c.origin.z();
+    world.dir_x = c.direction.x(), world.dir_y = c.direction.y(), world.dir_z = c.direction.z();
+    world.tnear = c.segment_start;
+    world.tfar = t;
+    world.time = time;
+    world.mask = ~0u;
+    RTCHit hit{};
+    hit.Ng_x = RTCHitN_Ng_x(args->hit, n, i);
+    hit.Ng_y = RTCHitN_Ng_y(args->hit, n, i);
+    hit.Ng_z = RTCHitN_Ng_z(args->hit, n, i);
+    hit.u = RTCHitN_u(args->hit, n, i);
+    hit.v = RTCHitN_v(args->hit, n, i);
+    hit.primID = primitive;
+    hit.geomID = geometry;
+    hit.instID[0] = instance;
+    surface_record_t record;
+    scene.make_hit_record(world, hit, record);
+    record.inst_id = instance;
+    if (!record.material || !c.sample || !c.sample->pool)
+        return true;
+    const i_bsdf* bsdf = record.material->make_shadow_bsdf(world, record, *c.sample);
+    if (!bsdf)
+        return true;
+
+    const float4 wi = c.direction;
+    const float4 wo = -wi;
+    const int mask = straight_transmission_mask;
+    rgb_spec value;
+    float pdf = 0;
+    bool valid = false;
+    i_sampler_t* const sampler = c.sample->sampler;
+    bsdf->eval({&wo, &wi, &mask, &value, &pdf, &valid, &sampler});
+    if (!valid)
+        return true;
+
+    const float4 before = c.transmittance / float4(c.density);
+    const float4 path = c.throughput * before;
+    c.transmittance *= value.v;
+    const bool stands = !(max3(c.transmittance) > transmittance_floor);
+    float p = pdf;
+    if (c.scatter_count >= c.roulette_start) {
+        const float scale = max3(path);
+        const float survive = scale > 0 ? std::sqrt(max3(value.v / float4(pdf) * path) / scale) : 1.0f;
+        p *= std::min(1.0f, survive);
+    }
+    c.crossings += 1;
+    c.last_instance = instance;
+    c.last_geometry = geometry;
+    c.last_distance = t;
+    c.density *= p;
+    // The material at the hit geometry: entering or leaving its medium.
+    if (c.sample->media) {
+        i_medium_t* medium = record.material->get_medium().get();
+        if (medium && medium->get_precedence() > 1)
+            toggle_medium(c.sample->media->top(), record.instance, medium);
+    }
+    c.segment_start = t;
+    return stands;
+}
+
+} // namespace
+
+void filter_shadow_hit(const RTCFilterFunctionNArguments* args)
+{
+    auto* context = reinterpret_cast<shadow_context_t*>(args->context);
+    if (!context || !context->query.scene)
+        return;
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != -1)
+            continue;
+        if (!blocks(*context, args, i))
+            args->valid[i] = 0;
+    }
+}
+
+void trace_shadow_ray(const i_scene_t& scene, shadow_context_t& context, RTCRay& ray)
+{
+    rtcInitRayQueryContext(&context.query.context);
+    context.query.scene = &scene;
+    context.query.filter = filter_shadow_hit;
+    context.segment_start = ray.tnear;
+    context.origin = float4(ray.org_x, ray.org_y, ray.org_z, 0.0f);
+    context.direction = float4(ray.dir_x, ray.dir_y, ray.dir_z, 0.0f);
+    context.transmittance = float4(1.0f);
+    context.density = 1.0f;
+    context.crossings = 0;
+    context.last_instance = context.last_geometry = ~0u;
+    RTCOccludedArguments args;
+    rtcInitOccludedArguments(&args);
+    args.context = &context.query.context;
+    args.filter = filter_shadow_hit;
+    scene.occluded(args, ray);
+}
+
+} // namespace VORTA_NS
