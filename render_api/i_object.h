@@ -22,13 +22,7 @@ struct i_light_bvh_t : i_object_t {
     virtual const box_list& get_boxes() const = 0;
 };
 
-struct i_sd_tree_t : i_object_t {
-};
-
-struct i_c_tree_t : i_object_t {
-};
-
-struct i_d_tree_t : i_object_t {
-};
+// The path-guiding trees' debug interfaces (i_sd_tree_t, i_c_tree_t, i_d_tree_t) are in
+// i_guiding_trees.h, which brings in the image types.
 
 } // namespace vorta
