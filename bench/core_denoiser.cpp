@@ -1,5 +1,8 @@
 // The denoiser and the final flush of the films at preview and full-HD sizes: both run
-// after every pass of the path tracer, so their time adds to every pass.
+// after every pass of the path tracer, so their time adds to every pass. The integrator
+// keeps its denoiser, and the passes keep their size, so the timed calls follow a first
+// call at the same size (which sizes the denoiser's scratch); denoise_first times that
+// first call.
 
 #include "integrators/denoiser.h"
 #include "integrators/film_set.h"
@@ -42,11 +45,24 @@ void denoise(benchmark::State& state)
     denoiser_t d;
     denoise_settings_t settings;
     settings.quality = quality;
+    d.denoise(frame.color.data(), frame.albedo.data(), frame.normal.data(), frame.output.data(), w, h, settings);
     for (auto _ : state)
         d.denoise(frame.color.data(), frame.albedo.data(), frame.normal.data(), frame.output.data(), w, h, settings);
     state.counters["pixels/s"] = benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(denoise)->Args({480, 270, 4})->Args({1920, 1080, 4})->Args({1920, 1080, 6})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first call of a denoiser at full HD, its scratch included.
+void denoise_first(benchmark::State& state)
+{
+    const int w = 1920, h = 1080;
+    noisy_frame frame(w, h);
+    for (auto _ : state) {
+        denoiser_t d;
+        d.denoise(frame.color.data(), frame.albedo.data(), frame.normal.data(), frame.output.data(), w, h, {});
+    }
+}
+BENCHMARK(denoise_first)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void final_flush(benchmark::State& state)
 {
@@ -71,6 +87,7 @@ void final_flush(benchmark::State& state)
     flush_target_t target;
     target.buffer = &buffer;
     target.denoiser = state.range(2) ? &denoiser : nullptr;
+    films.flush(true, 1.0f, target, context, nullptr);
     for (auto _ : state)
         films.flush(true, 1.0f, target, context, nullptr);
     state.counters["pixels/s"] = benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate);

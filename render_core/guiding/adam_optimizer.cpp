@@ -24,8 +24,8 @@ void adam_optimizer_t::step(float g)
     const double t = m_iteration;
     const float rate = static_cast<float>(learning_rate * std::sqrt(1.0 - std::pow(double(beta2), t)) /
                                           (1.0 - std::pow(double(beta1), t)));
-    m_variable -= rate * m_first_moment / (std::sqrt(m_second_moment) + epsilon);
-    m_variable = std::clamp(m_variable, -20.0f, 20.0f);
+    const float theta = m_variable - rate * m_first_moment / (std::sqrt(m_second_moment) + epsilon);
+    atomic_store(m_variable, std::clamp(theta, -20.0f, 20.0f));
 }
 
 } // namespace VORTA_NS::path_guiding

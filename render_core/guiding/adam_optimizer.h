@@ -2,8 +2,12 @@
 
 // Adam over one scalar parameter θ, fed in weighted batches: gradients accumulate until
 // the batch's weight exceeds batch_size, then one step moves θ (clamped to [−20, 20]).
+// Updates need one writer at a time (the owner's lock); θ itself is read and written
+// atomically, so that paths may read it while another worker trains.
 
 #include "vorta_ns.h"
+
+#include "guiding/atomic_float.h"
 
 namespace VORTA_NS::path_guiding {
 
@@ -12,7 +16,7 @@ public:
     // Adds a gradient with its statistical weight; steps when the batch is full.
     void append(float gradient, float statistical_weight);
 
-    float variable() const { return m_variable; }
+    float variable() const { return atomic_load(m_variable); }
     int iteration() const { return m_iteration; }
 
     static constexpr float learning_rate = 0.01f;

@@ -23,4 +23,9 @@ inline float atomic_load(const float& source)
     return std::atomic_ref<float>(const_cast<float&>(source)).load(std::memory_order_relaxed);
 }
 
+inline void atomic_store(float& target, float value)
+{
+    std::atomic_ref<float>(target).store(value, std::memory_order_relaxed);
+}
+
 } // namespace VORTA_NS::path_guiding

@@ -16,6 +16,19 @@ c_tree_t::c_tree_t(const guiding_box_t& scene_bounds)
 {
 }
 
+c_tree_t::c_tree_t(const c_tree_t& o)
+    : m_total(o.total()), m_nodes(o.m_nodes.size()), m_box(o.m_box), m_mutex(o.m_mutex), m_leaves(o.m_leaves),
+      m_distribution(o.m_distribution)
+{
+    for (std::size_t n = 0; n < m_nodes.size(); ++n) {
+        const c_tree_node_t& from = o.m_nodes[n];
+        m_nodes[n].count = atomic_load(from.count);
+        m_nodes[n].is_leaf = from.is_leaf;
+        m_nodes[n].axis = from.axis;
+        m_nodes[n].children = from.children;
+    }
+}
+
 float c_tree_t::total() const { return atomic_load(m_total); }
 
 void c_tree_t::count_hit(const math::vec3f& p)

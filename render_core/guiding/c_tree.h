@@ -37,8 +37,10 @@ struct c_tree_leaf_t {
 class c_tree_t {
 public:
     explicit c_tree_t(const guiding_box_t& scene_bounds);
-    // Copies counts, nodes, box, leaves and distribution; the copy shares the mutex.
-    c_tree_t(const c_tree_t&) = default;
+    // Copies counts, nodes, box, leaves and distribution; the copy shares the mutex. The
+    // counts are read atomically, so that a snapshot may be taken (under the mutex) while
+    // workers count hits.
+    c_tree_t(const c_tree_t& o);
 
     // One more hit in the leaf containing p.
     void count_hit(const math::vec3f& p);

@@ -8,6 +8,24 @@
 
 namespace VORTA_NS::path_guiding {
 
+d_tree_t::d_tree_t(const d_tree_t& o)
+    : m_nodes(o.m_nodes.size()), m_sum(o.sum()), m_statistical_weight(o.statistical_weight()), m_max_depth(o.m_max_depth)
+{
+    for (std::size_t n = 0; n < m_nodes.size(); ++n) {
+        const d_tree_node_t& from = o.m_nodes[n];
+        for (int i = 0; i < 4; ++i)
+            m_nodes[n].sums[i] = atomic_load(from.sums[i]);
+        m_nodes[n].children = from.children;
+    }
+}
+
+d_tree_t& d_tree_t::operator=(const d_tree_t& o)
+{
+    if (this != &o)
+        *this = d_tree_t(o);
+    return *this;
+}
+
 int d_tree_node_t::quadrant(math::vec2f& p)
 {
     int i = 0;

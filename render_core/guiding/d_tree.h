@@ -33,6 +33,12 @@ public:
     static constexpr std::size_t max_nodes = 65535;
 
     d_tree_t() : m_nodes(1) {}
+    // Copies read the energies atomically, so that a snapshot may be taken while workers
+    // record into the source; the node structure must not change meanwhile.
+    d_tree_t(const d_tree_t& o);
+    d_tree_t& operator=(const d_tree_t& o);
+    d_tree_t(d_tree_t&&) noexcept = default;
+    d_tree_t& operator=(d_tree_t&&) noexcept = default;
 
     // Depth of the leaf cell containing p (the root alone is depth 1).
     int depth_at(math::vec2f p) const;

@@ -7,17 +7,36 @@
 namespace VORTA_NS::path_guiding {
 
 d_tree_wrapper_t::d_tree_wrapper_t(const d_tree_wrapper_t& o)
-    : building(o.building), sampling(o.sampling), optimizer(o.optimizer)
+    : building(o.building), sampling(o.sampling),
+      optimizer(o.optimizer_snapshot())
 {
 }
 
 d_tree_wrapper_t& d_tree_wrapper_t::operator=(const d_tree_wrapper_t& o)
 {
+    if (this == &o)
+        return *this;
     building = o.building;
     sampling = o.sampling;
-    optimizer = o.optimizer;
+    optimizer = o.optimizer_snapshot();
     m_lock.store(0, std::memory_order_relaxed);
     return *this;
+}
+
+void d_tree_wrapper_t::acquire() const
+{
+    while (m_lock.exchange(1, std::memory_order_acquire) != 0) {
+    }
+}
+
+void d_tree_wrapper_t::release() const { m_lock.store(0, std::memory_order_release); }
+
+adam_optimizer_t d_tree_wrapper_t::optimizer_snapshot() const
+{
+    acquire();
+    const adam_optimizer_t copy = optimizer;
+    release();
+    return copy;
 }
 
 void d_tree_wrapper_t::record(const d_tree_record_t& r, directional_filter_t, int loss)
@@ -52,8 +71,7 @@ float d_tree_wrapper_t::sampling_fraction() const { return logistic(optimizer.va
 
 void d_tree_wrapper_t::optimize_sampling_fraction(const d_tree_record_t& r, float power)
 {
-    while (m_lock.exchange(1, std::memory_order_acquire) != 0) {
-    }
+    acquire();
 
     const float theta = optimizer.variable();
     const float s = logistic(theta);
@@ -63,7 +81,7 @@ void d_tree_wrapper_t::optimize_sampling_fraction(const d_tree_record_t& r, floa
     const float gradient = -ratio / r.wo_pdf * (r.bsdf_pdf - r.d_tree_pdf) * s * (1.0f - s) + 0.01f * theta;
     optimizer.append(gradient, r.statistical_weight);
 
-    m_lock.store(0, std::memory_order_release);
+    release();
 }
 
 } // namespace VORTA_NS::path_guiding

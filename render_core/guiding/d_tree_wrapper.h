@@ -21,7 +21,8 @@ enum class directional_filter_t { box };
 class d_tree_wrapper_t {
 public:
     d_tree_wrapper_t() = default;
-    // Copies everything but the spin lock, which starts free.
+    // Copies everything but the spin lock, which starts free. The source's optimiser is
+    // copied under its lock, so that a snapshot may be taken while workers train it.
     d_tree_wrapper_t(const d_tree_wrapper_t& o);
     d_tree_wrapper_t& operator=(const d_tree_wrapper_t& o);
 
@@ -56,7 +57,12 @@ public:
     adam_optimizer_t optimizer;
 
 private:
-    std::atomic<std::uint32_t> m_lock{0};
+    // Guards the optimiser's updates (and copies of it); held for one update only.
+    void acquire() const;
+    void release() const;
+    adam_optimizer_t optimizer_snapshot() const;
+
+    mutable std::atomic<std::uint32_t> m_lock{0};
 };
 
 } // namespace VORTA_NS::path_guiding

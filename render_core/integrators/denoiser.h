@@ -14,6 +14,10 @@
 // written. A set cancel flag stops the work at the next row or iteration: the output is
 // then left untouched and the call returns false.
 //
+// The work runs over oneTBB workers, four pixels at a time (eight in the AVX build).
+// Scratch planes are kept between calls: calls at the size of the last one allocate
+// nothing. A denoiser serves one call at a time.
+//
 // Errors are written to standard output as "OIDN: ", the error's name, " (", the message
 // and ") " and a line break.
 
@@ -22,7 +26,9 @@
 #include "simd/float4.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace VORTA_NS {
@@ -65,8 +71,18 @@ public:
 private:
     bool check(const void* color, const void* output, int width, int height);
     void report(denoiser_error_t code, const std::string& message);
+    // Sizes the scratch planes for width × height (zero padding around every row).
+    void prepare_planes(int width, int height);
+    // The frame of both filters: checks the arguments, sizes the scratch and returns what
+    // work(planes) returns; an empty image is done at once, an allocation failure is the
+    // out-of-memory error.
+    template <class Work>
+    bool run(const void* input, const void* output, int width, int height, const Work& work);
 
     denoiser_error_t m_error = denoiser_error_t::none;
+    std::unique_ptr<float[]> m_planes;
+    std::size_t m_plane_capacity = 0;  // floats
+    int m_plane_width = 0, m_plane_height = 0;
 };
 
 } // namespace VORTA_NS

@@ -7,6 +7,7 @@
 #include "bsdf/bsdf.h"
 #include "guiding/c_tree.h"
 #include "guiding/guided_kernel.h"
+#include "integrators/path_steps.h"
 #include "integrators/probe_occlusion.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/shadow_ray.h"
@@ -22,41 +23,18 @@
 namespace VORTA_NS {
 
 using simd::float4;
+using namespace path_constants;
 
 namespace {
 
-// Lobe masks.
-constexpr int rough_lobes = 31;               // diffuse or glossy
-constexpr int rough_transmission = 26;        // diffuse or glossy transmission
-constexpr int rough_reflection = 25;          // diffuse or glossy reflection
-constexpr int all_lobes = 127;
-// Lobe flags of sampled directions.
-constexpr std::uint32_t flag_transmission = 0x02;
-constexpr std::uint32_t flag_diffuse = 0x08;
-constexpr std::uint32_t flag_glossy = 0x10;
-constexpr std::uint32_t flag_specular = 0x20;
-constexpr std::uint32_t flag_straight = 0x40;
-constexpr std::uint32_t specular_reflection = 0x21;
-constexpr std::uint32_t specular_transmission = 0x22;
-constexpr std::uint32_t straight_transmission = 0x42;
-
-constexpr float offset_scale = 1.0f / 65536.0f;  // ray offsets are error_scale · 2^−16
+constexpr int rough_reflection = 25;  // lobe mask: diffuse or glossy reflection
 constexpr float caustic_roughness = 0.2f;
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
-
-float max3(const float4& c) noexcept { return std::max({c.x(), c.y(), c.z()}); }
 
 bool finite_non_negative(const float4& c) noexcept
 {
     return std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z()) && c.x() >= 0 && c.y() >= 0 &&
            c.z() >= 0;
 }
-
-float4 ray_origin(const RTCRay& r) { return float4(r.org_x, r.org_y, r.org_z, 1.0f); }
-float4 ray_direction(const RTCRay& r) { return float4(r.dir_x, r.dir_y, r.dir_z, 0.0f); }
-
-bool escaped(const surface_record_t& hit) noexcept { return hit.inst_id == 0; }
 
 // Survival probability of Russian roulette for a path whose throughput would become
 // throughput ⊙ v.
@@ -102,10 +80,6 @@ private:
     void add_contribution(const float4& c);
 
     i_medium_t* current_medium() const { return VORTA_NS::current_medium(C.media->top()).medium; }
-    i_medium_t* hit_medium() const
-    {
-        return P.hit->material ? P.hit->material->get_medium().get() : nullptr;
-    }
 
     const path_tracing_pass_t& pass;
     const i_scene_t& scene;
@@ -243,12 +217,8 @@ void path_tracer_t::sample_medium()
 
 void path_tracer_t::add_background()
 {
-    const float uv[2] = {P.film_u, 1.0f - P.film_v};
-    alignas(16) float footprint[4];
-    P.hit->duv_dxy.store(footprint);
-    alignas(16) float value[4] = {0, 0, 0, 0};
-    const_cast<i_2d_spectrum_t*>(P.background)->lookup_spectrum({uv, footprint, value, nullptr, &C});
-    S.radiance += P.throughput * float4::load(value);
+    auto& background = const_cast<i_2d_spectrum_t&>(*P.background);
+    S.radiance += P.throughput * background_radiance(background, P.film_u, P.film_v, *P.hit, C);
 }
 
 void path_tracer_t::add_contribution(const float4& c)
@@ -600,52 +570,15 @@ bool path_tracer_t::record_event()
 
 void path_tracer_t::update_differentials()
 {
-    if (!P.differentials_valid)
-        return;
-    switch (P.flags) {
-    case specular_reflection:
-        reflect_differentials(P.wo, P.wi, *P.hit, P.frame, *P.differentials);
-        break;
-    case specular_transmission: {
-        i_medium_t* before = current_medium();
-        i_medium_t* after = medium_after_crossing(C.media->top(), hit_medium());
-        const float eta = before && after ? before->ior(C) / after->ior(C) : 1.0f;
-        refract_differentials(P.wo, P.wi, *P.hit, P.frame, eta, *P.differentials);
-        break;
-    }
-    case straight_transmission: {
-        ray_differential_t& d = *P.differentials;
-        const float4 ox = P.hit->p + P.hit->dpdx, oy = P.hit->p + P.hit->dpdy;
-        ox.store(d.origin_x);
-        oy.store(d.origin_y);
-        break;
-    }
-    default:
-        P.differentials_valid = false;
-    }
+    if (P.differentials_valid)
+        P.differentials_valid = carry_differentials(P.flags, P.wo, P.wi, *P.hit, P.frame, C, *P.differentials);
 }
 
-void path_tracer_t::cross_medium()
-{
-    if (!(P.flags & flag_transmission) || !P.hit->instance)
-        return;
-    i_medium_t* medium = hit_medium();
-    if (medium && medium->get_precedence() > 1)
-        toggle_medium(C.media->top(), P.hit->instance, medium);
-}
+void path_tracer_t::cross_medium() { VORTA_NS::cross_medium(P.flags, *P.hit, C); }
 
 void path_tracer_t::continue_ray()
 {
-    RTCRayHit& r = *P.ray;
-    const float4 p = P.hit->p;
-    r.ray.org_x = p.x(), r.ray.org_y = p.y(), r.ray.org_z = p.z();
-    r.ray.tnear = P.hit->error_scale * offset_scale;
-    r.ray.dir_x = P.wi.x(), r.ray.dir_y = P.wi.y(), r.ray.dir_z = P.wi.z();
-    r.ray.tfar = infinity;
-    r.ray.mask = ~0u;
-    r.ray.id = 0;
-    r.ray.flags = 0;
-    reset_hit(r);
+    VORTA_NS::continue_ray(*P.ray, *P.hit, P.wi);
     ++P.bounce;
 }
 

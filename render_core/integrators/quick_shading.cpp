@@ -5,8 +5,9 @@
 #include "base/i_medium.h"
 #include "base/i_texture.h"
 #include "integrators/path_media.h"
+#include "integrators/path_steps.h"
 #include "integrators/ray_differentials.h"
-#include "integrators/tile_rays.h"
+#include "integrators/shadow_ray.h"
 #include "scene/i_scene.h"
 #include "textures/texture_queries.h"
 
@@ -20,38 +21,20 @@
 namespace VORTA_NS {
 
 using simd::float4;
+using namespace path_constants;
 
 namespace {
 
-// Lobe masks: a lobe takes part when all its flags lie inside the mask.
-constexpr int rough_lobes = 31;              // diffuse or glossy
-constexpr int rough_transmission = 26;       // diffuse or glossy transmission
+// Lobe masks of the quick modes (path_steps.h has the shared ones).
 constexpr int diffuse_lobes = 15;
 constexpr int diffuse_reflection = 9;
 constexpr int straight_transmission_mask = 66;
 constexpr int specular_and_straight = 103;
-constexpr int all_lobes = 127;
-// Lobe flags of a sampled direction.
-constexpr std::uint32_t flag_transmission = 0x02;
-constexpr std::uint32_t flag_diffuse = 0x08;
-constexpr std::uint32_t flag_glossy = 0x10;
-constexpr std::uint32_t flag_specular = 0x20;
-constexpr std::uint32_t flag_straight = 0x40;
-constexpr std::uint32_t specular_reflection = 0x21;
-constexpr std::uint32_t specular_transmission = 0x22;
-constexpr std::uint32_t straight_transmission = 0x42;
 
-constexpr float offset_scale = 1.0f / 65536.0f;  // ray offsets are error_scale · 2^−16
 constexpr float transmittance_floor = 1e-6f;
 constexpr float survival_floor = 1e-5f;
 constexpr float depth_scale = 0.001f;
 constexpr float two_pi = 6.2831855f;
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
-float max3(const float4& c) noexcept { return std::max({c.x(), c.y(), c.z()}); }
-float4 ray_origin(const RTCRay& r) noexcept { return float4(r.org_x, r.org_y, r.org_z, 1.0f); }
-float4 ray_direction(const RTCRay& r) noexcept { return float4(r.dir_x, r.dir_y, r.dir_z, 0.0f); }
-bool escaped(const surface_record_t& hit) noexcept { return hit.inst_id == 0; }
 
 bool has_lobes(const i_bsdf* bsdf, int mask) { return bsdf && bsdf->count_lobes(mask) > 0; }
 
@@ -67,16 +50,6 @@ bool albedo_of(const i_bsdf& bsdf, const float4& wo, int mask, path_context_t& C
     bsdf.albedo({&wo, &mask, &albedo, &valid, &sampler});
     out = albedo.v;
     return valid;
-}
-
-void add_background(quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C)
-{
-    const float uv[2] = {P.film_u, 1.0f - P.film_v};
-    alignas(16) float footprint[4];
-    P.hit->duv_dxy.store(footprint);
-    alignas(16) float value[4] = {0, 0, 0, 0};
-    P.background->lookup_spectrum({uv, footprint, value, nullptr, &C});
-    S.radiance += P.throughput * float4::load(value);
 }
 
 void add_emission(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C)
@@ -179,63 +152,6 @@ bool sample_direction(const quick_pass_t& pass, quick_path_state_t& P, path_cont
     return true;
 }
 
-i_medium_t* hit_medium(const quick_path_state_t& P)
-{
-    return P.hit->material ? P.hit->material->get_medium().get() : nullptr;
-}
-
-void update_differentials(quick_path_state_t& P, path_context_t& C)
-{
-    switch (P.flags) {
-    case specular_reflection:
-        reflect_differentials(P.wo, P.wi, *P.hit, P.frame, *P.differentials);
-        break;
-    case specular_transmission: {
-        float eta = 1.0f;
-        if (C.media) {
-            i_medium_t* before = current_medium(C.media->top()).medium;
-            i_medium_t* after = medium_after_crossing(C.media->top(), hit_medium(P));
-            if (before && after)
-                eta = before->ior(C) / after->ior(C);
-        }
-        refract_differentials(P.wo, P.wi, *P.hit, P.frame, eta, *P.differentials);
-        break;
-    }
-    case straight_transmission: {
-        ray_differential_t& d = *P.differentials;
-        (P.hit->p + P.hit->dpdx).store(d.origin_x);
-        (P.hit->p + P.hit->dpdy).store(d.origin_y);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void cross_medium(quick_path_state_t& P, path_context_t& C)
-{
-    if (!(P.flags & flag_transmission) || !P.hit->instance || !C.media)
-        return;
-    i_medium_t* medium = hit_medium(P);
-    if (medium && medium->get_precedence() > 1)
-        toggle_medium(C.media->top(), P.hit->instance, medium);
-}
-
-void continue_ray(quick_path_state_t& P)
-{
-    RTCRayHit& r = *P.ray;
-    const float4 p = P.hit->p;
-    r.ray.org_x = p.x(), r.ray.org_y = p.y(), r.ray.org_z = p.z();
-    r.ray.tnear = P.hit->error_scale * offset_scale;
-    r.ray.dir_x = P.wi.x(), r.ray.dir_y = P.wi.y(), r.ray.dir_z = P.wi.z();
-    r.ray.tfar = infinity;
-    r.ray.mask = ~0u;
-    r.ray.id = 0;
-    r.ray.flags = 0;
-    reset_hit(r);
-    ++P.bounce;
-}
-
 void start_path(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, std::size_t slot)
 {
     P.ray = &S.work.rays[slot];
@@ -273,39 +189,15 @@ RTCRay make_ray(const float4& origin, const float4& direction, float tnear, floa
 // Decides one candidate of a shadow ray: true when it stands (the ray is blocked).
 bool blocks(quick_shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsigned i)
 {
-    const unsigned n = args->N;
-    const unsigned instance = RTCHitN_instID(args->hit, n, i, 0);
-    const unsigned geometry = RTCHitN_geomID(args->hit, n, i);
-    const unsigned primitive = RTCHitN_primID(args->hit, n, i);
     const i_scene_t& scene = *c.query.scene;
-    const auto& object = scene.get_object(instance);
-    if (object) {
-        const auto& flags = object->get_flags();
-        if (geometry < flags.size() && (flags[geometry] & 1u))
-            return false;
-    }
-    if (c.ignored.primitive == primitive && c.ignored.geometry == geometry && c.ignored.instance == instance)
+    if (never_blocks(scene, c.ignored, args, i))
         return false;
     if (!c.sample || !c.sample->pool)
         return true;
 
-    // The candidate's ray is in the instance's object space; the hit record is made from
-    // the world-space ray kept in the context.
-    const float t = RTCRayN_tfar(args->ray, n, i);
-    const RTCRay world = make_ray(c.origin, c.direction, c.tnear, t, RTCRayN_time(args->ray, n, i));
-    RTCHit hit{};
-    hit.Ng_x = RTCHitN_Ng_x(args->hit, n, i);
-    hit.Ng_y = RTCHitN_Ng_y(args->hit, n, i);
-    hit.Ng_z = RTCHitN_Ng_z(args->hit, n, i);
-    hit.u = RTCHitN_u(args->hit, n, i);
-    hit.v = RTCHitN_v(args->hit, n, i);
-    hit.primID = primitive;
-    hit.geomID = geometry;
-    hit.instID[0] = instance;
     auto* record = static_cast<surface_record_t*>(c.sample->pool->allocate(sizeof(surface_record_t), 16));
     new (record) surface_record_t();
-    scene.make_hit_record(world, hit, *record);
-    record->inst_id = instance;
+    const RTCRay world = make_world_hit_record(scene, c.origin, c.direction, c.tnear, args, i, *record);
     if (!record->material)
         return true;
     const i_bsdf* bsdf = record->material->make_shadow_bsdf(world, *record, *c.sample);
@@ -350,32 +242,17 @@ quick_mode_t quick_mode_of(const plexo::ustring& type)
 
 void filter_quick_shadow_hit(const RTCFilterFunctionNArguments* args)
 {
-    auto* context = reinterpret_cast<quick_shadow_context_t*>(args->context);
-    if (!context || !context->query.scene)
-        return;
-    for (unsigned i = 0; i < args->N; ++i) {
-        if (args->valid[i] != -1)
-            continue;
-        if (!blocks(*context, args, i))
-            args->valid[i] = 0;
-    }
+    filter_occlusion_candidates<quick_shadow_context_t>(args, blocks);
 }
 
 void trace_quick_shadow_ray(const i_scene_t& scene, quick_shadow_context_t& context, RTCRay& ray)
 {
-    rtcInitRayQueryContext(&context.query.context);
-    context.query.scene = &scene;
-    context.query.filter = filter_quick_shadow_hit;
     context.origin = float4(ray.org_x, ray.org_y, ray.org_z, 0.0f);
     context.direction = float4(ray.dir_x, ray.dir_y, ray.dir_z, 0.0f);
     context.tnear = ray.tnear;
     context.transmittance = float4(1.0f);
     context.density = 1.0f;
-    RTCOccludedArguments args;
-    rtcInitOccludedArguments(&args);
-    args.context = &context.query.context;
-    args.filter = filter_quick_shadow_hit;
-    scene.occluded(args, ray);
+    run_occlusion_query(scene, context.query, filter_quick_shadow_hit, ray);
 }
 
 void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
@@ -478,7 +355,7 @@ void shade_sample(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_
         }
         P.distance += P.ray->ray.tfar;
         if (escaped(*P.hit) && P.background && P.first) {
-            add_background(S, P, C);
+            S.radiance += P.throughput * background_radiance(*P.background, P.film_u, P.film_v, *P.hit, C);
             break;
         }
         add_emission(pass, S, P, C);
@@ -496,10 +373,11 @@ void shade_sample(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_
             break;
         if (!sample_direction(pass, P, C))
             break;
-        update_differentials(P, C);
+        carry_differentials(P.flags, P.wo, P.wi, *P.hit, P.frame, C, *P.differentials);
         P.throughput *= P.weight;
-        cross_medium(P, C);
-        continue_ray(P);
+        cross_medium(P.flags, *P.hit, C);
+        continue_ray(*P.ray, *P.hit, P.wi);
+        ++P.bounce;
     }
 
     if (pass.mode == quick_mode_t::depth) {

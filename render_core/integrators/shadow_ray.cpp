@@ -22,11 +22,6 @@ constexpr float transmittance_floor = 1e-6f;
 
 float max3(const float4& v) noexcept { return std::max({v.x(), v.y(), v.z()}); }
 
-bool is_ignored(const emitter_key_t& key, unsigned primitive, unsigned geometry, unsigned instance) noexcept
-{
-    return key.primitive == primitive && key.geometry == geometry && key.instance == instance;
-}
-
 // The current medium's transmittance over [segment start, t] multiplies T and q.
 void attenuate(shadow_context_t& c, float t, float time)
 {
@@ -53,19 +48,12 @@ void attenuate(shadow_context_t& c, float t, float time)
 // Decides one candidate: true when it stands (the ray is blocked).
 bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsigned i)
 {
+    const i_scene_t& scene = *c.query.scene;
+    if (never_blocks(scene, c.ignored, args, i))
+        return false;
     const unsigned n = args->N;
     const unsigned instance = RTCHitN_instID(args->hit, n, i, 0);
     const unsigned geometry = RTCHitN_geomID(args->hit, n, i);
-    const unsigned primitive = RTCHitN_primID(args->hit, n, i);
-    const i_scene_t& scene = *c.query.scene;
-    const auto& object = scene.get_object(instance);
-    if (object) {
-        const auto& flags = object->get_flags();
-        if (geometry < flags.size() && (flags[geometry] & 1u))
-            return false;
-    }
-    if (is_ignored(c.ignored, primitive, geometry, instance))
-        return false;
 
     const float t = RTCRayN_tfar(args->ray, n, i);
     if (c.crossings > 0 && instance == c.last_instance && geometry == c.last_geometry &&
@@ -75,27 +63,8 @@ bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsign
     if (c.lit)
         attenuate(c, t, time);
 
-    // The hit in world space: the filter's ray is the instance's object-space ray for
-    // instanced geometry, so the record is made from the world ray kept in the context.
-    RTCRay world{};
-    world.org_x = c.origin.x(), world.org_y = c.origin.y(), world.org_z = c.origin.z();
-    world.dir_x = c.direction.x(), world.dir_y = c.direction.y(), world.dir_z = c.direction.z();
-    world.tnear = c.segment_start;
-    world.tfar = t;
-    world.time = time;
-    world.mask = ~0u;
-    RTCHit hit{};
-    hit.Ng_x = RTCHitN_Ng_x(args->hit, n, i);
-    hit.Ng_y = RTCHitN_Ng_y(args->hit, n, i);
-    hit.Ng_z = RTCHitN_Ng_z(args->hit, n, i);
-    hit.u = RTCHitN_u(args->hit, n, i);
-    hit.v = RTCHitN_v(args->hit, n, i);
-    hit.primID = primitive;
-    hit.geomID = geometry;
-    hit.instID[0] = instance;
     surface_record_t record;
-    scene.make_hit_record(world, hit, record);
-    record.inst_id = instance;
+    const RTCRay world = make_world_hit_record(scene, c.origin, c.direction, c.segment_start, args, i, record);
     if (!record.material || !c.sample || !c.sample->pool)
         return true;
     const i_bsdf* bsdf = record.material->make_shadow_bsdf(world, record, *c.sample);
@@ -140,24 +109,66 @@ bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsign
 
 } // namespace
 
+bool never_blocks(const i_scene_t& scene, const emitter_key_t& ignored, const RTCFilterFunctionNArguments* args,
+                  unsigned i)
+{
+    const unsigned n = args->N;
+    const unsigned instance = RTCHitN_instID(args->hit, n, i, 0);
+    const unsigned geometry = RTCHitN_geomID(args->hit, n, i);
+    const unsigned primitive = RTCHitN_primID(args->hit, n, i);
+    if (const auto& object = scene.get_object(instance)) {
+        const auto& flags = object->get_flags();
+        if (geometry < flags.size() && (flags[geometry] & 1u))
+            return true;
+    }
+    return ignored.primitive == primitive && ignored.geometry == geometry && ignored.instance == instance;
+}
+
+RTCRay make_world_hit_record(const i_scene_t& scene, const float4& origin, const float4& direction, float tnear,
+                             const RTCFilterFunctionNArguments* args, unsigned i, surface_record_t& record)
+{
+    const unsigned n = args->N;
+    RTCRay world{};
+    world.org_x = origin.x(), world.org_y = origin.y(), world.org_z = origin.z();
+    world.dir_x = direction.x(), world.dir_y = direction.y(), world.dir_z = direction.z();
+    world.tnear = tnear;
+    world.tfar = RTCRayN_tfar(args->ray, n, i);
+    world.time = RTCRayN_time(args->ray, n, i);
+    world.mask = ~0u;
+    RTCHit hit{};
+    hit.Ng_x = RTCHitN_Ng_x(args->hit, n, i);
+    hit.Ng_y = RTCHitN_Ng_y(args->hit, n, i);
+    hit.Ng_z = RTCHitN_Ng_z(args->hit, n, i);
+    hit.u = RTCHitN_u(args->hit, n, i);
+    hit.v = RTCHitN_v(args->hit, n, i);
+    hit.primID = RTCHitN_primID(args->hit, n, i);
+    hit.geomID = RTCHitN_geomID(args->hit, n, i);
+    hit.instID[0] = RTCHitN_instID(args->hit, n, i, 0);
+    scene.make_hit_record(world, hit, record);
+    record.inst_id = hit.instID[0];
+    return world;
+}
+
 void filter_shadow_hit(const RTCFilterFunctionNArguments* args)
 {
-    auto* context = reinterpret_cast<shadow_context_t*>(args->context);
-    if (!context || !context->query.scene)
-        return;
-    for (unsigned i = 0; i < args->N; ++i) {
-        if (args->valid[i] != -1)
-            continue;
-        if (!blocks(*context, args, i))
-            args->valid[i] = 0;
-    }
+    filter_occlusion_candidates<shadow_context_t>(args, blocks);
+}
+
+void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter,
+                         RTCRay& ray)
+{
+    rtcInitRayQueryContext(&query.context);
+    query.scene = &scene;
+    query.filter = filter;
+    RTCOccludedArguments args;
+    rtcInitOccludedArguments(&args);
+    args.context = &query.context;
+    args.filter = filter;
+    scene.occluded(args, ray);
 }
 
 void trace_shadow_ray(const i_scene_t& scene, shadow_context_t& context, RTCRay& ray)
 {
-    rtcInitRayQueryContext(&context.query.context);
-    context.query.scene = &scene;
-    context.query.filter = filter_shadow_hit;
     context.segment_start = ray.tnear;
     context.origin = float4(ray.org_x, ray.org_y, ray.org_z, 0.0f);
     context.direction = float4(ray.dir_x, ray.dir_y, ray.dir_z, 0.0f);
@@ -165,11 +176,7 @@ void trace_shadow_ray(const i_scene_t& scene, shadow_context_t& context, RTCRay&
     context.density = 1.0f;
     context.crossings = 0;
     context.last_instance = context.last_geometry = ~0u;
-    RTCOccludedArguments args;
-    rtcInitOccludedArguments(&args);
-    args.context = &context.query.context;
-    args.filter = filter_shadow_hit;
-    scene.occluded(args, ray);
+    run_occlusion_query(scene, context.query, filter_shadow_hit, ray);
 }
 
 } // namespace VORTA_NS

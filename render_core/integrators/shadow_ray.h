@@ -16,7 +16,9 @@
 
 #include "vorta_ns.h"
 
+#include "base/surface_record.h"
 #include "integrators/path_context.h"
+#include "rtc/embree.h"
 #include "scene/scene_light_query.h"
 #include "scene/scene_query_context.h"
 #include "simd/float4.h"
@@ -59,5 +61,41 @@ void trace_shadow_ray(const i_scene_t& scene, shadow_context_t& context, RTCRay&
 
 // True when a traced shadow ray was blocked.
 inline bool is_blocked(const RTCRay& ray) noexcept { return !(ray.tfar > 0); }
+
+// Candidate `i` of a filter call is a shape marked invisible (flag bit 0 of its geometry)
+// or the `ignored` primitive: it never blocks.
+bool never_blocks(const i_scene_t& scene, const emitter_key_t& ignored, const RTCFilterFunctionNArguments* args,
+                  unsigned i);
+
+// Candidate `i` of a filter call as a hit record in world space (record.inst_id included).
+// Candidates of instanced geometry reach the filter with the ray in the instance's object
+// space, so the record is made from the world ray origin + t·direction over [tnear, the
+// candidate's distance] at the candidate's time; that ray is returned for the shadow BSDF.
+RTCRay make_world_hit_record(const i_scene_t& scene, const simd::float4& origin, const simd::float4& direction,
+                             float tnear, const RTCFilterFunctionNArguments* args, unsigned i,
+                             surface_record_t& record);
+
+// Runs the occlusion query for `ray` with `filter`, whose context begins with `query` (the
+// filter finds its context through it). The ray's far distance is -inf afterwards when it
+// was blocked.
+void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter,
+                         RTCRay& ray);
+
+// The body of an occlusion filter whose context (a `Context` beginning with its
+// scene_query_context_t) was set up by its trace function: every valid candidate i for
+// which blocks(context, args, i) is false is let through.
+template <class Context, class Blocks>
+void filter_occlusion_candidates(const RTCFilterFunctionNArguments* args, Blocks blocks)
+{
+    auto* context = reinterpret_cast<Context*>(args->context);
+    if (!context || !context->query.scene)
+        return;
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != -1)
+            continue;
+        if (!blocks(*context, args, i))
+            args->valid[i] = 0;
+    }
+}
 
 } // namespace VORTA_NS

@@ -75,6 +75,26 @@ void pattern_1d(table_t<float>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rn
 void pattern_2d(table_t<math::vec2f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern); }
 void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern_3d); }
 
+// The single values: `dimensions` values per pixel sample, entry k · dimensions + i for
+// sample k and dimension i. Every dimension is a pattern of its own (own scramble and own
+// shuffles), stratified over the samples of each pixel. One pattern shared by all the
+// values of a sample would make them draws without replacement from one stratified set:
+// no two could share a stratum, and a d-tree descent or a medium's two values would no
+// longer be distributed as their densities say.
+template <class T, class Make>
+void single_values(table_t<T>& table, std::uint64_t dimensions, std::uint64_t samples_per_pixel,
+                   std::uint64_t pixels, pcg32_t& rng, Make make)
+{
+    const std::uint64_t samples = samples_per_pixel * pixels;
+    table.resize(dimensions * samples);
+    table_t<T> dimension(samples);
+    for (std::uint64_t i = 0; i < dimensions; ++i) {
+        make(samples_per_pixel, pixels, dimension.data(), rng);
+        for (std::uint64_t k = 0; k < samples; ++k)
+            table[k * dimensions + i] = dimension[k];
+    }
+}
+
 }  // namespace
 
 void ld_sampler_t::create(plexo::iptr<i_sampler_t>& out, const plexo::iptr<i_filter_t>& filter, int seed)
@@ -166,9 +186,9 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     c.single_count_2d = round_up_pow2(c.single_count_2d);
     c.single_count_3d = round_up_pow2(c.single_count_3d);
 
-    pattern_1d(c.single_1d, S * c.single_count_1d, P, m_rng);
-    pattern_2d(c.single_2d, S * c.single_count_2d, P, m_rng);
-    pattern_3d(c.single_3d, S * c.single_count_3d, P, m_rng);
+    single_values(c.single_1d, c.single_count_1d, S, P, m_rng, make_sample_pattern_1d);
+    single_values(c.single_2d, c.single_count_2d, S, P, m_rng, make_sample_pattern);
+    single_values(c.single_3d, c.single_count_3d, S, P, m_rng, make_sample_pattern_3d);
 }
 
 void ld_sampler_t::start_tile(int, int, int) { m_index = 0; }

@@ -3,8 +3,9 @@
 // The low-discrepancy sampler. Every pass it regenerates stratified, scrambled and
 // shuffled tables (sample_patterns.h) for one tile of pixels: filter offsets placed by
 // importance-sampling the pixel filter (so every sample counts with weight 1), lens and
-// time values, up to a growing number of single 1-D, 2-D and 3-D values per sample, and
-// the arrays the integrator requested. Clones share the tables and differ by their own
+// time values, up to a growing number of single 1-D, 2-D and 3-D values per sample (each
+// single value its own dimension, independent of the sample's other values), and the
+// arrays the integrator requested. Clones share the tables and differ by their own
 // permutation of the tile's pixel samples, so each worker gets decorrelated values.
 //
 // Usage: create with the filter; request arrays once; then per pass prepare(pixels, spp)

@@ -1,51 +1,22 @@
 #include "shapes/hair_base.h"
 
-#include "base/empty_user_geometry.h"
 #include "ids.h"
+#include "shapes/geometry_build.h"
 
 #include <iostream>
-#include <utility>
 
 namespace VORTA_NS {
 
 hair_base_t::~hair_base_t() { release_geometry(); }
-
-bool hair_base_t::query_interface(const plexo::guid_t& iid, void** out)
-{
-    plexo::clear_out(out);
-    if (iid == plexo::iid_unknown || iid == iid_shape)
-        return plexo::answer(out, static_cast<i_shape_t*>(this));
-    if (iid == iid_rtc_geometry)
-        return plexo::answer(out, static_cast<i_rtc_geometry_t*>(this));
-    return false;
-}
-
-long hair_base_t::add_ref() { return plexo::atomic_increment(m_count); }
-
-long hair_base_t::release()
-{
-    const long n = plexo::atomic_decrement(m_count);
-    if (n == 0)
-        delete this;
-    return n;
-}
 
 void hair_base_t::fill_surface_record(const RTCRay& ray, const RTCHit& hit, surface_record_t& record)
 {
     fill_curve_record(m_geometry, m_rtc_type, curve_arrays(), ray, hit, record);
 }
 
-void hair_base_t::release_geometry()
-{
-    if (m_geometry)
-        rtcReleaseGeometry(std::exchange(m_geometry, nullptr));
-}
+void hair_base_t::release_geometry() { release_rtc_geometry(m_geometry); }
 
-void hair_base_t::commit()
-{
-    if (m_geometry)
-        rtcCommitGeometry(m_geometry);
-}
+void hair_base_t::commit() { commit_rtc_geometry(m_geometry); }
 
 void hair_base_t::make_geometry(RTCDevice device, std::uint32_t mask)
 {
@@ -62,11 +33,6 @@ void hair_base_t::make_geometry(RTCDevice device, std::uint32_t mask)
     m_geometry = make_curve_geometry(device, type, static_cast<i_rtc_geometry_t*>(this), mask, m_filter_source, arrays);
 }
 
-void hair_base_t::install_empty_geometry(i_device_t& device)
-{
-    release_geometry();
-    device.record_error(1);
-    m_geometry = make_empty_user_geometry(device.get_rtc_device());
-}
+void hair_base_t::install_empty_geometry(i_device_t& device) { install_empty_rtc_geometry(device, m_geometry); }
 
 } // namespace VORTA_NS

@@ -8,8 +8,7 @@
 #include "vorta_ns.h"
 
 #include "shapes/hair_curves.h"
-#include "shapes/i_rtc_geometry.h"
-#include "shapes/i_shape.h"
+#include "shapes/rtc_shape.h"
 
 #include "plexo/ustring.h"
 
@@ -18,12 +17,8 @@
 
 namespace VORTA_NS {
 
-class hair_base_t : public i_shape_t, public i_rtc_geometry_t {
+class hair_base_t : public rtc_shape_t {
 public:
-    bool query_interface(const plexo::guid_t& iid, void** out) override;
-    long add_ref() override;
-    long release() override;
-
     // i_shape_t
     void fill_surface_record(const RTCRay& ray, const RTCHit& hit, surface_record_t& record) override;
     void add_emitters(const math::affine&, std::vector<emitter_primitive_t>&) override {}
@@ -62,9 +57,6 @@ protected:
     RTCGeometry m_geometry = nullptr;
     plexo::ustring m_curve_type;
     std::int32_t m_rtc_type = -1;
-
-private:
-    long m_count = 0;
 };
 
 } // namespace VORTA_NS

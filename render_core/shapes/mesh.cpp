@@ -1,8 +1,8 @@
 #include "shapes/mesh.h"
 
-#include "base/empty_user_geometry.h"
 #include "ids.h"
 #include "params/param_access.h"
+#include "shapes/geometry_build.h"
 #include "shapes/i_rtc_filter.h"
 #include "shapes/rtc_error.h"
 #include "shapes/weld.h"
@@ -12,9 +12,7 @@
 
 #include <algorithm>
 #include <iostream>
-#include <new>
 #include <stdexcept>
-#include <utility>
 
 namespace VORTA_NS {
 
@@ -87,37 +85,9 @@ mesh_t::~mesh_t()
     m_node.reset();
 }
 
-bool mesh_t::query_interface(const plexo::guid_t& iid, void** out)
-{
-    plexo::clear_out(out);
-    if (iid == plexo::iid_unknown || iid == iid_shape)
-        return plexo::answer(out, static_cast<i_shape_t*>(this));
-    if (iid == iid_rtc_geometry)
-        return plexo::answer(out, static_cast<i_rtc_geometry_t*>(this));
-    return false;
-}
+void mesh_t::release_geometry() { release_rtc_geometry(m_geometry); }
 
-long mesh_t::add_ref() { return plexo::atomic_increment(m_count); }
-
-long mesh_t::release()
-{
-    const long n = plexo::atomic_decrement(m_count);
-    if (n == 0)
-        delete this;
-    return n;
-}
-
-void mesh_t::release_geometry()
-{
-    if (m_geometry)
-        rtcReleaseGeometry(std::exchange(m_geometry, nullptr));
-}
-
-void mesh_t::commit()
-{
-    if (m_geometry)
-        rtcCommitGeometry(m_geometry);
-}
+void mesh_t::commit() { commit_rtc_geometry(m_geometry); }
 
 std::string mesh_t::check_arrays(const std::vector<std::uint32_t>& indices, std::size_t position_count,
                                  std::size_t normal_count, const std::vector<std::vector<scenix::math::vec4f>>& sets)
@@ -152,18 +122,7 @@ void mesh_t::build(i_device_t& device)
     m_quads = quads;
     m_rtc_type = m_tessellation > 1.0f ? RTC_GEOMETRY_TYPE_SUBDIVISION
                                        : (quads ? RTC_GEOMETRY_TYPE_QUAD : RTC_GEOMETRY_TYPE_TRIANGLE);
-    const RTCDevice rtc = device.get_rtc_device();
-    try {
-        make_geometry(rtc);
-    } catch (const std::bad_alloc&) {
-        // Out of Embree or host memory: the scene renders without this shape.
-        release_geometry();
-        device.record_error(1);
-        m_geometry = make_empty_user_geometry(rtc);
-    } catch (...) {
-        release_geometry();
-        throw;
-    }
+    build_rtc_geometry(device, m_geometry, [&] { make_geometry(device.get_rtc_device()); });
 }
 
 void mesh_t::make_geometry(RTCDevice device)

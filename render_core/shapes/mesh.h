@@ -12,8 +12,7 @@
 #include "vorta_ns.h"
 
 #include "base/i_displacement.h"
-#include "shapes/i_rtc_geometry.h"
-#include "shapes/i_shape.h"
+#include "shapes/rtc_shape.h"
 
 #include "plexo/ustring.h"
 #include "scenix/node.h"
@@ -24,17 +23,13 @@
 
 namespace VORTA_NS {
 
-class mesh_t final : public i_shape_t, public i_rtc_geometry_t {
+class mesh_t final : public rtc_shape_t {
 public:
     // `node` must answer scenix::iid_mesh; `filter_source` may be empty; `displacement`
     // must not be (the null displacement when the material has none).
     static void create(plexo::iptr<i_shape_t>& out, const plexo::iptr<plexo::i_unknown_t>& node,
                        const plexo::iptr<plexo::i_unknown_t>& filter_source,
                        const plexo::iptr<i_vertex_displacement_t>& displacement, float tessellation);
-
-    bool query_interface(const plexo::guid_t& iid, void** out) override;
-    long add_ref() override;
-    long release() override;
 
     // i_shape_t
     void fill_surface_record(const RTCRay& ray, const RTCHit& hit, surface_record_t& record) override;
@@ -104,7 +99,6 @@ private:
     std::vector<std::uint32_t> m_welded_indices;
     std::vector<std::uint32_t> m_face_sizes;
     std::int32_t m_rtc_type = -1;
-    long m_count = 0;
 };
 
 } // namespace VORTA_NS

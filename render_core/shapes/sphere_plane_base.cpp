@@ -1,19 +1,16 @@
 #include "shapes/sphere_plane_base.h"
 
-#include "base/empty_user_geometry.h"
 #include "ids.h"
 #include "params/param_access.h"
+#include "shapes/geometry_build.h"
 #include "shapes/i_rtc_filter.h"
 #include "shapes/rtc_error.h"
 
-#include "plexo/atomic.h"
 #include "scenix/node.h"
 #include "scenix/params.h"
 
 #include <cmath>
 #include <limits>
-#include <new>
-#include <utility>
 
 namespace VORTA_NS {
 
@@ -79,54 +76,15 @@ sphere_plane_base_t::~sphere_plane_base_t()
     m_node.reset();
 }
 
-bool sphere_plane_base_t::query_interface(const plexo::guid_t& iid, void** out)
-{
-    plexo::clear_out(out);
-    if (iid == plexo::iid_unknown || iid == iid_shape)
-        return plexo::answer(out, static_cast<i_shape_t*>(this));
-    if (iid == iid_rtc_geometry)
-        return plexo::answer(out, static_cast<i_rtc_geometry_t*>(this));
-    return false;
-}
+void sphere_plane_base_t::release_geometry() { release_rtc_geometry(m_geometry); }
 
-long sphere_plane_base_t::add_ref() { return plexo::atomic_increment(m_count); }
-
-long sphere_plane_base_t::release()
-{
-    const long n = plexo::atomic_decrement(m_count);
-    if (n == 0)
-        delete this;
-    return n;
-}
-
-void sphere_plane_base_t::release_geometry()
-{
-    if (m_geometry)
-        rtcReleaseGeometry(std::exchange(m_geometry, nullptr));
-}
-
-void sphere_plane_base_t::commit()
-{
-    if (m_geometry)
-        rtcCommitGeometry(m_geometry);
-}
+void sphere_plane_base_t::commit() { commit_rtc_geometry(m_geometry); }
 
 void sphere_plane_base_t::build(i_device_t& device)
 {
     release_geometry();
-    const RTCDevice rtc = device.get_rtc_device();
     m_rtc_type = RTC_GEOMETRY_TYPE_USER;
-    try {
-        make_geometry(rtc);
-    } catch (const std::bad_alloc&) {
-        // Out of Embree or host memory: the scene renders without this shape.
-        release_geometry();
-        device.record_error(1);
-        m_geometry = make_empty_user_geometry(rtc);
-    } catch (...) {
-        release_geometry();
-        throw;
-    }
+    build_rtc_geometry(device, m_geometry, [&] { make_geometry(device.get_rtc_device()); });
 }
 
 void sphere_plane_base_t::make_geometry(RTCDevice device)

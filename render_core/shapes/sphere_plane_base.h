@@ -8,8 +8,7 @@
 #include "vorta_ns.h"
 
 #include "base/i_displacement.h"
-#include "shapes/i_rtc_geometry.h"
-#include "shapes/i_shape.h"
+#include "shapes/rtc_shape.h"
 
 #include "math/affine.h"
 #include "simd/float4.h"
@@ -33,12 +32,8 @@ float area_scale(const math::matrix3& L, const simd::float4& n) noexcept;
 // L⁻ᵀ n normalised: the world normal of a surface whose object-space normal is n.
 simd::float4 transformed_normal(const math::matrix3& L, const simd::float4& n) noexcept;
 
-class sphere_plane_base_t : public i_shape_t, public i_rtc_geometry_t {
+class sphere_plane_base_t : public rtc_shape_t {
 public:
-    bool query_interface(const plexo::guid_t& iid, void** out) override;
-    long add_ref() override;
-    long release() override;
-
     std::uint64_t memory_size() override { return 0; }
 
     void build(i_device_t& device) override;
@@ -84,7 +79,6 @@ private:
     float m_tessellation;
     RTCGeometry m_geometry = nullptr;
     std::int32_t m_rtc_type = -1;
-    long m_count = 0;
 };
 
 // The reciprocal of x refined by one Newton step.

@@ -8,6 +8,7 @@
 #include "rtc/embree.h"
 #include "shapes/hair.h"
 #include "shapes/i_rtc_filter.h"
+#include "one_shape_scene.h"
 
 #include "render_api/i_device.h"
 #include "render_api/ids.h"
@@ -15,6 +16,7 @@
 #include "plexo/any_map.h"
 #include "scenix/node.h"
 #include "scenix/params.h"
+#include "support/ref_counted.h"
 
 #include <boost/any.hpp>
 
@@ -33,11 +35,9 @@ using scenix::math::vec2f;
 using scenix::math::vec3fa;
 using scenix::math::vec4f;
 
-// The first error recorded on the device since the last call.
-inline int take_error(VORTA_NS::i_device_t& device)
-{
-    return plexo::iptr<vorta::i_device_t>::query(&device, vorta::iid_device)->take_error();
-}
+using shape_fixtures::geometry_of;
+using shape_fixtures::one_shape_scene;
+using shape_fixtures::take_error;
 
 inline plexo::any_map curve_params(const plexo::ustring& type)
 {
@@ -49,65 +49,9 @@ inline plexo::iptr<plexo::i_unknown_t> make_hair_node(const scenix::curve_arrays
     return scenix::create_hair(plexo::make_uany_map(params), curves);
 }
 
-inline plexo::iptr<i_rtc_geometry_t> geometry_of(const plexo::iptr<i_shape_t>& shape)
-{
-    return plexo::iptr<i_rtc_geometry_t>::query(shape, iid_rtc_geometry);
-}
-
-// A shape's geometry built and attached alone to a committed scene.
-class one_shape_scene {
-public:
-    one_shape_scene(i_device_t& device, const plexo::iptr<i_shape_t>& shape) : m_shape(shape)
-    {
-        auto geometry = geometry_of(shape);
-        geometry->build(device);
-        m_scene = rtcNewScene(device.get_rtc_device());
-        if (RTCGeometry g = geometry->get_geometry())
-            rtcAttachGeometryByID(m_scene, g, 0);
-        rtcCommitScene(m_scene);
-    }
-    ~one_shape_scene() { rtcReleaseScene(m_scene); }
-    one_shape_scene(const one_shape_scene&) = delete;
-    one_shape_scene& operator=(const one_shape_scene&) = delete;
-
-    std::optional<RTCRayHit> intersect(const vec4f& o, const vec4f& d, unsigned mask = 0xffffffffu) const
-    {
-        RTCRayHit rh{};
-        rh.ray.org_x = o[0], rh.ray.org_y = o[1], rh.ray.org_z = o[2];
-        rh.ray.dir_x = d[0], rh.ray.dir_y = d[1], rh.ray.dir_z = d[2];
-        rh.ray.tnear = 0;
-        rh.ray.tfar = std::numeric_limits<float>::infinity();
-        rh.ray.mask = mask;
-        rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-        VORTA_NS::rtcIntersect1(m_scene, &rh);
-        if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
-            return std::nullopt;
-        return rh;
-    }
-
-    std::optional<surface_record_t> record(const vec4f& o, const vec4f& d) const
-    {
-        const auto rh = intersect(o, d);
-        if (!rh)
-            return std::nullopt;
-        surface_record_t r;
-        m_shape->fill_surface_record(rh->ray, rh->hit, r);
-        return r;
-    }
-
-private:
-    plexo::iptr<i_shape_t> m_shape;
-    RTCScene m_scene = nullptr;
-};
-
-} // namespace hair_fixtures
-
-namespace hair_fixtures {
-
 // A filter source whose intersect filter is asked for while the shape builds: it throws
 // std::bad_alloc (a build that runs out of memory there) or std::runtime_error.
-class failing_filter_source final : public i_rtc_filter_t {
+class failing_filter_source final : public test_support::ref_counted<i_rtc_filter_t> {
 public:
     static plexo::iptr<plexo::i_unknown_t> make(bool out_of_memory = true)
     {
@@ -120,14 +64,6 @@ public:
             return plexo::answer(out, static_cast<i_rtc_filter_t*>(this));
         return false;
     }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
-    }
     RTCFilterFunctionN intersect_filter() override
     {
         if (m_out_of_memory)
@@ -138,12 +74,11 @@ public:
 
 private:
     explicit failing_filter_source(bool out_of_memory) : m_out_of_memory(out_of_memory) {}
-    plexo::ref_count_t m_count;
     bool m_out_of_memory;
 };
 
 // A filter source whose intersect filter counts its calls and accepts every hit.
-class counting_filter_source final : public i_rtc_filter_t {
+class counting_filter_source final : public test_support::ref_counted<i_rtc_filter_t> {
 public:
     static plexo::iptr<plexo::i_unknown_t> make()
     {
@@ -156,14 +91,6 @@ public:
             return plexo::answer(out, static_cast<i_rtc_filter_t*>(this));
         return false;
     }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
-    }
     RTCFilterFunctionN intersect_filter() override { return &count; }
     RTCFilterFunctionN occluded_filter() override { return nullptr; }
 
@@ -171,7 +98,6 @@ public:
 
 private:
     static void count(const RTCFilterFunctionNArguments*) { ++calls; }
-    plexo::ref_count_t m_count;
 };
 
 inline plexo::iptr<i_shape_t> make_hair_with_filter(const scenix::curve_arrays_t& curves, const plexo::any_map& params,

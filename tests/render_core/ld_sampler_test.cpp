@@ -118,6 +118,30 @@ TEST(LdSampler, FilterOffsetsFollowTheFilter)
         EXPECT_EQ(q, 64);
 }
 
+// The single values of the tile's samples, `per_sample` of each, as values[sample][i].
+std::vector<std::vector<float>> single_values_of_tile(i_sampler_t& s, int samples, int per_sample)
+{
+    std::vector<std::vector<float>> values(samples);
+    s.start_tile(0, 4, 0);
+    for (auto& v : values) {
+        s.start_sample();
+        for (int i = 0; i < per_sample; ++i)
+            v.push_back(s.get_1d());
+        s.end_sample();
+    }
+    return values;
+}
+
+// Dimension i of the tile's samples holds one value per 1/count stratum.
+bool dimension_is_stratified(const std::vector<std::vector<float>>& values, int i)
+{
+    const int count = int(values.size());
+    std::set<int> strata;
+    for (const auto& v : values)
+        strata.insert(static_cast<int>(v[i] * count));
+    return int(strata.size()) == count;
+}
+
 TEST(LdSampler, SingleValuesBeyondTheTableComeFromTheGeneratorAndGrowTheTable)
 {
     auto base = make_sampler(2.0f, 1);
@@ -132,11 +156,6 @@ TEST(LdSampler, SingleValuesBeyondTheTableComeFromTheGeneratorAndGrowTheTable)
         values.push_back(clone->get_1d());
     clone->end_sample();
 
-    // The first 16 are one sample's group of the table: one value per 1/16 stratum.
-    std::set<int> strata;
-    for (int i = 0; i < 16; ++i)
-        strata.insert(static_cast<int>(values[i] * 16));
-    EXPECT_EQ(strata.size(), 16u);
     // The other 4 are the clone's own generator (seeded by index 5).
     pcg32_t rng;
     rng.seed_index(5);
@@ -148,12 +167,48 @@ TEST(LdSampler, SingleValuesBeyondTheTableComeFromTheGeneratorAndGrowTheTable)
     EXPECT_EQ(as_ld(clone).single_1d_count(), 32u);
     EXPECT_EQ(as_ld(base).single_1d_count(), 32u);
     EXPECT_EQ(as_ld(base).single_2d_count(), 16u);
-    clone->start_tile(0, 4, 0);
-    clone->start_sample();
-    strata.clear();
+    const auto tile = single_values_of_tile(*clone, 16, 32);
     for (int i = 0; i < 32; ++i)
-        strata.insert(static_cast<int>(clone->get_1d() * 32));
-    EXPECT_EQ(strata.size(), 32u);
+        EXPECT_TRUE(dimension_is_stratified(tile, i)) << "dimension " << i;
+}
+
+// The single values of one sample are separate dimensions: each is stratified over the
+// tile's samples, and together they are independent. Drawn from one stratified set, the
+// values of a sample would never share a stratum (a d-tree descent that reads one value
+// per level then misses the density it reports).
+TEST(LdSampler, SingleValuesOfOneSampleAreIndependentDimensions)
+{
+    auto base = make_sampler(2.0f, 1);
+    auto worker = base->clone(9);
+    constexpr int strata = 4;
+    // Pairs of consecutive values of a sample, counted by their 4 × 4 cell.
+    std::vector<double> cells(strata * strata, 0.0);
+    double pairs = 0;
+    for (int pass = 0; pass < 200; ++pass) {
+        base->prepare(256, 1);
+        for (const auto& v : single_values_of_tile(*worker, 256, 16)) {
+            for (int i = 0; i + 1 < 16; i += 2) {
+                ++cells[static_cast<int>(v[i] * strata) * strata + static_cast<int>(v[i + 1] * strata)];
+                ++pairs;
+            }
+        }
+    }
+    // The same cell for both values (the diagonal) is as likely as any other: 1/16 each.
+    double diagonal = 0;
+    for (int c = 0; c < strata; ++c)
+        diagonal += cells[c * strata + c];
+    EXPECT_NEAR(diagonal / pairs, 1.0 / strata, 0.005);
+    double chi2 = 0;
+    for (double o : cells) {
+        const double e = pairs / (strata * strata);
+        chi2 += (o - e) * (o - e) / e;
+    }
+    EXPECT_LT(chi2, 45.0);  // χ²(15): far beyond its 99.99th percentile
+
+    // Every dimension keeps its stratification over the tile's samples.
+    const auto tile = single_values_of_tile(*worker, 256, 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(dimension_is_stratified(tile, i)) << "dimension " << i;
 }
 
 TEST(LdSampler, MultiDimensionalFallbacksReverseTheDrawOrder)

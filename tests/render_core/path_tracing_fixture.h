@@ -17,6 +17,7 @@
 #include "imaging/image_io.h"
 #include "render_api/params.h"
 #include "scenix/matrix.h"
+#include "support/ref_counted.h"
 
 #include <boost/gil/image.hpp>
 
@@ -36,7 +37,7 @@ namespace sp = scenix::params;
 using scenix::math::vec3f;
 
 // f = ρ/π on both sides of the surface. Shadow rays are blocked (no straight lobe).
-class lambert_surface_t final : public i_surface_scattering_t {
+class lambert_surface_t final : public test_support::ref_counted<i_surface_scattering_t> {
 public:
     explicit lambert_surface_t(float albedo) : m_albedo(albedo) {}
 
@@ -46,14 +47,6 @@ public:
         if (iid == plexo::iid_unknown || iid == iid_surface_scattering)
             return plexo::answer<i_surface_scattering_t>(out, this);
         return false;
-    }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
     }
     i_bsdf* make_bsdf(const RTCRay&, surface_record_t& hit, path_context_t& context) override
     {
@@ -68,7 +61,6 @@ public:
 
 private:
     float m_albedo;
-    plexo::ref_count_t m_count;
 };
 
 inline plexo::iptr<i_material_t> lambert_material(float albedo)

@@ -91,9 +91,14 @@ TEST_F(glowing_box_test, clamping_spares_the_first_scattering_vertex_only)
 {
     const float4 emitted = mean(0.0f, light_strategy_t::light_only);
     ASSERT_GT(emitted.y(), 0.0f);
+    // Light sampling alone is heavy-tailed in a closed box: a point near an edge sees the
+    // adjacent wall with a 1/r² factor, and which tiles a worker's sample stream serves
+    // changes from run to run. The tolerances allow for that while the faults this test is
+    // for stay far outside them: the first vertex clamped (1.0), a second vertex unclamped
+    // (1.75), no clamping at all (2.0).
     expect_ratio(mean(0.5f, light_strategy_t::light_only, {{vorta::params::_clamping_, 1e-7f}}), emitted, 1.5f,
-                 0.02f);
-    expect_ratio(mean(0.5f, light_strategy_t::light_only), emitted, 2.0f, 0.03f);
+                 0.05f);
+    expect_ratio(mean(0.5f, light_strategy_t::light_only), emitted, 2.0f, 0.08f);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // what blocks them, and instanced occluders under rotation and scale.
 
 #include "ray_services_support.h"
+#include "shadow_ray_cases.h"
 
 #include "integrators/shadow_ray.h"
 #include "media/uniform_medium.h"
@@ -51,17 +52,7 @@ const float4 along_x(1, 0, 0, 0);
 
 TEST_F(shadow_test, transparent_surfaces_pass_their_transmittance_and_opaque_ones_block)
 {
-    struct tint_case {
-        const char* name;
-        float4 tint;
-        bool passes;
-    } cases[] = {
-        {"grey", float4(0.5f, 0.8f, 1.0f, 0), true},
-        {"dark but above the floor", float4(0.0011f, 0.0011f, 0.0011f, 0), true},  // 1.21e-6 after two faces
-        {"below the floor", float4(0.0009f, 0.0009f, 0.0009f, 0), false},         // 8.1e-7
-        {"one channel through", float4(1e-4f, 1e-4f, 0.5f, 0), true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : cube_tints) {
         SetUp();
         cube_with(pass_material(c.tint));
         shadow_context_t context;
@@ -127,14 +118,8 @@ TEST_F(shadow_test, invisible_shapes_and_the_lights_own_primitive_never_block)
 // object-space shape would be.
 TEST_F(shadow_test, instanced_occluders_block_in_world_space)
 {
-    // The cube scaled by 3 and turned 45° about z: a diamond in xy reaching 3√2 ≈ 4.24.
-    const float c = 3.0f * std::sqrt(0.5f);
-    cube_with(opaque_material(), matrix_params(placement({c, c, 0}, {-c, c, 0}, {0, 0, 3}, {0, 0, 0})));
-    struct line_case {
-        float y;
-        bool blocked;
-    } cases[] = {{0.0f, true}, {2.5f, true}, {3.5f, true}, {4.5f, false}, {-3.9f, true}, {-4.4f, false}};
-    for (const auto& k : cases)
+    cube_with(opaque_material(), diamond_params());
+    for (const auto& k : diamond_lines)
         EXPECT_EQ(is_blocked(trace(float4(-8, k.y, 0.2f, 0), along_x, 16.0f)), k.blocked) << "y = " << k.y;
 }
 
@@ -142,23 +127,11 @@ TEST_F(shadow_test, instanced_occluders_block_in_world_space)
 // or back) comes from the world ray and the world normal.
 TEST_F(shadow_test, sides_of_a_rotated_surface_are_those_of_the_world)
 {
-    // The square's +z normal turned to −y (90° about x), scaled by 2, moved up by 1.
-    auto node = place("Turned", square(1.0f), matrix_params(placement({2, 0, 0}, {0, 0, 2}, {0, -2, 0}, {0, 0, 1})));
+    auto node = place("Turned", square(1.0f), turned_square_params());
     make_scene();
     update();
-    const float4 front(0.5f, 0.5f, 0.5f, 0), back(0.25f, 0.25f, 0.25f, 0);
-    set_material(node, make_material(test_scattering_t::create(test_scattering_t::pass, front),
-                                     test_scattering_t::create(test_scattering_t::pass, back)));
-    struct side_case {
-        const char* name;
-        float4 from, towards;
-        float expected;
-    } cases[] = {
-        {"arriving on the front (from −y)", float4(0.3f, -3, 1.4f, 0), float4(0, 1, 0, 0), 0.5f},
-        {"arriving on the back (from +y)", float4(0.3f, 3, 1.4f, 0), float4(0, -1, 0, 0), 0.25f},
-        {"obliquely on the front", float4(-1.0f, -3, 0.2f, 0), float4(0.5f, 3, 0.5f, 0), 0.5f},
-    };
-    for (const auto& k : cases) {
+    set_material(node, turned_square_material());
+    for (const auto& k : turned_square_sides) {
         shadow_context_t context;
         const RTCRay ray = trace(k.from, k.towards, 10.0f, &context);
         ASSERT_FALSE(is_blocked(ray)) << k.name;

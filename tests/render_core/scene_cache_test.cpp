@@ -11,6 +11,7 @@
 #include "surface/null_displacement.h"
 
 #include "scenix/factory.h"
+#include "support/ref_counted.h"
 
 using namespace scene_cache_support;
 using scene_fixture::cube;
@@ -20,7 +21,8 @@ namespace {
 
 // A material node whose parameter map can be swapped while the node stays the same
 // object (the scene graph makes a new node per edit; another graph may not).
-class mutable_material_node_t final : public scenix::i_node_t, public scenix::i_material_t {
+class mutable_material_node_t final
+    : public test_support::ref_counted<scenix::i_node_t, scenix::i_material_t> {
 public:
     explicit mutable_material_node_t(const any_map& params) : m_params(plexo::make_uany_map(params)) {}
 
@@ -33,14 +35,6 @@ public:
             return plexo::answer(out, static_cast<scenix::i_material_t*>(this));
         return false;
     }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
-    }
     scenix::map_ptr get_params() const override { return m_params; }
     int skip_on_placement() const override { return 0; }
     scenix::map_ptr get_material_params() const override { return m_params; }
@@ -49,7 +43,6 @@ public:
 
 private:
     scenix::map_ptr m_params;
-    plexo::ref_count_t m_count;
 };
 
 long count_of(plexo::i_unknown_t* object)

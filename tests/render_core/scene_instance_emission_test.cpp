@@ -16,6 +16,7 @@
 #include "surface/null_emission.h"
 #include "surface/surface_queries.h"
 #include "textures/color.h"
+#include "support/ref_counted.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ double rectangle_irradiance(double l, double a, double b, double h)
 }
 
 // Emits a fixed radiance and remembers the point and direction it was last asked about.
-class probe_emission_t final : public i_surface_emission_t {
+class probe_emission_t final : public test_support::ref_counted<i_surface_emission_t> {
 public:
     explicit probe_emission_t(float l) : m_l(l) {}
     bool query_interface(const plexo::guid_t& iid, void** out) override
@@ -173,14 +174,6 @@ public:
         if (iid == plexo::iid_unknown || iid == iid_surface_emission)
             return plexo::answer(out, static_cast<i_surface_emission_t*>(this));
         return false;
-    }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
     }
     float power() override { return m_l; }
     void emit(emission_query_t& q) override
@@ -194,7 +187,6 @@ public:
 
 private:
     float m_l;
-    plexo::ref_count_t m_count;
 };
 
 float distance_between(const float4& a, const float4& b)

@@ -10,6 +10,7 @@
 #include "scene/shape_instance.h"
 
 #include "scenix/keyframes.h"
+#include "support/ref_counted.h"
 
 #include <array>
 #include <cmath>
@@ -22,7 +23,7 @@ using namespace scene_fixture;
 namespace {
 
 // A geometry node of a kind that has no render shape.
-class shapeless_geometry_t final : public scenix::i_geometry_t {
+class shapeless_geometry_t final : public test_support::ref_counted<scenix::i_geometry_t> {
 public:
     bool query_interface(const plexo::guid_t& iid, void** out) override
     {
@@ -31,18 +32,7 @@ public:
             return plexo::answer(out, static_cast<scenix::i_geometry_t*>(this));
         return false;
     }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
-    }
     scenix::box_t get_bounds() const override { return {}; }
-
-private:
-    plexo::ref_count_t m_count;
 };
 
 using dvec = std::array<double, 3>;
@@ -327,7 +317,7 @@ TEST_F(instance_build_test, geometry_without_a_shape_leaves_its_id_free)
 }
 
 // An emission of a fixed scalar power.
-class constant_emission_t final : public i_surface_emission_t {
+class constant_emission_t final : public test_support::ref_counted<i_surface_emission_t> {
 public:
     explicit constant_emission_t(float power) : m_power(power) {}
     bool query_interface(const plexo::guid_t& iid, void** out) override
@@ -337,20 +327,11 @@ public:
             return plexo::answer(out, static_cast<i_surface_emission_t*>(this));
         return false;
     }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
-    }
     float power() override { return m_power; }
     void emit(emission_query_t&) override {}
 
 private:
     float m_power;
-    plexo::ref_count_t m_count;
 };
 
 plexo::iptr<i_material_t> emitting_material(float front, float back)

@@ -7,6 +7,7 @@
 #include "surface/null_emission.h"
 #include "surface/surface_queries.h"
 #include "textures/texture_queries.h"
+#include "support/ref_counted.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ namespace {
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 
 // A texture whose answers the test sets, and which remembers how it was asked.
-class probe_texture_t final : public i_2d_spectrum_t, public i_surface_spectrum_t, public i_surface_numeric_t {
+class probe_texture_t final
+    : public test_support::ref_counted<i_2d_spectrum_t, i_surface_spectrum_t, i_surface_numeric_t> {
 public:
     bool query_interface(const plexo::guid_t& iid, void** out) override
     {
@@ -33,14 +35,6 @@ public:
         if (iid == iid_surface_numeric || iid == plexo::iid_unknown)
             return plexo::answer(out, static_cast<i_surface_numeric_t*>(this));
         return false;
-    }
-    long add_ref() override { return m_count.increment(); }
-    long release() override
-    {
-        const long n = m_count.decrement();
-        if (n == 0)
-            delete this;
-        return n;
     }
 
     float mean() override { return mean_value; }
@@ -70,9 +64,6 @@ public:
     math::vec2f uv{-1.0f, -1.0f};
     float4 footprint{-1.0f};
     path_context_t* context = nullptr;
-
-private:
-    plexo::ref_count_t m_count;
 };
 
 struct hemi : ::testing::Test {
