@@ -93,6 +93,11 @@ public:
     std::size_t image_count();
 
 private:
+    using image_getter = void (scene_cache_t::*)(plexo::iptr<i_image_t>&, const owner_node_t&, const any_map&);
+    // An image texture with the map's tint and mapping over the image `get` finds for it.
+    void make_texture_over(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
+                           const any_map& map, image_getter get);
+
     // A material's key: the node object and the parameter map it had when the material was
     // made, so an edit that keeps the node object still makes a new material.
     struct material_key_t {

@@ -326,30 +326,29 @@ void scene_cache_t::fill_principled_params(const owner_node_t& owner, const math
     entry(sp::_transmission_roughness_, iid_surface_numeric, r.transmission_roughness, value(0.0f));
 }
 
-void scene_cache_t::make_image_texture(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
-                                       const any_map& map)
+void scene_cache_t::make_texture_over(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
+                                      const any_map& map, image_getter get)
 {
     const float4 tint = texture_tint(map);
     param_ptr mapping;
     make_param(mapping, owner, default_mapping, map, sp::_mapping_);
     plexo::iptr<i_image_t> image;
-    get_image(image, owner, map);
+    (this->*get)(image, owner, map);
     plexo::iptr<i_param_t> texture;
     image_texture_t::create(texture, image, tint, mapping);
     out = std::move(texture);
 }
 
+void scene_cache_t::make_image_texture(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
+                                       const any_map& map)
+{
+    make_texture_over(out, owner, default_mapping, map, &scene_cache_t::get_image);
+}
+
 void scene_cache_t::make_bump_texture(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
                                       const any_map& map)
 {
-    const float4 tint = texture_tint(map);
-    param_ptr mapping;
-    make_param(mapping, owner, default_mapping, map, sp::_mapping_);
-    plexo::iptr<i_image_t> image;
-    get_bump_image(image, owner, map);
-    plexo::iptr<i_param_t> texture;
-    image_texture_t::create(texture, image, tint, mapping);
-    out = std::move(texture);
+    make_texture_over(out, owner, default_mapping, map, &scene_cache_t::get_bump_image);
 }
 
 void scene_cache_t::make_env_texture(param_ptr& out, const owner_node_t& owner, const any_map& map)
