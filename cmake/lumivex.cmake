@@ -5,10 +5,13 @@
 set(VORTA_SSE2_FLAGS -march=x86-64 -mtune=generic -mno-sse3 -mno-avx)
 set(VORTA_AVX_FLAGS -march=x86-64 -mtune=generic -mavx -mno-avx2 -mno-fma)
 
-# lumivex_add_test_dir(<folder> LIBS <targets...> [OPTIONS <compile options...>] [PREFIX <name>])
+# lumivex_add_test_dir(<folder> LIBS <targets...> [OPTIONS <compile options...>] [PREFIX <name>]
+#                      [LABELS <labels...>] [MAIN <target>])
 # Every .cpp file in <folder> becomes one GoogleTest program; the tests run from ctest.
+# MAIN names a library that provides main() in place of GoogleTest's (the window tests
+# start a wxApp first).
 function(lumivex_add_test_dir dir)
-  cmake_parse_arguments(T "" "PREFIX" "LIBS;OPTIONS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;MAIN" "LIBS;OPTIONS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" base "${rel}")
@@ -19,7 +22,12 @@ function(lumivex_add_test_dir dir)
     get_filename_component(stem ${src} NAME_WE)
     set(target test_${base}_${stem})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    if(T_MAIN)
+      set(test_main ${T_MAIN})
+    else()
+      set(test_main GTest::gtest_main)
+    endif()
+    target_link_libraries(${target} PRIVATE ${T_LIBS} ${test_main} GTest::gtest GTest::gmock Threads::Threads)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE LUMIVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMIVEX_BIN_DIR="${LUMIVEX_BIN_DIR}")
     if(T_OPTIONS)
@@ -41,4 +49,16 @@ function(lumivex_mark_avx_sources)
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx;-mno-avx2;-mno-fma")
     endif()
   endforeach()
+endfunction()
+
+# lumivex_wx_target(<name> <wx components...>)
+# An interface target carrying wxWidgets' include folders, definitions and libraries for the
+# given components (the FindwxWidgets of CMake 3.25 makes no imported target of its own).
+function(lumivex_wx_target name)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${name} INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
 endfunction()
