@@ -1,0 +1,136 @@
+#pragma once
+
+// The application controller: owns everything of the program that is not a window.
+
+#include "app/core/app_folders.h"
+#include "app/core/library_folders.h"
+#include "app/core/recent_files.h"
+
+#include "render_api/i_device.h"
+#include "render_api/i_renderer.h"
+#include "render_api/i_scene.h"
+
+#include "scenix/path_node.h"
+#include "scenix/scenix.h"
+
+#include "plexo/any_map.h"
+#include "plexo/object_factory.h"
+#include "plexo/ustring.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <streambuf>
+
+class wxLogWindow;
+class wxWindow;
+class http_client_t;
+
+namespace app {
+
+class App;
+class MainFrame;
+class Library;
+class Editor;
+class SelectionManager;
+class Outliner;
+class log_streambuf_t;
+class release_manager_t;
+class update_manager_t;
+
+class app_manager_t {
+public:
+    // The program version 4.13.0.
+    static constexpr int program_version = 0x00040D00;
+
+    // Installs the log line buffer on std::cout and std::cerr: from here on every line the
+    // program prints goes to it (dropped until forwarding is switched on).
+    explicit app_manager_t(App* app);
+    // Gives std::cout and std::cerr their own buffers back before any member goes, so that
+    // prints from the members' destructors never reach a deleted buffer.
+    virtual ~app_manager_t();
+    app_manager_t(const app_manager_t&) = delete;
+    app_manager_t& operator=(const app_manager_t&) = delete;
+
+    // The folder, folder name or extension registered under `key`.
+    const boost::filesystem::path& get_path(const plexo::ustring& key) const { return folders.get(key); }
+    // The resource folders handed to the scene graph with every document.
+    const std::set<boost::filesystem::path>& resource_paths() const { return folders.base_folders; }
+    // See app::thumbnail_path; `root` is the item's library folder.
+    boost::filesystem::path get_thumbnail_path(const boost::filesystem::path& root,
+                                               const boost::filesystem::path& item) const;
+
+    // Fills kind_extensions and library_folders from the registry and creates the eight
+    // library folders; a folder that cannot be made is reported ("Error!" / "Cannot create
+    // directory: " and the folder) and ends with false.
+    bool init_library_folders();
+
+    // Start-up: the recent-files list, then the settings (defaults for every key they lack;
+    // a damaged file is reported and replaced by the defaults).
+    void load_history();
+    void load_settings();
+    // Exit: writes the recent-files list and the settings.
+    void on_exit();
+
+    // The "learning mode" setting; throws plexo::key_not_found when it is absent and
+    // boost::bad_any_cast when it is not a bool.
+    bool get_learning_mode() const;
+
+    App* app;
+
+    // Windows belong to the toolkit; these only point at them.
+    MainFrame* main_frame = nullptr;
+    Library* library = nullptr;
+    Editor* editor = nullptr;
+    SelectionManager* selection_manager = nullptr;
+    Outliner* outliner = nullptr;
+    wxLogWindow* log_window = nullptr;
+
+    int version;
+    std::shared_ptr<recent_files_t> history;
+    plexo::any_map settings;
+
+    std::unique_ptr<log_streambuf_t> log_buffer;
+    std::streambuf* previous_cout_buffer = nullptr;
+    std::streambuf* previous_cerr_buffer = nullptr;
+
+    app_folders_t folders;
+    library_folder_table_t library_folders;
+    kind_extension_table_t kind_extensions;
+
+    // Library thumbnails and material previews.
+    int preview_width = 512;
+    int preview_height = 512;
+    int preview_passes = 12;
+    int thumbnail_quality = 90;
+
+    boost::filesystem::path log_path;
+    int fsaa_samples = 0;
+    plexo::any_map document_settings;
+    plexo::any_map command_line;
+
+    plexo::iptr<plexo::i_object_factory_t> object_factory;
+    plexo::iptr<vorta::i_device_t> device;
+    plexo::iptr<scenix::i_scenix_t> scene_graph;
+    plexo::iptr<plexo::i_unknown_t> asset_manager;
+    plexo::iptr<vorta::i_scene_t> render_scene;
+    plexo::iptr<vorta::i_renderer_t> renderer;
+
+    std::shared_ptr<http_client_t> http_client;
+    std::shared_ptr<release_manager_t> release_manager;
+    std::shared_ptr<update_manager_t> update_manager;
+
+    std::set<scenix::path_node_ptr> selection;
+    std::set<scenix::path_node_ptr> selected_assets;
+    std::set<scenix::path_node_ptr> selected_geometry_instances;
+
+    wxWindow* last_left_down_window = nullptr;
+
+private:
+    boost::filesystem::path settings_file() const;
+    boost::filesystem::path history_file() const;
+};
+
+} // namespace app

@@ -1,0 +1,45 @@
+#include "app/core/import_formats.h"
+
+namespace app {
+
+const std::set<std::wstring> texture_image_extensions = {
+    L".bmp", L".exr", L".hdr", L".jpeg", L".jpg", L".png", L".tga", L".tif", L".tiff",
+};
+
+const std::set<std::string> ies_import_extensions = {".exr", ".hdr", ".ies"};
+
+const std::set<std::string> image_import_extensions = {
+    ".bmp", ".exr", ".hdr", ".jpeg", ".jpg", ".png", ".tga", ".tif", ".tiff",
+};
+
+const std::set<std::string> model_import_extensions = {
+    ".3dm", ".3ds", ".ase", ".dae", ".dxf", ".fbx", ".obj", ".ply", ".skp", ".stl", ".x",
+};
+
+// Description and pattern pairs joined by "|". The first description lists ".blen" without
+// its asterisk; users have seen that text, so it stays.
+const wxString model_import_filter =
+    "All Model Files (*.fbx;*.3dm;*.skp;*.obj;*.dae;*.dxf;*.stl;*.3ds;*.ase;*.ply;*.x;.blen;*.3mf;"
+    "*.lwo;*.dwg;*.wrl;*.xsi;*.c4d;*.max)"
+    "|*.fbx;*.3dm;*.skp;*.obj;*.dae;*.dxf;*.stl;*.3ds;*.ase;*.ply;*.x;*.blen;*.3mf;*.lwo;*.dwg;*.wrl;"
+    "*.xsi;*.c4d;*.max"
+    "|FBX files (*.fbx)|*.fbx"
+    "|Rhino files (*.3dm)|*.3dm"
+    "|SketchUp files (*.skp)|*.skp"
+    "|Wavefront OBJ files (*.obj)|*.obj"
+    "|Collada files (*.dae)|*.dae"
+    "|AutoCAD DXF files (*.dxf)|*.dxf"
+    "|STereoLithography (*.stl)|*.stl"
+    "|3D Studio files (*.3ds;*.ase)|*.3ds;*.ase"
+    "|Standford files (*.ply)|*.ply"
+    "|DirectX files (*.x)|*.x"
+    "|Blender files (*.blen)|*.blen"
+    "|3d Printing files (*.3mf)|*.3mf"
+    "|Lightwave files (*.lwo)|*.lwo"
+    "|AutoCAD DWG files (*.dwg)|*.dwg"
+    "|WRML files (*.wrl)|*.wrl"
+    "|Softimage files (*.xsi)|*.xsi"
+    "|Cinema 4D files (*.c4d)|*.c4d"
+    "|3DS Max files (*.max)|*.max";
+
+} // namespace app

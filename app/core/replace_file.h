@@ -1,0 +1,16 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+
+#include <string_view>
+
+namespace app {
+
+// Replaces the contents of `target` by `bytes` so that a reader, a crash or a full disk
+// never leaves a cut-off file: the bytes go to a new file beside it, which is flushed to
+// the disk and then renamed over the target. On any failure the temporary file is
+// removed, the target stays as it was and the result is false. A new file takes the
+// permissions of the one it replaces.
+bool replace_file(const boost::filesystem::path& target, std::string_view bytes);
+
+} // namespace app
