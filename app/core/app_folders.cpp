@@ -99,7 +99,7 @@ void app_folders_t::init_app_folders(const app_folder_inputs_t& given)
     paths[path_key::res] = res;
     paths[path_key::lib] = lib;
     fs::current_path(res);
-    set_resource_folders({res});
+    set_resource_folders({wxString::FromUTF8(res.string())});
 
     const fs::path user_data = in.local_data / "Lumivex";
     paths[path_key::user_data] = user_data;

@@ -1,6 +1,15 @@
 #include "app/core/app_keys.h"
 
+#include "plexo/clsid_initializer.h"
+
 namespace app {
+namespace {
+
+// The component framework's process-wide tables are built before the first key below is
+// interned and kept until every static object of the program has gone.
+const plexo::clsid_initializer_t framework_setup;
+
+} // namespace
 
 namespace settings_key {
 const plexo::ustring version("version");

@@ -52,21 +52,25 @@ bool app_manager_t::init_library_folders()
     return true;
 }
 
+// Empty when the registry has no settings folder (its filling failed at start-up): the
+// files are then neither read nor written, rather than looked for in the working directory.
 fs::path app_manager_t::settings_file() const
 {
-    return get_path(path_key::settings) / "settings.bin";
+    const fs::path& folder = get_path(path_key::settings);
+    return folder.empty() ? folder : folder / "settings.bin";
 }
 
 fs::path app_manager_t::history_file() const
 {
-    return get_path(path_key::settings) / "history.bin";
+    const fs::path& folder = get_path(path_key::settings);
+    return folder.empty() ? folder : folder / "history.bin";
 }
 
 void app_manager_t::load_history()
 {
     const fs::path file = history_file();
     boost::system::error_code ec;
-    if (!fs::exists(file, ec))
+    if (file.empty() || !fs::exists(file, ec))
         return;
     flog << "Loading MRU list...";
     read_history_file(file, *history);
@@ -77,7 +81,7 @@ void app_manager_t::load_settings()
 {
     const fs::path file = settings_file();
     boost::system::error_code ec;
-    if (fs::exists(file, ec)) {
+    if (!file.empty() && fs::exists(file, ec)) {
         flog << "Loading settings file...";
         try {
             for (auto& [key, value] : read_settings_file(file))
@@ -100,7 +104,7 @@ void app_manager_t::on_exit()
 
     flog << "Saving history...";
     const fs::path history_path = history_file();
-    if (write_history_file(history_path, *history))
+    if (!history_path.empty() && write_history_file(history_path, *history))
         flog << "done" << std::endl;
     else
         flog << "failed to create " << history_path.string() << std::endl;
@@ -109,7 +113,7 @@ void app_manager_t::on_exit()
     const fs::path settings_path = settings_file();
     bool written = false;
     try {
-        written = write_settings_file(settings_path, settings);
+        written = !settings_path.empty() && write_settings_file(settings_path, settings);
     } catch (const std::exception&) {
         // A value the framework cannot write: the file is left as it was.
         written = false;

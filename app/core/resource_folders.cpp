@@ -3,20 +3,20 @@
 namespace app {
 namespace {
 
-std::vector<boost::filesystem::path>& folders()
+std::vector<wxString>& folders()
 {
-    static std::vector<boost::filesystem::path> list;
+    static std::vector<wxString> list;
     return list;
 }
 
 } // namespace
 
-const std::vector<boost::filesystem::path>& resource_folders()
+const std::vector<wxString>& resource_folders()
 {
     return folders();
 }
 
-void set_resource_folders(std::vector<boost::filesystem::path> list)
+void set_resource_folders(std::vector<wxString> list)
 {
     folders() = std::move(list);
 }

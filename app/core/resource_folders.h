@@ -5,14 +5,14 @@
 // Filled once at start-up by the folder registry, before any window exists, and only
 // read afterwards; read it on the GUI thread.
 
-#include <boost/filesystem/path.hpp>
+#include <wx/string.h>
 
 #include <vector>
 
 namespace app {
 
 // Empty until the folder registry has found the resource folder.
-const std::vector<boost::filesystem::path>& resource_folders();
-void set_resource_folders(std::vector<boost::filesystem::path> folders);
+const std::vector<wxString>& resource_folders();
+void set_resource_folders(std::vector<wxString> folders);
 
 } // namespace app

@@ -77,7 +77,7 @@ TEST(AppFolders, ProbesEachInstallationLayoutAndWorksInItsResourceFolder)
         EXPECT_EQ(folders.get(key::res), t / c.res);
         EXPECT_EQ(folders.get(key::lib), t / c.lib);
         EXPECT_EQ(fs::current_path(), t / c.res);
-        EXPECT_EQ(app::resource_folders(), std::vector<fs::path>{t / c.res});
+        EXPECT_EQ(app::resource_folders(), std::vector<wxString>{wxString::FromUTF8((t / c.res).string())});
     }
 }
 

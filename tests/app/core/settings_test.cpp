@@ -196,6 +196,24 @@ TEST_F(Settings, HistoryComesBackInOrderWithNonAsciiNames)
     EXPECT_NE(core_test::read_text(log_file).find("Loading MRU list...done\n"), std::string::npos);
 }
 
+TEST(SettingsWithoutFolders, AreNeitherReadNorWrittenInTheWorkingDirectory)
+{
+    temp_folder_t t;
+    fs::current_path(t.path());
+    core_test::write_text(t / "settings.bin", "someone else's file");
+    core_test::message_boxes_t boxes;
+    app::app_manager_t manager(nullptr); // the registry was never filled
+
+    manager.load_history();
+    manager.load_settings();
+    expect_first_start_defaults(manager.settings);
+    manager.on_exit();
+
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(core_test::read_text(t / "settings.bin"), "someone else's file");
+    EXPECT_FALSE(fs::exists(t / "history.bin"));
+}
+
 TEST(RecentFiles, KeepsNineMostRecentFirstEachOnce)
 {
     app::recent_files_t history;
