@@ -36,7 +36,7 @@ void log_streambuf_t::put(char c)
         return;
     }
     if (forwarding())
-        log_line(line);
+        LogMessage(line);
     line.clear();
 }
 
@@ -55,7 +55,7 @@ std::streamsize log_streambuf_t::xsputn(const char* s, std::streamsize n)
     return n;
 }
 
-void log_line(const std::string& line)
+void LogMessage(const std::string& line)
 {
     if (!wxLog::IsLevelEnabled(wxLOG_Message, wxString()))
         return;

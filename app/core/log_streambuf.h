@@ -38,6 +38,6 @@ private:
 // Hands one finished line (UTF-8 bytes, no line feed) to the toolkit's log as an ordinary
 // message; the text is the message itself, never a format. Dropped when the toolkit's
 // logging is off for that level in the calling thread.
-void log_line(const std::string& line);
+void LogMessage(const std::string& line);
 
 } // namespace app
