@@ -25,6 +25,10 @@ void pump(int ms = 50);
 // A plain frame at a fixed screen place, shown and mapped, for widgets under test.
 wxFrame* make_frame(const wxSize& client_size = wxSize(400, 300), const wxPoint& pos = wxPoint(40, 40));
 
+// Destroys a window at once (its children with it), so nothing a test owns is reached by
+// the window's handlers after the test ends.
+void destroy_now(wxWindow* window);
+
 // Pointer and keyboard through the XTEST simulator, in window client coordinates; each
 // waits until the display has delivered the resulting events.
 void mouse_move(wxWindow* window, const wxPoint& client);
@@ -42,7 +46,9 @@ wxImage grab_client(wxWindow* window);
 // appears within timeout_ms.
 void answer_next_modal(std::function<void(wxDialog&)> answer, int timeout_ms = 5000);
 
-// How long a modal dialog may stay open before the watchdog ends it.
-constexpr int modal_timeout_ms = 15000;
+// How long a modal dialog may stay open before the watchdog ends it (reset to the default
+// at the start of every test).
+constexpr int default_modal_timeout_ms = 15000;
+void set_modal_timeout(int ms);
 
 } // namespace wxtest

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace wxtest {
 
@@ -72,23 +74,32 @@ private:
 // Ends modal dialogs that stay open too long, so no test waits forever on one.
 class modal_watchdog : public wxTimer {
 public:
-    void arm() { started = steady_clock::now(); Start(250); }
+    void arm()
+    {
+        started = steady_clock::now();
+        timeout_ms = default_modal_timeout_ms;
+        Start(50);
+    }
     void disarm() { Stop(); }
 
     void Notify() override
     {
-        if (steady_clock::now() - started < std::chrono::milliseconds(modal_timeout_ms))
+        if (steady_clock::now() - started < std::chrono::milliseconds(timeout_ms))
             return;
         if (wxDialog* dialog = shown_modal_dialog()) {
             ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
-                          << "\" was still open after " << modal_timeout_ms << " ms; ended it";
+                          << "\" was still open after " << timeout_ms << " ms; ended it";
             dialog->EndModal(wxID_CANCEL);
         }
     }
 
+    int timeout_ms = default_modal_timeout_ms;
+
 private:
     steady_clock::time_point started;
 };
+
+modal_watchdog* current_modal_watchdog = nullptr;
 
 // A test that runs past the hard limit (outside any event loop the timers could use)
 // stops the program with its name instead of hanging until ctest's timeout.
@@ -151,10 +162,42 @@ private:
     std::thread thread;
 };
 
+// Frames a test left behind go before the next test starts. Owned windows (popups,
+// dialogs with a parent) go with their owner.
+void destroy_top_level_windows()
+{
+    std::vector<wxWindow*> roots;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (!window->GetParent() && !wxPendingDelete.Member(window))
+            roots.push_back(window);
+    for (wxWindow* window : roots)
+        window->Destroy();
+}
+
+wxUIActionSimulator& simulator();
+
+// The display outlives each test program (and each test): a button a test left pressed
+// would turn the next test's first click into a drag. Buttons go up and the pointer goes
+// to a corner no test window covers.
+void release_input()
+{
+    const wxMouseState state = wxGetMouseState();
+    if (state.LeftIsDown())
+        simulator().MouseUp(wxMOUSE_BTN_LEFT);
+    if (state.RightIsDown())
+        simulator().MouseUp(wxMOUSE_BTN_RIGHT);
+    simulator().MouseMove(wxGetDisplaySize().x - 2, wxGetDisplaySize().y - 2);
+    pump(20);
+}
+
 class watchdog_listener : public testing::EmptyTestEventListener {
 public:
+    watchdog_listener() { current_modal_watchdog = &modal; }
+    ~watchdog_listener() override { current_modal_watchdog = nullptr; }
+
     void OnTestStart(const testing::TestInfo& info) override
     {
+        release_input();
         hard.test_started(std::string(info.test_suite_name()) + "." + info.name());
         modal.arm();
     }
@@ -162,10 +205,9 @@ public:
     {
         modal.disarm();
         hard.test_ended();
-        // Frames a test left behind go before the next test starts.
-        for (wxWindow* window : wxTopLevelWindows)
-            window->Destroy();
+        destroy_top_level_windows();
         pump(20);
+        release_input();
     }
 
 private:
@@ -227,6 +269,15 @@ wxFrame* make_frame(const wxSize& client_size, const wxPoint& pos)
     EXPECT_TRUE(wait_until([&] { return frame->IsShownOnScreen(); }));
     pump(50);
     return frame;
+}
+
+void destroy_now(wxWindow* window)
+{
+    if (!window)
+        return;
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(wait_until([&] { return !alive; }));
 }
 
 namespace {
@@ -294,6 +345,12 @@ wxImage grab_client(wxWindow* window)
     return bitmap.ConvertToImage();
 }
 
+void set_modal_timeout(int ms)
+{
+    if (current_modal_watchdog)
+        current_modal_watchdog->timeout_ms = ms;
+}
+
 void answer_next_modal(std::function<void(wxDialog&)> answer, int timeout_ms)
 {
     new modal_answerer(std::move(answer), timeout_ms);
@@ -317,8 +374,7 @@ int main(int argc, char** argv)
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         rc = RUN_ALL_TESTS();
-        for (wxWindow* window : wxTopLevelWindows)
-            window->Destroy();
+        wxtest::destroy_top_level_windows();
         wxYield();
         wxTheApp->OnExit();
     }

@@ -95,6 +95,8 @@ struct scroll_log {
 
 class SliderTest : public testing::Test {
 protected:
+    void TearDown() override { wxtest::destroy_now(frame); }
+
     void SetUp() override
     {
         frame = wxtest::make_frame(wxSize(400, 300));
