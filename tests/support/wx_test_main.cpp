@@ -370,10 +370,14 @@ int main(int argc, char** argv)
     if (wxTheApp->CallOnInit()) {
         wxSetAssertHandler(wxtest::assert_to_failure);
         delete wxLog::SetActiveTarget(new wxLogStderr);
-        testing::UnitTest::GetInstance()->listeners().Append(new wxtest::watchdog_listener);
+        // The listener owns wx timers: it goes before wxWidgets is cleaned up.
+        auto& listeners = testing::UnitTest::GetInstance()->listeners();
+        auto* watchdogs = new wxtest::watchdog_listener;
+        listeners.Append(watchdogs);
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         rc = RUN_ALL_TESTS();
+        delete listeners.Release(watchdogs);
         wxtest::destroy_top_level_windows();
         wxYield();
         wxTheApp->OnExit();
