@@ -22,7 +22,8 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 3000);
 // Runs the event loop for about ms milliseconds.
 void pump(int ms = 50);
 
-// A plain frame at a fixed screen place, shown and mapped, for widgets under test.
+// A plain frame at a fixed screen place, shown and mapped, for widgets under test; the
+// pointer waits in the display's far corner.
 wxFrame* make_frame(const wxSize& client_size = wxSize(400, 300), const wxPoint& pos = wxPoint(40, 40));
 
 // Destroys a window at once (its children with it), so nothing a test owns is reached by

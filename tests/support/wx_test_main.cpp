@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/timer.h>
@@ -177,8 +178,7 @@ void destroy_top_level_windows()
 wxUIActionSimulator& simulator();
 
 // The display outlives each test program (and each test): a button a test left pressed
-// would turn the next test's first click into a drag. Buttons go up and the pointer goes
-// to a corner no test window covers.
+// would turn the next test's first click into a drag.
 void release_input()
 {
     const wxMouseState state = wxGetMouseState();
@@ -186,8 +186,15 @@ void release_input()
         simulator().MouseUp(wxMOUSE_BTN_LEFT);
     if (state.RightIsDown())
         simulator().MouseUp(wxMOUSE_BTN_RIGHT);
-    simulator().MouseMove(wxGetDisplaySize().x - 2, wxGetDisplaySize().y - 2);
     pump(20);
+}
+
+// Away from every test window. The simulator needs a window to size its moves by, so this
+// runs once a test frame exists.
+void park_pointer()
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    simulator().MouseMove(screen.GetRight() - 1, screen.GetBottom() - 1);
 }
 
 class watchdog_listener : public testing::EmptyTestEventListener {
@@ -267,6 +274,7 @@ wxFrame* make_frame(const wxSize& client_size, const wxPoint& pos)
     frame->SetClientSize(client_size);
     frame->Show();
     EXPECT_TRUE(wait_until([&] { return frame->IsShownOnScreen(); }));
+    park_pointer();
     pump(50);
     return frame;
 }

@@ -173,6 +173,40 @@ TEST_F(SliderTest, PaintHandlerShowsTheSamePictureOnScreen)
     EXPECT_EQ(pixel(shown, 30, 3), background);
 }
 
+TEST_F(SliderTest, ThumbStylesDrawTheirShapes)
+{
+    park_pointer(frame);
+    // Thumb rectangle (94, 5, 10, 10) at value 500.
+    struct probe {
+        int x, y;
+        bool thumb;
+    };
+    struct tcase {
+        int style;
+        std::vector<probe> probes;
+    };
+    const std::vector<tcase> cases{
+        // Pointer with its tip up: the top corners are empty, the tip column is filled.
+        {0, {{99, 6, true}, {94, 5, false}, {103, 5, false}, {94, 13, true}, {99, 16, false}}},
+        // The same pointer five pixels lower.
+        {1, {{99, 11, true}, {94, 10, false}, {94, 18, true}, {99, 7, false}}},
+        // Ellipse: centre filled, corners empty.
+        {2, {{99, 10, true}, {94, 5, false}, {103, 14, false}, {95, 10, true}}},
+        // Rounded rectangle: edges filled, the very corners only partly.
+        {3, {{99, 5, true}, {94, 10, true}, {94, 5, false}, {103, 14, false}}},
+        // Unknown styles draw no thumb.
+        {7, {{99, 10, false}, {94, 13, false}}},
+    };
+    ZantoSlider* slider = make_slider(500);
+    for (const tcase& c : cases) {
+        slider->SetThumbStyle(c.style);
+        const wxImage image = rendered(slider);
+        for (const probe& p : c.probes)
+            EXPECT_EQ(pixel(image, p.x, p.y) == thumb_colour, p.thumb)
+                << "style " << c.style << " at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST_F(SliderTest, VerticalSliderHasItsMaximumAtTheTop)
 {
     park_pointer(frame);
