@@ -38,6 +38,11 @@ function(lumivex_add_test_dir dir)
     if(T_LABELS)
       set_tests_properties(${target} PROPERTIES LABELS "${T_LABELS}")
     endif()
+    # Window tests drive the one pointer and keyboard of the shared test display, so they
+    # take turns even under ctest -j.
+    if("gui" IN_LIST T_LABELS)
+      set_tests_properties(${target} PROPERTIES RESOURCE_LOCK test_display_input)
+    endif()
   endforeach()
 endfunction()
 

@@ -1,0 +1,395 @@
+// main() of the window tests: starts a test wxApp without showing a window of its own,
+// then runs GoogleTest inside an active event loop (see wx_test.h for the helpers).
+
+#include "support/wx_test.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wxtest {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+steady_clock::time_point deadline_after(int ms) { return steady_clock::now() + std::chrono::milliseconds(ms); }
+
+wxDialog* shown_modal_dialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal() && dialog->IsShownOnScreen())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Polls for a modal dialog from inside whatever loop runs (the dialog's own, once shown).
+class modal_answerer : public wxTimer {
+public:
+    modal_answerer(std::function<void(wxDialog&)> answer, int timeout_ms)
+        : answer(std::move(answer)), deadline(deadline_after(timeout_ms))
+    {
+        Start(20);
+    }
+
+    void Notify() override
+    {
+        wxDialog* dialog = shown_modal_dialog();
+        if (!dialog && steady_clock::now() < deadline)
+            return;
+        Stop();
+        if (dialog)
+            answer(*dialog);
+        else
+            ADD_FAILURE() << "no modal dialog appeared to answer";
+        // The timer object ends with its one answer.
+        wxTheApp->CallAfter([this] { delete this; });
+    }
+
+private:
+    std::function<void(wxDialog&)> answer;
+    steady_clock::time_point deadline;
+};
+
+// Ends modal dialogs that stay open too long, so no test waits forever on one.
+class modal_watchdog : public wxTimer {
+public:
+    void arm()
+    {
+        started = steady_clock::now();
+        timeout_ms = default_modal_timeout_ms;
+        Start(50);
+    }
+    void disarm() { Stop(); }
+
+    void Notify() override
+    {
+        if (steady_clock::now() - started < std::chrono::milliseconds(timeout_ms))
+            return;
+        if (wxDialog* dialog = shown_modal_dialog()) {
+            ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
+                          << "\" was still open after " << timeout_ms << " ms; ended it";
+            dialog->EndModal(wxID_CANCEL);
+        }
+    }
+
+    int timeout_ms = default_modal_timeout_ms;
+
+private:
+    steady_clock::time_point started;
+};
+
+modal_watchdog* current_modal_watchdog = nullptr;
+
+// A test that runs past the hard limit (outside any event loop the timers could use)
+// stops the program with its name instead of hanging until ctest's timeout.
+class hard_watchdog {
+public:
+    explicit hard_watchdog(std::chrono::seconds limit) : limit(limit), thread([this] { run(); }) {}
+    ~hard_watchdog()
+    {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void test_started(const std::string& name)
+    {
+        std::lock_guard lock(mutex);
+        current = name;
+        deadline = steady_clock::now() + limit;
+        ++generation;
+        wake.notify_all();
+    }
+
+    void test_ended()
+    {
+        std::lock_guard lock(mutex);
+        current.clear();
+        ++generation;
+        wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (current.empty()) {
+                wake.wait(lock);
+                continue;
+            }
+            const auto seen = generation;
+            if (!wake.wait_until(lock, deadline, [&] { return quit || generation != seen; })) {
+                std::fprintf(stderr, "watchdog: test %s ran longer than %lld s; stopping\n", current.c_str(),
+                             static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        }
+    }
+
+    std::chrono::seconds limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool quit = false;
+    std::string current;
+    steady_clock::time_point deadline;
+    unsigned long generation = 0;
+    std::thread thread;
+};
+
+// Frames a test left behind go before the next test starts. Owned windows (popups,
+// dialogs with a parent) go with their owner.
+void destroy_top_level_windows()
+{
+    std::vector<wxWindow*> roots;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (!window->GetParent() && !wxPendingDelete.Member(window))
+            roots.push_back(window);
+    for (wxWindow* window : roots)
+        window->Destroy();
+}
+
+wxUIActionSimulator& simulator();
+
+// The display outlives each test program (and each test): a button a test left pressed
+// would turn the next test's first click into a drag.
+void release_input()
+{
+    const wxMouseState state = wxGetMouseState();
+    if (state.LeftIsDown())
+        simulator().MouseUp(wxMOUSE_BTN_LEFT);
+    if (state.RightIsDown())
+        simulator().MouseUp(wxMOUSE_BTN_RIGHT);
+    pump(20);
+}
+
+// Away from every test window. The simulator needs a window to size its moves by, so this
+// runs once a test frame exists.
+void park_pointer()
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    simulator().MouseMove(screen.GetRight() - 1, screen.GetBottom() - 1);
+}
+
+class watchdog_listener : public testing::EmptyTestEventListener {
+public:
+    watchdog_listener() { current_modal_watchdog = &modal; }
+    ~watchdog_listener() override { current_modal_watchdog = nullptr; }
+
+    void OnTestStart(const testing::TestInfo& info) override
+    {
+        release_input();
+        hard.test_started(std::string(info.test_suite_name()) + "." + info.name());
+        modal.arm();
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        modal.disarm();
+        hard.test_ended();
+        destroy_top_level_windows();
+        pump(20);
+        release_input();
+    }
+
+private:
+    modal_watchdog modal;
+    hard_watchdog hard{std::chrono::seconds(120)};
+};
+
+void assert_to_failure(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assert in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class test_app : public wxApp {
+public:
+    bool OnInit() override
+    {
+        wxInitAllImageHandlers();
+        SetExitOnFrameDelete(false);
+        return true;
+    }
+};
+
+wxUIActionSimulator& simulator()
+{
+    static wxUIActionSimulator sim;
+    return sim;
+}
+
+} // namespace
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms)
+{
+    const auto deadline = deadline_after(timeout_ms);
+    while (!done()) {
+        if (steady_clock::now() >= deadline)
+            return done();
+        wxYield();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    const auto deadline = deadline_after(ms);
+    do {
+        wxYield();
+        wxMilliSleep(5);
+    } while (steady_clock::now() < deadline);
+}
+
+wxFrame* make_frame(const wxSize& client_size, const wxPoint& pos)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "test", pos, wxDefaultSize, wxBORDER_NONE);
+    frame->SetClientSize(client_size);
+    frame->Show();
+    EXPECT_TRUE(wait_until([&] { return frame->IsShownOnScreen(); }));
+    park_pointer();
+    pump(50);
+    return frame;
+}
+
+void destroy_now(wxWindow* window)
+{
+    if (!window)
+        return;
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(wait_until([&] { return !alive; }));
+}
+
+namespace {
+
+// After a simulated action the pointer is where asked once the window reports it there;
+// a short pump then lets the button and motion events arrive.
+void settle_pointer(wxWindow* window, const wxPoint& client)
+{
+    const wxPoint screen = window->ClientToScreen(client);
+    wait_until([&] { return wxGetMousePosition() == screen; }, 1000);
+    pump(40);
+}
+
+} // namespace
+
+void mouse_move(wxWindow* window, const wxPoint& client)
+{
+    simulator().MouseMove(window->ClientToScreen(client));
+    settle_pointer(window, client);
+}
+
+void mouse_down(wxWindow* window, const wxPoint& client)
+{
+    mouse_move(window, client);
+    simulator().MouseDown();
+    pump(40);
+}
+
+void mouse_up(wxWindow* window, const wxPoint& client)
+{
+    mouse_move(window, client);
+    simulator().MouseUp();
+    pump(40);
+}
+
+void click(wxWindow* window, const wxPoint& client)
+{
+    mouse_down(window, client);
+    simulator().MouseUp();
+    pump(40);
+}
+
+void type_text(const char* text)
+{
+    simulator().Text(text);
+    pump(40);
+}
+
+void press_key(int keycode)
+{
+    simulator().Char(keycode);
+    pump(40);
+}
+
+wxImage grab_client(wxWindow* window)
+{
+    window->Update();
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxClientDC screen(window);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return bitmap.ConvertToImage();
+}
+
+void set_modal_timeout(int ms)
+{
+    if (current_modal_watchdog)
+        current_modal_watchdog->timeout_ms = ms;
+}
+
+void answer_next_modal(std::function<void(wxDialog&)> answer, int timeout_ms)
+{
+    new modal_answerer(std::move(answer), timeout_ms);
+}
+
+} // namespace wxtest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxtest::test_app);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
+        return 2;
+    }
+    int rc = 1;
+    if (wxTheApp->CallOnInit()) {
+        wxSetAssertHandler(wxtest::assert_to_failure);
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // The listener owns wx timers: it goes before wxWidgets is cleaned up.
+        auto& listeners = testing::UnitTest::GetInstance()->listeners();
+        auto* watchdogs = new wxtest::watchdog_listener;
+        listeners.Append(watchdogs);
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        rc = RUN_ALL_TESTS();
+        delete listeners.Release(watchdogs);
+        wxtest::destroy_top_level_windows();
+        wxYield();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return rc;
+}
