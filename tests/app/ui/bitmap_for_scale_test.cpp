@@ -145,4 +145,19 @@ TEST_F(BitmapForScaleTest, NamesFoundOnlyInAResourceFolderLoad)
     EXPECT_EQ(centre(bitmap), green);
 }
 
+// The main window names only the icon: the folders come from the registry filled at start-up.
+TEST_F(BitmapForScaleTest, DefaultFoldersAreTheRegisteredResourceFolders)
+{
+    write_png(root / "res/icons/y-16x16.png", 16, 16, red);
+    const std::vector<wxString> saved = app::resource_folders();
+    app::set_resource_folders(folders());
+    wxBitmap bitmap;
+    const bool found = app::load_bitmap_for_scale(bitmap, "icons/y-16x16.png", 1.0);
+    app::set_resource_folders({});
+    const bool found_without = app::load_bitmap_for_scale(bitmap, "icons/y-16x16.png", 1.0);
+    app::set_resource_folders(saved);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(found_without);
+}
+
 } // namespace
