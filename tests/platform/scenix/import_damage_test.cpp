@@ -87,9 +87,10 @@ std::string gltf()
 }
 
 struct case_t {
+    case_t(std::string n, std::string b, bool fail = false) : name(std::move(n)), bytes(std::move(b)), must_fail(fail) {}
     std::string name; // file name, its extension picks the reader
     std::string bytes;
-    bool must_fail = false;
+    bool must_fail;
 };
 
 std::string edited(std::string text, const std::string& from, const std::string& to)
