@@ -20,6 +20,8 @@ public:
     std::size_t left() const { return std::size_t(m_end - m_p); }
     void raw(void* out, std::size_t n)
     {
+        if (n == 0)
+            return; // an empty array's storage may be null
         if (n > left())
             malformed("record shorter than its fields");
         std::memcpy(out, m_p, n);
