@@ -1,10 +1,10 @@
 #include "imaging/exr_reader.h"
 
+#include "imaging/exr_header_scan.h"
 #include "imaging/exr_stream.h"
 #include "imaging/image_io_error.h"
 #include "imaging/image_io_view.h"
 
-#include <OpenEXR/ImfArray.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfThreading.h>
@@ -30,8 +30,10 @@ half replace_non_finite(half value)
 }
 
 exr_reader::exr_reader(boost::shared_ptr<FILE> file)
-    : file_(std::move(file)), stream_(std::make_unique<imfIStream>(file_.get()))
+    : file_(std::move(file))
 {
+    check_exr_headers(file_.get());
+    stream_ = std::make_unique<imfIStream>(file_.get());
     input_ = std::make_unique<Imf::RgbaInputFile>(*stream_, Imf::globalThreadCount());
     const Imath::Box2i window = input_->dataWindow();
     min_x_ = window.min.x;
@@ -61,26 +63,27 @@ void exr_reader::apply(const any_image_view_t& view)
     if (raw.index != rgba16f_index)
         throw_io_failure("exr_read_view: input view type is incompatible with the image type");
 
-    const std::size_t w = std::size_t(width_);
-    Imf::Array2D<Imf::Rgba> pixels(height_, width_);
-    // Data-window pixel (x, y) lands at index (y - min y) * width + (x - min x); the base is
-    // computed in integers so that no pointer leaves the buffer.
-    const std::ptrdiff_t offset = -std::ptrdiff_t(min_x_) - std::ptrdiff_t(min_y_) * std::ptrdiff_t(w);
-    Imf::Rgba* base = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::intptr_t>(&pixels[0][0])
-        + offset * std::intptr_t(sizeof(Imf::Rgba)));
-    input_->setFrameBuffer(base, 1, w);
+    static_assert(sizeof(Imf::Rgba) == sizeof(rgba16f_pixel_t), "the library decodes straight into the image");
+    if (raw.row_stride % std::ptrdiff_t(sizeof(Imf::Rgba)) != 0)
+        throw_io_failure("exr_read_view: input view rows are not whole pixels");
+    // Decoded straight into the view. Data-window pixel (x, y) lands at row y - min y,
+    // column x - min x; the base is computed in integers so that no pointer leaves the view.
+    const std::size_t row_pixels = std::size_t(raw.row_stride) / sizeof(Imf::Rgba);
+    const std::intptr_t offset = -std::intptr_t(min_x_) * std::intptr_t(sizeof(Imf::Rgba)) - std::intptr_t(min_y_) * raw.row_stride;
+    auto* base = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::intptr_t>(raw.first) + offset);
+    input_->setFrameBuffer(base, 1, row_pixels);
     input_->readPixels(min_y_, max_y_);
 
+    const std::size_t w = std::size_t(width_);
     tbb::task_group_context context;
     tbb::parallel_for(
         tbb::blocked_range<int>(0, height_, 1),
         [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y != rows.end(); ++y) {
-                auto* out = reinterpret_cast<rgba16f_pixel_t*>(raw.row(y));
-                const Imf::Rgba* in = pixels[y];
+                auto* px = reinterpret_cast<Imf::Rgba*>(raw.row(y));
                 for (std::size_t x = 0; x < w; ++x)
-                    out[x] = rgba16f_pixel_t(half_t(replace_non_finite(in[x].r)), half_t(replace_non_finite(in[x].g)),
-                        half_t(replace_non_finite(in[x].b)), half_t(replace_non_finite(in[x].a)));
+                    px[x] = Imf::Rgba(replace_non_finite(px[x].r), replace_non_finite(px[x].g), replace_non_finite(px[x].b),
+                        replace_non_finite(px[x].a));
             }
         },
         tbb::auto_partitioner(), context);

@@ -3,13 +3,17 @@
 #include "imaging/image_io_error.h"
 #include "os/process.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace gilext {
 
@@ -50,6 +54,65 @@ std::string temp_name_for(const std::string& target)
     return (folder / name).string();
 }
 
+// Whether `name` is one of our temporary names for the file `target_name`.
+bool is_temp_name_of(const std::string& name, const std::string& target_name)
+{
+    const std::string prefix = "." + target_name + ".";
+    if (name.size() != prefix.size() + 16 + 4 || name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + 16; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Removes the temporary files of `target` that no live writer holds: a writer locks its
+// file from creation to rename, and the lock dies with its process. A file younger than a
+// second is left alone, since its writer may not have taken the lock yet.
+void remove_stale_temps(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(target);
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_name_of(it->path().filename().string(), name))
+            continue;
+        std::error_code time_ec;
+        const auto written = fs::last_write_time(it->path(), time_ec);
+        if (time_ec || now - written < std::chrono::seconds(1))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+// An existing target that grants nobody write permission (checked on the mode bits, so
+// that it holds for the superuser as well) or that we may not write.
+bool read_only(const std::string& target)
+{
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0;
+}
+
+// Syncs a file that a library wrote and closed by name.
+bool sync_by_name(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 // Opens a new temporary file with the permissions an ordinary create would give, or the
 // existing target's permissions when it exists.
 int open_temp(const std::string& target, std::string& temp_path)
@@ -75,24 +138,36 @@ int open_temp(const std::string& target, std::string& temp_path)
 output_file_t::output_file_t(const std::string& target)
     : target_(resolved_target(target))
 {
+    if (read_only(target_))
+        throw_io_failure("file_mgr: file is read-only");
+    remove_stale_temps(target_);
     const int fd = open_temp(target_, temp_path_);
     if (fd < 0)
         throw_io_failure("file_mgr: failed to open file");
+    // The lock lives on a second descriptor of the same open file, so it outlasts the
+    // stream when a library closes that to reopen the file by name.
+    lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd_ >= 0)
+        ::flock(lock_fd_, LOCK_EX | LOCK_NB);
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         ::close(fd);
         ::unlink(temp_path_.c_str());
+        if (lock_fd_ >= 0)
+            ::close(lock_fd_);
         throw_io_failure("file_mgr: failed to open file");
     }
 }
 
 output_file_t::~output_file_t()
 {
-    if (committed_)
-        return;
-    if (file_)
-        std::fclose(file_);
-    ::unlink(temp_path_.c_str());
+    if (!committed_) {
+        if (file_)
+            std::fclose(file_);
+        ::unlink(temp_path_.c_str());
+    }
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
 }
 
 void output_file_t::write(const void* data, std::size_t size, const char* who)
@@ -116,7 +191,10 @@ void output_file_t::close_stream()
 
 void output_file_t::commit()
 {
-    close_stream();
+    if (file_)
+        close_stream();
+    else if (!sync_by_name(temp_path_)) // a library wrote the data after close_stream()
+        throw_io_failure("file_mgr: failed to write file");
     if (std::rename(temp_path_.c_str(), target_.c_str()) != 0)
         throw_io_failure("file_mgr: failed to replace file");
     committed_ = true;

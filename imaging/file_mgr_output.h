@@ -1,8 +1,10 @@
 #pragma once
 
 // A file written under a temporary name in the target's own folder and renamed over the
-// target only when every byte and the close have succeeded; until then, and after any
-// failure, an existing file of the target's name stays as it was.
+// target only when every byte has reached the disk; until then, and after any failure, an
+// existing file of the target's name stays as it was. A read-only target is refused. The
+// temporary file is locked while it is written, so that temporary files of the same target
+// left by a writer that was killed can be told apart and are removed by the next write.
 
 #include <cstddef>
 #include <cstdio>
@@ -12,7 +14,8 @@ namespace gilext {
 
 class output_file_t {
 public:
-    // Creates the temporary file; throws "file_mgr: failed to open file" when it cannot.
+    // Creates the temporary file; throws "file_mgr: failed to open file" when it cannot and
+    // "file_mgr: file is read-only" for an existing target that nobody may write.
     explicit output_file_t(const std::string& target);
     // Without a successful commit the temporary file is closed and removed.
     ~output_file_t();
@@ -33,7 +36,8 @@ public:
     // temporary file by name; commit() then only renames. Throws on a failed close.
     void close_stream();
 
-    // Flushes, syncs and closes the file, then renames it over the target. Throws
+    // Flushes, syncs and closes the file (also one a library wrote by name), then renames it
+    // over the target. Throws
     // "file_mgr: failed to write file" or "file_mgr: failed to replace file".
     void commit();
 
@@ -41,6 +45,7 @@ private:
     std::string target_;
     std::string temp_path_;
     FILE* file_ = nullptr;
+    int lock_fd_ = -1; // holds the temporary file's lock until commit or removal
     bool committed_ = false;
 };
 

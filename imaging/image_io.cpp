@@ -114,10 +114,11 @@ void read_any_image(const std::string& path, any_image_t& image, float* gamma)
 
 void read_image(const std::string& path, boost::shared_ptr<any_image_t>& out, float* gamma)
 {
-    any_image_t image;
+    // Read straight into the shared image: the image type copies where it could move.
+    auto image = boost::make_shared<any_image_t>();
     float file_gamma = *gamma;
-    read_any_image(path, image, &file_gamma);
-    out = boost::make_shared<any_image_t>(std::move(image));
+    read_any_image(path, *image, &file_gamma);
+    out = std::move(image);
     *gamma = file_gamma;
 }
 

@@ -26,7 +26,15 @@ void prepare_image(any_image_t& image, int index, std::ptrdiff_t width, std::ptr
 {
     if (!image_size_allowed(width, height))
         throw_io_failure("dynamic_io: image size out of range");
-    image = make_any_image(index, width, height);
+    if (index < 0 || index >= pixel_type_count)
+        throw_io_failure("dynamic_io: unsupported view type for the given file format");
+    // Built in place (the old image released first): assigning a made image would copy
+    // every pixel, the image type having no move.
+    image = any_image_t();
+    visit_pixel_type(index, [&](auto t) {
+        using P = typename decltype(t)::type;
+        image.template emplace<image_of<P>>(width, height, 0);
+    });
 }
 
 } // namespace gilext

@@ -18,7 +18,8 @@ struct jpeg_error_manager {
     char message[JMSG_LENGTH_MAX];
 };
 
-// Fills `errors` with jpeg_std_error and throw_jpeg_error as its error_exit.
+// Fills `errors` with jpeg_std_error and throw_jpeg_error as its error_exit; a warning that
+// the data ended early (premature end of file or of a data segment) is fatal as well.
 jpeg_error_mgr* jpeg_install_errors(jpeg_error_manager& errors);
 
 // The error_exit: keeps the formatted message and jumps to the landing point.

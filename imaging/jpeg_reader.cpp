@@ -61,6 +61,31 @@ bool finish(jpeg_decompress_struct* cinfo, jpeg_error_manager* errors)
     return true;
 }
 
+// Bytes of the file not yet read: those left in the file and in the library's buffer.
+long long bytes_left(FILE* file, const jpeg_decompress_struct& cinfo)
+{
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return end < position ? -1 : (end - position) + static_cast<long long>(cinfo.src->bytes_in_buffer);
+}
+
+// Huffman-coded data spends at least one bit on every 8 x 8 block of every component (its
+// DC code, in sequential and progressive files alike), so a file shorter than that cannot
+// hold the image its header claims. Arithmetic coding has no such floor.
+bool too_short(FILE* file, const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.arith_code)
+        return false;
+    unsigned long long blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += static_cast<unsigned long long>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    const long long left = bytes_left(file, cinfo);
+    return left >= 0 && static_cast<unsigned long long>(left) * 8 < blocks;
+}
+
 } // namespace
 
 jpeg_reader::jpeg_reader(boost::shared_ptr<FILE> file)
@@ -120,6 +145,10 @@ void jpeg_reader_dynamic::read_image(any_image_t& image)
     if (space != JCS_GRAYSCALE && space != JCS_RGB)
         throw_io_failure("jpeg_reader_dynamic::read_image(): no matching image type between those of the given any_image "
                          "and that of the file");
+    if (!image_size_allowed(width(), height()))
+        throw_io_failure("dynamic_io: image size out of range");
+    if (too_short(file_.get(), state_->cinfo))
+        throw_io_failure("jpeg_reader: the file is too short for its image size");
     prepare_image(image, space == JCS_GRAYSCALE ? gray8_index : rgb8_index, width(), height());
     apply(boost::gil::view(image));
 }

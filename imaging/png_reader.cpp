@@ -24,7 +24,16 @@ void on_error(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+// libpng reports a chunk over its size cap, and memory it could not get for one, only as a
+// warning and reads on (allocating the claimed size), so its cap would never act: those
+// are errors here. Other warnings (an odd colour profile, say) leave the image intact.
+void on_warning(png_structp png, png_const_charp message)
+{
+    static const char* const fatal[] = {"too large", "exceeds", "insufficient memory", "Insufficient memory"};
+    for (const char* text : fatal)
+        if (std::strstr(message, text))
+            png_error(png, message);
+}
 
 bool read_header(png_structp png, png_infop info, FILE* file)
 {
@@ -52,6 +61,21 @@ bool read_rows(png_structp png, png_infop info, png_bytepp rows)
     png_read_end(png, nullptr);
     return true;
 }
+
+// Bytes left in the file from its current position; -1 when it cannot be told.
+long long bytes_left(FILE* file)
+{
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return end < position ? -1 : end - position;
+}
+
+// deflate expands at most about 1032:1, so the file must hold at least this share of the
+// filtered rows (one filter byte a row, a few more for interlacing).
+constexpr unsigned long long max_deflate_ratio = 1100;
 
 } // namespace
 
@@ -138,6 +162,11 @@ void png_reader_dynamic::read_image(any_image_t& image)
     if (index < 0)
         throw_io_failure("png_reader_dynamic::read_image(): no matching image type between those of the given any_image "
                          "and that of the file");
+    // Checked before allocating: a header of a few bytes must not cost gigabytes.
+    const unsigned long long row_bytes = (unsigned long long)(width_) * png_get_channels(state_->png, state_->info) * (bit_depth_ / 8) + 1;
+    const long long left = bytes_left(file_.get());
+    if (left >= 0 && (unsigned long long)(left) * max_deflate_ratio < row_bytes * (unsigned long long)(height_))
+        throw_io_failure("png_reader: the file is too short for its image size");
     prepare_image(image, index, width_, height_);
     apply(boost::gil::view(image));
 }

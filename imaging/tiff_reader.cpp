@@ -27,6 +27,46 @@ std::uint16_t tag16(TIFF* tiff, ttag_t tag)
     return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : 0;
 }
 
+// The most a strip can expand when decoded, by compression; 0 when no bound is known.
+std::uint64_t expansion_bound(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;   // two bytes give at most 128
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032; // zlib's largest ratio
+    case COMPRESSION_LZW: return 4096;     // a code stands for at most 4096 bytes
+    default: return 0;
+    }
+}
+
+// Before any pixel is allocated: every strip must lie inside the file, and the strips
+// together must be able to hold the image at the compression's largest ratio. A 17 KB file
+// that claims a 16384 x 16384 float image is refused here, not after 4 GiB are allocated.
+void check_strips(TIFF* tiff, std::uint32_t height, std::uint16_t samples)
+{
+    if (TIFFIsTiled(tiff))
+        return;
+    const std::uint64_t file_size = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
+    if (strips == 0 || TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1 || TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1
+        || !offsets || !counts)
+        throw_io_failure("tiff_reader: the file has no image strips");
+    std::uint64_t stored = 0;
+    for (std::uint32_t s = 0; s < strips; ++s) {
+        if (offsets[s] > file_size || counts[s] > file_size - offsets[s])
+            throw_io_failure("tiff_reader: image data lies past the end of the file");
+        stored += counts[s];
+    }
+    const std::uint64_t bound = expansion_bound(tag16(tiff, TIFFTAG_COMPRESSION));
+    const std::uint64_t planes = tag16(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t needed = std::uint64_t(TIFFScanlineSize64(tiff)) * height * planes;
+    if (bound > 0 && stored * bound < needed)
+        throw_io_failure("tiff_reader: the file is too short for its image size");
+}
+
 } // namespace
 
 int tiff_alternative(int bits, int photometric, int samples)
@@ -125,6 +165,9 @@ void tiff_reader_dynamic::read_image(any_image_t& image)
     if (index < 0)
         throw_io_failure("tiff_reader_dynamic::read_image(): no matching image type between those of the given any_image "
                          "and that of the file");
+    if (!image_size_allowed(width_, height_))
+        throw_io_failure("dynamic_io: image size out of range");
+    check_strips(state_->handle.tiff, std::uint32_t(height_), std::uint16_t(samples_));
     prepare_image(image, index, width_, height_);
     apply(boost::gil::view(image));
 }

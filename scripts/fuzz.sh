@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the libFuzzer targets of the image file readers (tests/fuzz/fuzz_*.cpp)
-# with clang, AddressSanitizer and UBSan; not part of the normal build.
+# Builds and runs the libFuzzer targets of the image file readers and of the model importer's
+# stream reader (tests/fuzz/fuzz_*.cpp) with clang, AddressSanitizer and UBSan; not part of
+# the normal build (ctest replays each target's seeds, see tests/CMakeLists.txt).
 #
 #   scripts/fuzz.sh [seconds per target] [target names...]
 #
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
-# png_reader jpeg_reader (the library readers' error handling). Binaries and the
+# png_reader jpeg_reader (the library readers' error handling), and model_stream (the bytes
+# the importer program sends; a crash there would be a crash of the program). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
 # crash-<hash>; keep each as a regression test in tests/imaging with its file in
 # tests/fixtures/imaging/.
@@ -18,8 +20,10 @@ targets=("$@")
 out=${FUZZ_BUILD:-$root/build-fuzz}
 mkdir -p "$out"
 
+# Sources by name: under imaging/ (with the common image files), or a path from the root.
 common=(file_mgr image_io_view pixel_types)
 declare -A sources=(
+  [model_stream]="platform/model_io/stream_reader"
   [hdr_reader]="hdr_reader"
   [bmp_reader]="bmp_reader"
   [tga_reader]="tga_reader"
@@ -33,7 +37,10 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 for t in "${targets[@]}"; do
   [ -n "${sources[$t]:-}" ] || { echo "unknown target $t" >&2; exit 2; }
   files=("$root/tests/fuzz/fuzz_$t.cpp")
-  for s in "${common[@]}" ${sources[$t]}; do files+=("$root/imaging/$s.cpp"); done
+  case "${sources[$t]}" in
+    */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;
+    *) for s in "${common[@]}" ${sources[$t]}; do files+=("$root/imaging/$s.cpp"); done ;;
+  esac
   echo "== building fuzz_$t"
   clang++ "${flags[@]}" "${files[@]}" $(pkg-config --libs Imath libpng libjpeg) -o "$out/fuzz_$t"
   corpus="$out/corpus/$t"

@@ -1,6 +1,9 @@
 #pragma once
 
-// Model import through assimp. The result is a model asset: a hierarchy of transform,
+// Model import. The file is read by the importer program (lumivex_importer, beside this
+// library) in a child process under limits, which sends the model back as a bounded stream;
+// a crash, hang or runaway memory while reading a damaged file ends only the child and
+// becomes an import error. The result is a model asset: a hierarchy of transform,
 // geometry-instance, camera and light nodes under relative paths (the file's node tree),
 // with principled material parameters on the instances and embedded textures as JPEG
 // items. Index and position data are checked: faces with an index out of range or a
@@ -18,11 +21,26 @@
 
 namespace scenix {
 
+// What one import's child process may use; 0 means no limit.
+struct import_limits_t {
+    std::uint64_t address_space_bytes = 0;
+    std::uint32_t cpu_seconds = 0;
+    std::uint64_t output_bytes = 0; // bytes of stream the program accepts
+};
+
+// The limits of later imports (process-wide). Until set: half the machine's memory (at least
+// 2 GiB) of address space, 120 s of processor time (a reader caught in a loop by a damaged
+// file ends there unless the user cancels first) and 4 GiB of stream.
+SCENIX_API import_limits_t default_import_limits();
+SCENIX_API void set_import_limits(const import_limits_t& limits);
+SCENIX_API import_limits_t import_limits();
+
 // Progress: fraction in [0, 1] and a text; returning false cancels the import.
 using import_progress_t = std::function<bool(float, const std::string&)>;
 
-// Throws std::runtime_error ("Import failed: " ...) for a file that cannot be read, is
-// empty of geometry or was cancelled. `overrides` are applied while reading:
+// Throws std::runtime_error ("Import failed: <file> could not be imported: <reason>") for a
+// file that cannot be read, is empty of geometry or was cancelled, and when the importer
+// crashes ("the importer stopped (signal 11)"), reaches a limit or sends a malformed stream. `overrides` are applied while reading:
 //  { _type_: _unit_scale_, _factor_: float }             scales the whole model;
 //  { _type_: _rotation_, _rotation_: vec3f degrees }      turns the whole model;
 //  { _type_: _material_param_, _material_name_, _param_, [_file_path_], [_scale_] }

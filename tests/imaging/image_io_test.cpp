@@ -5,9 +5,13 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -162,4 +166,46 @@ TEST(image_io, writes_replace_the_target_only_when_complete)
 
     // A folder that does not exist cannot be written into.
     EXPECT_TRUE(fails_with([&] { write_image(dir.file("missing/out.bmp"), small_rgb32f(), 0); }, "file_mgr: failed to open file"));
+}
+
+TEST(image_io, a_read_only_target_is_refused_and_left_as_it_is)
+{
+    scratch_dir dir;
+    const std::string path = dir.file("kept.png");
+    write_file(path, std::string("precious"));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // Refused even where the rename would succeed (a writable folder, or the superuser).
+    EXPECT_TRUE(fails_with([&] { write_image(path, small_rgb32f(), 0); }, "file_mgr: file is read-only"));
+    EXPECT_EQ(read_file(path), text_bytes("precious"));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.png"});
+}
+
+TEST(image_io, a_write_removes_the_temporary_files_a_killed_writer_left)
+{
+    scratch_dir dir;
+    const std::string path = dir.file("out.tif");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto leave = [&](const std::string& name) {
+        write_file(dir.file(name), std::string("partial"));
+        std::filesystem::last_write_time(dir.file(name), old);
+    };
+    leave(".out.tif.0123456789abcdef.tmp"); // its writer is gone: no lock on it
+    leave(".out.tif.00112233445566ff.tmp"); // a writer still at work holds its lock
+    leave(".out.tif.notoneofours.tmp");     // not a name the writer makes
+    leave(".other.tif.0123456789abcdef.tmp"); // another target's
+    const int busy = ::open(dir.file(".out.tif.00112233445566ff.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // (flock locks belong to the open file, so this process's lock counts as another writer's)
+
+    write_image(path, small_rgb32f(), 0); // the TIFF writer reopens its file by name
+    auto names = dir.entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.tif.0123456789abcdef.tmp", ".out.tif.00112233445566ff.tmp",
+                                               ".out.tif.notoneofours.tmp", "out.tif"}));
+    ::close(busy);
+    boost::shared_ptr<any_image_t> back;
+    float gamma = 0.f;
+    read_image(path, back, &gamma);
+    EXPECT_EQ(dimensions(*back), dimensions(*small_rgb32f()));
 }

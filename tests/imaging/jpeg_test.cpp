@@ -148,13 +148,20 @@ TEST(jpeg_reader, library_errors_become_runtime_errors)
         float gamma = 0;
         EXPECT_TRUE(fails_with([&] { read_any_image(dir.file("huge.jpg"), image, &gamma); }, "dynamic_io: image size out of range"));
     }
-    // A file cut inside its image data is read; the library fills the rest.
+    // A file cut inside its image data is an error, not an image whose missing part the
+    // library made up.
     const bytes_t rgb = smooth_rgb(32, 32);
     write_file(dir.file("source.ppm"), pnm_bytes(32, 32, 3, rgb));
     ASSERT_TRUE(run("convert " + dir.file("source.ppm") + " " + dir.file("full.jpg"))) << "ImageMagick is needed";
     const bytes_t full = read_file(dir.file("full.jpg"));
+    EXPECT_EQ(read_jpeg(dir.file("full.jpg")).dimensions(), boost::gil::point_t(32, 32));
     write_file(dir.file("cut.jpg"), bytes_t(full.begin(), full.end() - 100));
-    EXPECT_EQ(read_jpeg(dir.file("cut.jpg")).dimensions(), boost::gil::point_t(32, 32));
+    try {
+        read_jpeg(dir.file("cut.jpg"));
+        ADD_FAILURE() << "a cut file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Premature end of JPEG file"), std::string::npos) << e.what();
+    }
 }
 
 TEST(jpeg_writer, components_quality_and_conversions)

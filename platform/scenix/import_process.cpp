@@ -1,0 +1,101 @@
+#include "scenix/import_process.h"
+
+#include "model_io/stream_reader.h"
+#include "os/child_process.h"
+#include "os/module_folder.h"
+#include "scenix/values.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace scenix {
+
+namespace {
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The reason for an importer that ended without a complete model.
+std::string ending_reason(const std::filesystem::path& program, const os::child_exit& exit, const model_io::stream_reader& reader,
+                          const import_limits_t& limits)
+{
+    if (reader.error()) {
+        // assimp passes on an allocation failure as the exception's own text.
+        if (*reader.error() == "out of memory" || reader.error()->find("bad_alloc") != std::string::npos)
+            return "the importer ran out of memory (limit " + mib(limits.address_space_bytes) + ")";
+        return *reader.error();
+    }
+    if (exit.signalled && exit.code == SIGXCPU)
+        return "the importer ran out of processor time (limit " + std::to_string(limits.cpu_seconds) + " s)";
+    if (exit.signalled)
+        return "the importer stopped (signal " + std::to_string(exit.code) + ")";
+    if (exit.code == 127)
+        return "the importer program " + program.string() + " could not be started";
+    if (!reader.complete())
+        return exit.code == 0 ? "the importer's output ends before the model does"
+                              : "the importer stopped (exit code " + std::to_string(exit.code) + ")";
+    return "the importer stopped (exit code " + std::to_string(exit.code) + ")";
+}
+
+} // namespace
+
+std::filesystem::path importer_program()
+{
+    return os::module_folder(reinterpret_cast<const void*>(&importer_program)) / "lumivex_importer";
+}
+
+model_io::model_t run_importer(const std::filesystem::path& program, const std::filesystem::path& file, const import_progress_t& progress,
+                               const import_limits_t& limits)
+{
+    using clock = std::chrono::steady_clock;
+    os::child_process child;
+    try {
+        child.start(program, {file.string()}, {limits.address_space_bytes, limits.cpu_seconds});
+    } catch (const std::exception& e) {
+        throw import_error(std::string("the importer program could not be started (") + e.what() + ")");
+    }
+
+    model_io::stream_reader reader;
+    float reported = 0.f;
+    auto report = [&] {
+        if (progress && !progress(0.8f * reported, _Tr("Reading File"))) {
+            child.kill();
+            throw import_error("cancelled");
+        }
+    };
+    report();
+    auto last_report = clock::now();
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[1 << 20]);
+    std::uint64_t total = 0;
+    for (;;) {
+        const auto n = child.read(buffer.get(), 1 << 20, std::chrono::milliseconds(100));
+        if (n == 0)
+            break;
+        if (n > 0) {
+            total += std::uint64_t(n);
+            if (limits.output_bytes > 0 && total > limits.output_bytes) {
+                child.kill();
+                throw import_error("the importer's output exceeded its limit of " + mib(limits.output_bytes));
+            }
+            try {
+                reader.feed(buffer.get(), std::size_t(n));
+            } catch (const model_io::stream_error& e) {
+                child.kill();
+                throw import_error(std::string("the importer's output is malformed (") + e.what() + ")");
+            }
+        }
+        if (reader.progress() > reported || clock::now() - last_report >= std::chrono::milliseconds(100)) {
+            reported = reader.progress();
+            report();
+            last_report = clock::now();
+        }
+    }
+    const os::child_exit exit = child.wait();
+    if (reader.complete() && !exit.signalled && exit.code == 0)
+        return reader.take_model();
+    throw import_error(ending_reason(program, exit, reader, limits));
+}
+
+} // namespace scenix
