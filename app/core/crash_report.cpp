@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -346,8 +347,14 @@ std::string format_crash_report(const fs::path& dump, const crash_annotations_t&
     for (const auto& [key, value] : annotations)
         out << "  " << key << ": " << value << "\n";
     out << "\nstack of the crashing thread:\n";
+    // A runaway recursion repeats one return address hundreds of times: resolve it once.
+    std::map<std::pair<std::uintptr_t, bool>, std::string> described;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        out << (i < 10 ? " " : "") << i << "# " << describe_frame(info, frames[i], found && i == 0) << "\n";
+        const auto key = std::make_pair(frames[i], found && i == 0);
+        auto it = described.find(key);
+        if (it == described.end())
+            it = described.emplace(key, describe_frame(info, key.first, key.second)).first;
+        out << (i < 10 ? " " : "") << i << "# " << it->second << "\n";
     }
     if (frames.empty())
         out << "  (no frames were saved)\n";
