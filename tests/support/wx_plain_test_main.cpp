@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
