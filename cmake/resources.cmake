@@ -1,0 +1,55 @@
+# The program's resource folder, made by the build in ${LUMIVEX_RES_DIR} (build/res) from
+# small generators of our own in scripts/ and the texts kept in scripts/res/. Nothing is copied
+# from elsewhere: every picture, the sky, the sample model and the icons are drawn here.
+#
+#   images/splash-0.jpg ... splash-7.jpg   start-up splash pictures
+#   images/default_env.hdr                 sky that a model import gives an open scene
+#   docs/GettingStarted.md                 welcome text of the assistant pane
+#   samples/sample_scene.obj, .mtl         sample model with an emissive panel
+#   icons/lumivex.ico                      window icon; the folder marks the resource folder
+
+set(LUMIVEX_RES_DIR ${CMAKE_BINARY_DIR}/res)
+
+# lumivex_resource_generator(<name> <libraries...>): scripts/<name>.cpp as a build tool.
+function(lumivex_resource_generator name)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/scripts/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endfunction()
+
+lumivex_resource_generator(make_splash_images gilext)
+lumivex_resource_generator(make_default_env gilext)
+lumivex_resource_generator(make_sample_model)
+lumivex_resource_generator(make_icons)
+
+set(splash_images)
+foreach(n RANGE 7)
+  list(APPEND splash_images ${LUMIVEX_RES_DIR}/images/splash-${n}.jpg)
+endforeach()
+add_custom_command(OUTPUT ${splash_images}
+  COMMAND make_splash_images ${LUMIVEX_RES_DIR}/images DEPENDS make_splash_images
+  COMMENT "Drawing the splash pictures images/splash-0.jpg ... splash-7.jpg")
+
+set(default_env ${LUMIVEX_RES_DIR}/images/default_env.hdr)
+add_custom_command(OUTPUT ${default_env}
+  COMMAND make_default_env ${default_env} DEPENDS make_default_env
+  COMMENT "Drawing the default environment images/default_env.hdr")
+
+set(sample_model ${LUMIVEX_RES_DIR}/samples/sample_scene.obj ${LUMIVEX_RES_DIR}/samples/sample_scene.mtl)
+add_custom_command(OUTPUT ${sample_model}
+  COMMAND make_sample_model ${LUMIVEX_RES_DIR}/samples DEPENDS make_sample_model
+  COMMENT "Writing the sample model samples/sample_scene.obj")
+
+set(program_icon ${LUMIVEX_RES_DIR}/icons/lumivex.ico)
+add_custom_command(OUTPUT ${program_icon}
+  COMMAND make_icons ${LUMIVEX_RES_DIR}/icons DEPENDS make_icons
+  COMMENT "Drawing the program icon icons/lumivex.ico")
+
+set(getting_started ${LUMIVEX_RES_DIR}/docs/GettingStarted.md)
+add_custom_command(OUTPUT ${getting_started}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/scripts/res/docs/GettingStarted.md ${getting_started}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/res/docs/GettingStarted.md
+  COMMENT "Placing docs/GettingStarted.md")
+
+add_custom_target(lumivex_resources ALL
+  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${getting_started})

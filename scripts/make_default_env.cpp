@@ -1,0 +1,118 @@
+// Writes the default environment that a model import gives an open scene: a
+// latitude-longitude Radiance picture (top row the zenith, u = φ / 2π, +Z up) of a clear
+// afternoon sky with a soft sun over a neutral ground. The import uses it at intensity 1, so
+// the radiances are chosen for a well exposed picture at gain 1: the sky about 1, the sun disc
+// bright enough to cast clear shadows without the long-tailed noise of a true sun. The build
+// runs it once:
+//
+//     make_default_env <output.hdr>
+
+#include "imaging/image_io.h"
+#include "imaging/pixel_types.h"
+
+#include <boost/gil.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+constexpr int width = 1024;
+constexpr int height = 512;
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr float degree = pi / 180.0f;
+
+// The sun: direction and size. A disc of 3° with a wide glow reads as a sun yet stays
+// easy to sample for a progressive path tracer.
+constexpr float sun_azimuth = 130 * degree;
+constexpr float sun_elevation = 35 * degree;
+constexpr float sun_radius = 3 * degree;
+constexpr float sun_radiance = 60.0f;
+
+struct rgb_t {
+    float r, g, b;
+};
+
+rgb_t operator*(float s, rgb_t c) { return {s * c.r, s * c.g, s * c.b}; }
+rgb_t operator+(rgb_t a, rgb_t b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+
+struct dir_t {
+    float x, y, z;
+};
+
+dir_t direction(float azimuth, float elevation)
+{
+    return {std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth), std::sin(elevation)};
+}
+
+float angle_between(dir_t a, dir_t b)
+{
+    return std::acos(std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0f, 1.0f));
+}
+
+// Blue overhead, paler and warmer at the horizon, brighter around the sun.
+rgb_t sky(float elevation, float sun_angle)
+{
+    const float h = std::clamp(elevation / (pi / 2), 0.0f, 1.0f);
+    const rgb_t zenith{0.35f, 0.55f, 1.05f};
+    const rgb_t horizon{1.05f, 1.05f, 1.0f};
+    const float t = std::pow(h, 0.45f);
+    const rgb_t base = (1 - t) * horizon + t * zenith;
+    const float aureole = 1.5f * std::exp(-sun_angle / (12 * degree));
+    return base + aureole * rgb_t{1.0f, 0.9f, 0.75f};
+}
+
+// A neutral ground lit by the sky, darker straight down.
+rgb_t ground(float elevation)
+{
+    const float d = std::clamp(-elevation / (pi / 2), 0.0f, 1.0f);
+    return (0.32f - 0.1f * d) * rgb_t{1.0f, 0.95f, 0.88f};
+}
+
+rgb_t radiance(float azimuth, float elevation)
+{
+    const float sun_angle = angle_between(direction(azimuth, elevation), direction(sun_azimuth, sun_elevation));
+    if (elevation < 0) {
+        // A short soft blend keeps the horizon from being a hard seam.
+        const float blend = std::clamp(-elevation / (2 * degree), 0.0f, 1.0f);
+        return (1 - blend) * sky(0, sun_angle) + blend * ground(elevation);
+    }
+    rgb_t c = sky(elevation, sun_angle);
+    const float edge = std::clamp((sun_radius - sun_angle) / (0.5f * degree), 0.0f, 1.0f);
+    return c + (sun_radiance * edge) * rgb_t{1.0f, 0.93f, 0.82f};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_default_env <output.hdr>\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path out(argv[1]);
+        if (out.has_parent_path())
+            std::filesystem::create_directories(out.parent_path());
+        gilext::rgb32f_image_t image(width, height);
+        auto view = boost::gil::view(image);
+        for (int y = 0; y < height; ++y) {
+            const float elevation = pi / 2 - (y + 0.5f) / height * pi;
+            for (int x = 0; x < width; ++x) {
+                const float azimuth = (x + 0.5f) / width * 2 * pi;
+                const rgb_t c = radiance(azimuth, elevation);
+                view(x, y) = gilext::rgb32f_pixel_t(c.r, c.g, c.b);
+            }
+        }
+        gilext::any_image_t any(std::move(image));
+        gilext::write_view(out.string(), boost::gil::view(any), 0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_default_env: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
