@@ -1,6 +1,7 @@
 #include "scenix/path_node.h"
 
 #include "graph_core.h"
+#include "scenix/interning.h"
 #include "scenix/params.h"
 
 namespace scenix {
@@ -53,10 +54,10 @@ path_node_t::path_node_t(std::weak_ptr<detail::graph_core_t> graph, path_t path,
                          map_ptr transform_params, map_ptr material_params)
     : m_graph(std::move(graph)), m_path(std::move(path)), m_node(std::move(node))
 {
-    m_maps.node = node_params ? std::move(node_params) : plexo::make_uany_map();
-    m_maps.transform = std::move(transform_params);
-    m_maps.material_node = material_node_for(material_params);
-    m_maps.material = std::move(material_params);
+    m_maps.node = node_params ? intern_map(node_params) : intern_map(any_map{});
+    m_maps.transform = intern_map(transform_params);
+    m_maps.material = intern_map(material_params);
+    m_maps.material_node = material_node_for(m_maps.material);
 }
 
 bool path_node_t::is_geometry_group() const
@@ -131,9 +132,10 @@ plexo::iptr<i_node_t> path_node_t::get_material() const { return maps().material
 
 void path_node_t::set_node_params(map_ptr params)
 {
+    params = params ? intern_map(params) : intern_map(any_map{});
     {
         std::lock_guard lock(m_mutex);
-        m_maps.node = params ? std::move(params) : plexo::make_uany_map();
+        m_maps.node = std::move(params);
     }
     if (const auto graph = m_graph.lock())
         graph->notify_params(*this);
@@ -141,6 +143,7 @@ void path_node_t::set_node_params(map_ptr params)
 
 void path_node_t::set_transform_params(map_ptr params)
 {
+    params = intern_map(params);
     {
         std::lock_guard lock(m_mutex);
         m_maps.transform = std::move(params);
@@ -151,9 +154,11 @@ void path_node_t::set_transform_params(map_ptr params)
 
 void path_node_t::set_material_params(map_ptr params)
 {
+    params = intern_map(params);
+    auto material_node = material_node_for(params);
     {
         std::lock_guard lock(m_mutex);
-        m_maps.material_node = material_node_for(params);
+        m_maps.material_node = std::move(material_node);
         m_maps.material = std::move(params);
     }
     if (const auto graph = m_graph.lock())

@@ -2,6 +2,7 @@
 
 #include "component.h"
 #include "graph_core.h"
+#include "scenix/interning.h"
 #include "scenix/params.h"
 
 #include <mutex>
@@ -11,7 +12,7 @@ namespace scenix {
 
 namespace detail {
 
-graph_core_t::graph_core_t() : m_index(std::make_shared<path_index_t>()), m_params(plexo::make_uany_map()) {}
+graph_core_t::graph_core_t() : m_index(std::make_shared<path_index_t>()), m_params(intern_map(any_map{})) {}
 
 std::shared_ptr<const path_index_t> graph_core_t::index() const
 {
@@ -23,7 +24,7 @@ void graph_core_t::reset()
 {
     std::unique_lock lock(m_mutex);
     m_index = std::make_shared<path_index_t>();
-    m_params = plexo::make_uany_map();
+    m_params = intern_map(any_map{});
     m_camera_path.clear();
 }
 
@@ -104,9 +105,10 @@ map_ptr graph_core_t::params() const
 
 void graph_core_t::set_params(map_ptr params)
 {
+    params = params ? intern_map(params) : intern_map(any_map{});
     {
         std::unique_lock lock(m_mutex);
-        m_params = params ? std::move(params) : plexo::make_uany_map();
+        m_params = std::move(params);
     }
     fire(scenix_params_changed);
 }
@@ -251,10 +253,10 @@ public:
     std::shared_ptr<const path_index_t> get_path_nodes() const override { return m_core->index(); }
     path_t get_root_path() const override { return {}; }
 
-    map_ptr make_params(any_map values) const override { return plexo::make_uany_map(std::move(values)); }
+    map_ptr make_params(any_map values) const override { return intern_map(std::move(values)); }
     map_ptr merge_params(const map_ptr& a, const map_ptr& b) const override
     {
-        return plexo::make_uany_map(merge(a ? a->get() : any_map{}, b ? b->get() : any_map{}));
+        return intern_map(merge(a ? a->get() : any_map{}, b ? b->get() : any_map{}));
     }
     map_ptr get_params() const override { return m_core->params(); }
     void set_params(map_ptr params) override { m_core->set_params(std::move(params)); }

@@ -45,7 +45,11 @@ struct i_scenix_t : plexo::i_unknown_t {
     virtual std::shared_ptr<const path_index_t> get_path_nodes() const = 0;
     virtual path_t get_root_path() const = 0;
 
+    // Map objects are interned (scenix/interning.h): an equal map gives the object in
+    // use, so callers test "unchanged" by identity. The graph's parameter map and every
+    // map put on one of its path nodes are interned the same way.
     virtual map_ptr make_params(any_map values) const = 0;
+    map_ptr create_map(any_map values) const { return make_params(std::move(values)); }
     virtual map_ptr merge_params(const map_ptr& a, const map_ptr& b) const = 0; // b's entries win
     virtual map_ptr get_params() const = 0;
     virtual void set_params(map_ptr params) = 0;
