@@ -263,17 +263,14 @@ public:
 
     path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node) const override
     {
-        map_ptr params = node ? node->get_params() : nullptr;
-        if (plexo::iptr<i_transform_t>::query(node, iid_transform)) {
-            any_map name;
-            if (!path.empty())
-                name.emplace(params::_name_, path.back().string());
-            return make_path_node(path, node, plexo::make_uany_map(std::move(name)), params, nullptr);
-        }
-        map_ptr material;
-        if (const auto instance = plexo::iptr<i_geometry_instance_t>::query(node, iid_geometry_instance))
-            material = instance->get_default_material();
-        return make_path_node(path, node, params, nullptr, material);
+        // A fresh place starts from the node's own values: empty local maps, no transform
+        // parameters of its own (a transform node's matrix is the node's). Only a
+        // transform node without a name of its own is named after its path.
+        any_map local;
+        const map_ptr own = node ? node->get_params() : nullptr;
+        if (plexo::iptr<i_transform_t>::query(node, iid_transform) && !path.empty() && !(own && own->get().count(params::_name_)))
+            local.emplace(params::_name_, path.back().string());
+        return make_path_node(path, node, intern_map(std::move(local)), nullptr, nullptr);
     }
 
     path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node, map_ptr node_params, map_ptr transform_params,
@@ -305,6 +302,15 @@ public:
     std::filesystem::path get_base_folder() const override { return m_core->base_folder(); }
     void set_base_folder(const std::filesystem::path& folder) override { m_core->set_base_folder(folder); }
     void set_search_folders(std::vector<std::filesystem::path> folders) override { m_core->set_search_folders(std::move(folders)); }
+    void set_base_folders(const std::set<std::filesystem::path>& folders) override
+    {
+        m_core->set_search_folders(std::vector<std::filesystem::path>(folders.begin(), folders.end()));
+    }
+    std::set<std::filesystem::path> get_base_folders() const override
+    {
+        const auto folders = m_core->search_folders();
+        return {folders.begin(), folders.end()};
+    }
 
     std::filesystem::path resolve_path(const std::filesystem::path& file, const plexo::iptr<plexo::i_unknown_t>& owner) const override
     {
