@@ -1,3 +1,4 @@
+#include "plexo/context.h"
 #include "plexo/unknown.h"
 
 namespace plexo {
@@ -9,5 +10,6 @@ const guid_t iid_serializable = parse_guid("{3D0C6E2A-58B1-4C47-9E1B-7A2F61C40D1
 const guid_t iid_serializer = parse_guid("{3D0C6E2A-58B1-4C47-9E1B-7A2F61C40D14}");
 const guid_t iid_object_factory = parse_guid("{3D0C6E2A-58B1-4C47-9E1B-7A2F61C40D15}");
 const guid_t iid_uany_map = parse_guid("{3D0C6E2A-58B1-4C47-9E1B-7A2F61C40D16}");
+const guid_t iid_context = parse_guid("{3D0C6E2A-58B1-4C47-9E1B-7A2F61C40D17}");
 
 } // namespace plexo

@@ -9,6 +9,7 @@
 #include "plexo/basic_ostream.h"
 #include "plexo/basic_serializer.h"
 #include "plexo/clsid_initializer.h"
+#include "plexo/context.h"
 #include "plexo/guid.h"
 #include "plexo/multi_object_factory.h"
 #include "plexo/object_factory.h"

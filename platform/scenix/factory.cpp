@@ -18,7 +18,7 @@ plexo::ustring name_of(const any_map& params, const char* fallback)
     return fallback;
 }
 
-map_ptr map_or_null(const any_map& m) { return m.empty() ? nullptr : plexo::make_uany_map(m); }
+map_ptr map_or_null(const plexo::iptr<i_scenix_t>& graph, const any_map& m) { return m.empty() ? nullptr : graph->make_params(m); }
 
 path_node_ptr instance_under(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const plexo::iptr<i_geometry_t>& geometry,
                              const any_map& params, const any_map& material_params, const char* fallback)
@@ -32,34 +32,31 @@ path_node_ptr instance_under(const plexo::iptr<i_scenix_t>& graph, const path_t&
 path_node_ptr create_transform_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& node_params,
                                          const any_map& transform_params, unsigned geometry_group, unsigned camera_holder, unsigned light_holder)
 {
-    const auto transform = plexo::make_uany_map(transform_params);
-    const auto node = create_transform_node(transform, geometry_group != 0, camera_holder != 0, light_holder != 0);
+    // The node's own matrix stays the identity: the placement is the path's.
+    const auto node = create_transform_node(graph->make_params(node_params), geometry_group != 0, camera_holder != 0, light_holder != 0);
     const path_t path = graph->make_unique_child_path(parent, name_of(node_params, "Transform"));
-    return graph->make_path_node(path, node, plexo::make_uany_map(node_params), transform, nullptr);
+    return graph->make_path_node(path, node, nullptr, graph->make_params(transform_params), nullptr);
 }
 
 path_node_ptr create_camera_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params,
                                       const any_map& transform_params)
 {
-    const auto p = plexo::make_uany_map(params);
     const path_t path = graph->make_unique_child_path(parent, name_of(params, "Camera"));
-    return graph->make_path_node(path, create_camera_node(p), p, map_or_null(transform_params), nullptr);
+    return graph->make_path_node(path, create_camera_node(graph->make_params(params)), nullptr, map_or_null(graph, transform_params), nullptr);
 }
 
 path_node_ptr create_light_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params)
 {
-    const auto p = plexo::make_uany_map(params);
     const path_t path = graph->make_unique_child_path(parent, name_of(params, "Light"));
-    return graph->make_path_node(path, create_light_node(p), p, nullptr, nullptr);
+    return graph->make_path_node(path, create_light_node(graph->make_params(params)), nullptr, nullptr, nullptr);
 }
 
 path_node_ptr create_geometry_instance_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& path,
                                                  const plexo::iptr<i_geometry_t>& geometry, const any_map& node_params,
                                                  const any_map& material_params)
 {
-    const auto p = plexo::make_uany_map(node_params);
-    const auto material = plexo::make_uany_map(material_params);
-    return graph->make_path_node(path, create_geometry_instance_node(p, geometry, material), p, nullptr, material);
+    const auto node = create_geometry_instance_node(graph->make_params(node_params), geometry, graph->make_params(material_params));
+    return graph->make_path_node(path, node, nullptr, nullptr, nullptr);
 }
 
 path_node_ptr create_plane_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params,

@@ -2,7 +2,9 @@
 
 // Path nodes for new scene content. None of them joins the graph: the caller adds them
 // (directly or through a node command). Names come from `_name_` in the node parameters
-// and are made unique among the children of the parent path in the graph.
+// and are made unique among the children of the parent path in the graph. The given
+// node parameters and material become the node's own values; the path node's local maps
+// start empty, and transform parameters are the path's.
 
 #include "scenix/export.h"
 #include "scenix/scenix.h"

@@ -22,5 +22,7 @@ const plexo::guid_t iid_asset_node = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2
 const plexo::guid_t iid_asset_group = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40012}");
 const plexo::guid_t iid_model_asset = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40013}");
 const plexo::guid_t iid_surface_samplable = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40014}");
+const plexo::guid_t iid_unresolved_ref = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40015}");
+const plexo::guid_t iid_multi_geometry_instance = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40016}");
 
 } // namespace scenix

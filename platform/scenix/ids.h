@@ -28,5 +28,7 @@ SCENIX_API extern const plexo::guid_t iid_asset_node;
 SCENIX_API extern const plexo::guid_t iid_asset_group;
 SCENIX_API extern const plexo::guid_t iid_model_asset;
 SCENIX_API extern const plexo::guid_t iid_surface_samplable;
+SCENIX_API extern const plexo::guid_t iid_unresolved_ref;
+SCENIX_API extern const plexo::guid_t iid_multi_geometry_instance;
 
 } // namespace scenix

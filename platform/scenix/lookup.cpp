@@ -2,6 +2,8 @@
 
 #include "scenix/params.h"
 
+#include <algorithm>
+
 namespace scenix {
 
 namespace {
@@ -88,6 +90,19 @@ path_node_pair_t find_camera_by_name(const plexo::iptr<i_scenix_t>& graph, const
         const auto* s = param_of<std::string>(n, params::_name_);
         return s && *s == name;
     });
+}
+
+void find_layer_nodes(const plexo::iptr<i_scenix_t>& graph, std::vector<plexo::iptr<i_node_t>>& out)
+{
+    out.clear();
+    if (!graph)
+        return;
+    for (const auto& n : *graph->get_path_nodes()) {
+        const auto& node = n->get_node();
+        const map_ptr own = node ? node->get_params() : nullptr;
+        if (own && own->get().count(params::_layers_) && std::find(out.begin(), out.end(), node) == out.end())
+            out.push_back(node);
+    }
 }
 
 path_node_pair_t find_light_by_type(const plexo::iptr<i_scenix_t>& graph, const plexo::ustring& type)

@@ -31,6 +31,9 @@ SCENIX_API std::vector<path_node_ptr> find_siblings(const plexo::iptr<i_scenix_t
 // The first camera (in path order) whose `_name_` is `name`, with its transform (its
 // parent path node). Both null when there is none.
 SCENIX_API path_node_pair_t find_camera_by_name(const plexo::iptr<i_scenix_t>& graph, const std::string& name);
+// The nodes whose own parameters hold `_layers_` (a vector of layer maps), each once, in
+// the order of their first place in the path-node index; cleared first.
+SCENIX_API void find_layer_nodes(const plexo::iptr<i_scenix_t>& graph, std::vector<plexo::iptr<i_node_t>>& out);
 // The first light whose `_type_` is `type`, with its transform.
 SCENIX_API path_node_pair_t find_light_by_type(const plexo::iptr<i_scenix_t>& graph, const plexo::ustring& type);
 

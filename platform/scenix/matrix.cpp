@@ -97,7 +97,7 @@ matrix_t srt_matrix(const math::vec3f& scale, const math::vec3f& rotation_deg, c
     s.c[0][0] = scale[0];
     s.c[1][1] = scale[1];
     s.c[2][2] = scale[2];
-    return translation_matrix(translation) * rz * ry * rx * s;
+    return translation_matrix(translation) * rx * ry * rz * s;
 }
 
 matrix_t lerp(const matrix_t& a, const matrix_t& b, float s)

@@ -49,7 +49,8 @@ SCENIX_API box_t transform_box(const matrix_t& m, const box_t& b);
 SCENIX_API matrix_t translation_matrix(const math::vec3f& t);
 // Camera-style placement: local −z looks from eye at target, local y leans towards up.
 SCENIX_API matrix_t lookat_matrix(const math::vec3f& eye, const math::vec3f& target, const math::vec3f& up);
-// Translation · Rz · Ry · Rx · Scale, rotation angles in degrees.
+// Translation · Rx · Ry · Rz · Scale (column vectors: the scale acts first, then the
+// rotation about z, y, x), rotation angles in degrees.
 SCENIX_API matrix_t srt_matrix(const math::vec3f& scale, const math::vec3f& rotation_deg, const math::vec3f& translation);
 // Component-wise blend (1 − s)·a + s·b.
 SCENIX_API matrix_t lerp(const matrix_t& a, const matrix_t& b, float s);

@@ -3,8 +3,10 @@
 #include "component.h"
 #include "scenix/params.h"
 #include "surface_sampler.h"
+#include "scenix/transform_params.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace scenix {
 
@@ -44,14 +46,19 @@ private:
 
 class transform_node_t final : public node_t<i_transform_t> {
 public:
-    transform_node_t(map_ptr params, bool g, bool c, bool l) : node_t(std::move(params)), m_group(g), m_camera(c), m_light(l) {}
+    transform_node_t(map_ptr params, bool g, bool c, bool l)
+        : node_t(std::move(params)), m_group(g), m_camera(c), m_light(l), m_matrix(transform_matrix(m_params->get(), 0.f))
+    {
+    }
     bool is_geometry_group() const override { return m_group; }
     bool is_camera_holder() const override { return m_camera; }
     bool is_light_holder() const override { return m_light; }
+    matrix_t get_matrix() const override { return m_matrix; }
 
 private:
     void* find_kind(const plexo::guid_t& iid) override { return iid == iid_transform ? as<i_transform_t>() : nullptr; }
     bool m_group, m_camera, m_light;
+    matrix_t m_matrix;
 };
 
 class camera_node_t final : public node_t<i_camera_t> {
@@ -111,6 +118,36 @@ private:
     plexo::iptr<i_geometry_t> m_geometry;
     map_ptr m_material;
     plexo::iptr<i_asset_t> m_asset;
+};
+
+class unresolved_ref_node_t final : public node_t<i_unresolved_ref_t> {
+public:
+    using node_t::node_t;
+    map_ptr get_reference_params() const override { return m_params; }
+
+private:
+    void* find_kind(const plexo::guid_t& iid) override { return iid == iid_unresolved_ref ? as<i_unresolved_ref_t>() : nullptr; }
+};
+
+class multi_geometry_instance_node_t final : public node_t<i_multi_geometry_instance_t> {
+public:
+    multi_geometry_instance_node_t(map_ptr params, std::vector<plexo::iptr<i_geometry_t>> geometries, std::vector<map_ptr> materials)
+        : node_t(std::move(params)), m_geometries(std::move(geometries)), m_materials(std::move(materials))
+    {
+        if (m_materials.size() > m_geometries.size())
+            throw std::invalid_argument("more materials than geometries in a multi-geometry instance");
+        m_materials.resize(m_geometries.size());
+    }
+    const std::vector<plexo::iptr<i_geometry_t>>& get_geometries() const override { return m_geometries; }
+    const std::vector<map_ptr>& get_default_materials() const override { return m_materials; }
+
+private:
+    void* find_kind(const plexo::guid_t& iid) override
+    {
+        return iid == iid_multi_geometry_instance ? as<i_multi_geometry_instance_t>() : nullptr;
+    }
+    std::vector<plexo::iptr<i_geometry_t>> m_geometries;
+    std::vector<map_ptr> m_materials;
 };
 
 // A geometry node: answers iid_geometry, and iid_geometry_instance as its own instance.
@@ -308,6 +345,7 @@ public:
     }
     const std::map<plexo::ustring, plexo::iptr<i_node_t>>& get_items() const override { return m_items; }
     const std::map<path_t, plexo::iptr<i_node_t>>& get_nodes() const override { return m_nodes; }
+    bool is_secondary() const override { return !m_model; }
     plexo::iptr<i_asset_t> get_asset() const override { return plexo::iptr<i_asset_t>(const_cast<asset_t*>(this)); }
 
 private:
@@ -342,6 +380,13 @@ plexo::iptr<i_node_t> create_camera_node(map_ptr params) { return hold<i_node_t>
 plexo::iptr<i_node_t> create_light_node(map_ptr params) { return hold<i_node_t>(new light_node_t(std::move(params))); }
 plexo::iptr<i_node_t> create_material_node(map_ptr params) { return hold<i_node_t>(new material_node_t(std::move(params))); }
 plexo::iptr<i_node_t> create_item_node(map_ptr params) { return hold<i_node_t>(new item_node_t(std::move(params))); }
+plexo::iptr<i_node_t> create_unresolved_ref_node(map_ptr params) { return hold<i_node_t>(new unresolved_ref_node_t(std::move(params))); }
+
+plexo::iptr<i_node_t> create_multi_geometry_instance_node(map_ptr params, std::vector<plexo::iptr<i_geometry_t>> geometries,
+                                                          std::vector<map_ptr> materials)
+{
+    return hold<i_node_t>(new multi_geometry_instance_node_t(std::move(params), std::move(geometries), std::move(materials)));
+}
 
 plexo::iptr<i_node_t> create_geometry_instance_node(map_ptr params, plexo::iptr<i_geometry_t> geometry, map_ptr material,
                                                     plexo::iptr<i_asset_t> asset)

@@ -27,12 +27,18 @@ struct i_node_t : plexo::i_unknown_t {
     virtual int skip_on_placement() const = 0;
 };
 
-// A transform node: where a path node's transform parameters place its subtree. The three
-// kinds say what its children carry (geometry instances, a camera, a light).
+// A transform node: it places its subtree by its own matrix, and each of its path nodes
+// by that path node's transform parameters first: a path node's local matrix is
+// (transform parameters) · (node matrix), and its world matrix the product of the local
+// matrices from the root down. The three kinds say what its children carry (geometry
+// instances, a camera, a light).
 struct i_transform_t : plexo::i_unknown_t {
     virtual bool is_geometry_group() const = 0;
     virtual bool is_camera_holder() const = 0;
     virtual bool is_light_holder() const = 0;
+    // The node's own matrix: its parameters read as transform parameters (the identity
+    // when they hold none), fixed when the node is made.
+    virtual matrix_t get_matrix() const = 0;
 };
 
 struct i_geometry_t : plexo::i_unknown_t {
@@ -114,6 +120,20 @@ struct i_asset_t : plexo::i_unknown_t {
     virtual plexo::iptr<i_node_t> find_item(const plexo::ustring& name) const = 0;
     virtual const std::map<plexo::ustring, plexo::iptr<i_node_t>>& get_items() const = 0;
     virtual const std::map<path_t, plexo::iptr<i_node_t>>& get_nodes() const = 0;
+    // False for the main asset, an imported model; true for every other asset.
+    virtual bool is_secondary() const = 0;
+};
+
+// A reference to an asset that is not loaded (its file missing or unreadable): the node
+// keeps the reference's parameters (`_file_path_` and the rest) so that saving keeps it.
+struct i_unresolved_ref_t : plexo::i_unknown_t {
+    virtual map_ptr get_reference_params() const = 0;
+};
+
+// Several geometries placed together by one path node, each with its material.
+struct i_multi_geometry_instance_t : plexo::i_unknown_t {
+    virtual const std::vector<plexo::iptr<i_geometry_t>>& get_geometries() const = 0;
+    virtual const std::vector<map_ptr>& get_default_materials() const = 0;
 };
 
 // A node that came with an asset and finds its embedded items through it.
@@ -158,6 +178,13 @@ SCENIX_API plexo::iptr<i_geometry_t> create_sphere(map_ptr params);
 SCENIX_API plexo::iptr<i_geometry_t> create_plane(map_ptr params);
 SCENIX_API plexo::iptr<i_geometry_t> create_hair(map_ptr params, curve_arrays_t curves);
 SCENIX_API plexo::iptr<i_geometry_t> create_procedural_hair(map_ptr params);
+// A node answering iid_unresolved_ref (and iid_node) with `params` as both its parameters
+// and its reference parameters.
+SCENIX_API plexo::iptr<i_node_t> create_unresolved_ref_node(map_ptr params);
+// A node answering iid_multi_geometry_instance; `materials` is filled up with nulls to one
+// per geometry. Throws std::invalid_argument for more materials than geometries.
+SCENIX_API plexo::iptr<i_node_t> create_multi_geometry_instance_node(map_ptr params, std::vector<plexo::iptr<i_geometry_t>> geometries,
+                                                                     std::vector<map_ptr> materials);
 // An embedded item (an image: `_file_name_` and `_data_`).
 SCENIX_API plexo::iptr<i_node_t> create_item_node(map_ptr params);
 // An asset; `model` makes it answer iid_model_asset (an imported model).

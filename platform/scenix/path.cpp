@@ -69,4 +69,12 @@ std::filesystem::path base_path(const std::filesystem::path& file, const std::se
     return {};
 }
 
+std::filesystem::path relative(const std::filesystem::path& file, const std::filesystem::path& base)
+{
+    if (base.empty() || base_path(file, {base}).empty())
+        return file;
+    auto r = file.lexically_normal().lexically_relative(base.lexically_normal());
+    return r.empty() ? file : r;
+}
+
 } // namespace scenix

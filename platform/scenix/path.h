@@ -36,5 +36,8 @@ SCENIX_API path_t any_vector_to_path(const std::vector<boost::any>& values);
 // The folder of `folders` that is `file` itself or one of its ancestors; an empty path
 // when none is. Compared element by element after lexical normalisation.
 SCENIX_API std::filesystem::path base_path(const std::filesystem::path& file, const std::set<std::filesystem::path>& folders);
+// `file` relative to `base` ("textures/wood.jpg" for "/p/textures/wood.jpg" in "/p"),
+// compared after lexical normalisation; `file` unchanged when it does not lie inside `base`.
+SCENIX_API std::filesystem::path relative(const std::filesystem::path& file, const std::filesystem::path& base);
 
 } // namespace scenix

@@ -1,12 +1,14 @@
 #pragma once
 
 // The path-node index: every path node of a graph, ordered by path, so the path nodes
-// under a path are one contiguous range. An index never changes; the graph replaces it
-// as a whole on every structural edit, so a reader keeps a consistent snapshot.
+// under a path are one contiguous range, with a second view by node (the places where
+// one node sits). An index never changes; the graph replaces it as a whole on every
+// structural edit, so a reader keeps a consistent snapshot.
 
 #include "scenix/export.h"
 #include "scenix/path_node.h"
 
+#include <map>
 #include <span>
 #include <vector>
 
@@ -32,9 +34,14 @@ public:
     std::span<const path_node_ptr> subtree(const path_t& path) const;
     // The path nodes exactly one name below `path`, in path order.
     std::vector<path_node_ptr> children(const path_t& path) const;
+    // The path nodes whose node is `node`, in path order.
+    std::vector<path_node_ptr> find(const i_node_t* node) const;
+    // The position of `node` in path order, or size() when it is not in the index.
+    std::size_t position(const path_node_ptr& node) const;
 
 private:
     std::vector<path_node_ptr> m_nodes;
+    std::multimap<const i_node_t*, std::size_t> m_by_node; // positions in m_nodes, ascending per node
 };
 
 } // namespace scenix

@@ -1,6 +1,8 @@
 #include "scenix/path_node.h"
 
 #include "graph_core.h"
+#include "scenix/interning.h"
+#include "scenix/transform_params.h"
 #include "scenix/params.h"
 
 namespace scenix {
@@ -13,31 +15,6 @@ plexo::iptr<i_transform_t> transform_of(const plexo::iptr<i_node_t>& node)
 }
 
 plexo::iptr<i_node_t> material_node_for(const map_ptr& material) { return material ? create_material_node(material) : nullptr; }
-
-matrix_t matrix_at(const any_map& m, float time)
-{
-    const auto it = m.find(params::_matrix_);
-    if (it == m.end())
-        return {};
-    if (const auto* plain = boost::any_cast<matrix_t>(&it->second))
-        return *plain;
-    if (const auto* keys = boost::any_cast<keyframes_t<matrix_t>>(&it->second); keys && !keys->keys.empty())
-        return keys->at(time);
-    return {};
-}
-
-matrix_t local_matrix(const any_map& m, float time)
-{
-    const auto it = m.find(params::_xform_type_);
-    const auto* type = it == m.end() ? nullptr : boost::any_cast<plexo::ustring>(&it->second);
-    if (type && *type == params::_lookat_)
-        return lookat_matrix(get(m, params::_eye_, time, math::vec3f{0.f, 0.f, 0.f}), get(m, params::_target_, time, math::vec3f{0.f, 0.f, -1.f}),
-                             get(m, params::_up_, time, math::vec3f{0.f, 1.f, 0.f}));
-    if (type && *type == params::_srt_)
-        return srt_matrix(get(m, params::_scale_, time, math::vec3f{1.f, 1.f, 1.f}), get(m, params::_rotation_, time, math::vec3f{0.f, 0.f, 0.f}),
-                          get(m, params::_translation_, time, math::vec3f{0.f, 0.f, 0.f}));
-    return matrix_at(m, time);
-}
 
 bool map_is_animated(const any_map& m)
 {
@@ -53,10 +30,33 @@ path_node_t::path_node_t(std::weak_ptr<detail::graph_core_t> graph, path_t path,
                          map_ptr transform_params, map_ptr material_params)
     : m_graph(std::move(graph)), m_path(std::move(path)), m_node(std::move(node))
 {
-    m_maps.node = node_params ? std::move(node_params) : plexo::make_uany_map();
-    m_maps.transform = std::move(transform_params);
-    m_maps.material_node = material_node_for(material_params);
-    m_maps.material = std::move(material_params);
+    m_maps.local = node_params ? intern_map(node_params) : intern_map(any_map{});
+    m_maps.params = effective_params(m_maps.local);
+    m_maps.transform = intern_map(transform_params);
+    m_maps.local_material = material_params ? intern_map(material_params) : intern_map(any_map{});
+    m_maps.material = effective_material(m_maps.local_material);
+    m_maps.material_node = material_node_for(m_maps.material);
+}
+
+map_ptr path_node_t::effective_params(const map_ptr& local) const
+{
+    const map_ptr own = m_node ? m_node->get_params() : nullptr;
+    if (!own || own->get().empty())
+        return local;
+    if (local->get().empty())
+        return intern_map(own);
+    return intern_map(merge(own->get(), local->get()));
+}
+
+map_ptr path_node_t::effective_material(const map_ptr& local) const
+{
+    const auto instance = plexo::iptr<i_geometry_instance_t>::query(m_node, iid_geometry_instance);
+    const map_ptr own = instance ? instance->get_default_material() : nullptr;
+    if (!own)
+        return local->get().empty() ? nullptr : local;
+    if (local->get().empty())
+        return intern_map(own);
+    return intern_map(merge(own->get(), local->get()));
 }
 
 bool path_node_t::is_geometry_group() const
@@ -86,7 +86,10 @@ path_node_t::maps_t path_node_t::maps() const
 matrix_t path_node_t::get_local_matrix(float time) const
 {
     const map_ptr transform = get_transform_params();
-    return transform ? local_matrix(transform->get(), time) : matrix_t{};
+    const matrix_t placement = transform ? transform_matrix(transform->get(), time) : matrix_t{};
+    if (const auto t = transform_of(m_node))
+        return placement * t->get_matrix();
+    return placement;
 }
 
 matrix_t path_node_t::get_world_matrix() const
@@ -124,16 +127,21 @@ bool path_node_t::is_animated() const
     return false;
 }
 
-map_ptr path_node_t::get_node_params() const { return maps().node; }
+map_ptr path_node_t::get_params() const { return maps().params; }
+map_ptr path_node_t::get_local_params() const { return maps().local; }
 map_ptr path_node_t::get_transform_params() const { return maps().transform; }
-map_ptr path_node_t::get_material_params() const { return maps().material; }
-plexo::iptr<i_node_t> path_node_t::get_material() const { return maps().material_node; }
+map_ptr path_node_t::get_material() const { return maps().material; }
+map_ptr path_node_t::get_local_material() const { return maps().local_material; }
+plexo::iptr<i_node_t> path_node_t::get_material_node() const { return maps().material_node; }
 
-void path_node_t::set_node_params(map_ptr params)
+void path_node_t::set_local_params(map_ptr params)
 {
+    params = params ? intern_map(params) : intern_map(any_map{});
+    auto effective = effective_params(params);
     {
         std::lock_guard lock(m_mutex);
-        m_maps.node = params ? std::move(params) : plexo::make_uany_map();
+        m_maps.local = std::move(params);
+        m_maps.params = std::move(effective);
     }
     if (const auto graph = m_graph.lock())
         graph->notify_params(*this);
@@ -141,6 +149,7 @@ void path_node_t::set_node_params(map_ptr params)
 
 void path_node_t::set_transform_params(map_ptr params)
 {
+    params = intern_map(params);
     {
         std::lock_guard lock(m_mutex);
         m_maps.transform = std::move(params);
@@ -149,12 +158,16 @@ void path_node_t::set_transform_params(map_ptr params)
         graph->notify_transform(*this);
 }
 
-void path_node_t::set_material_params(map_ptr params)
+void path_node_t::set_local_material(map_ptr params)
 {
+    params = params ? intern_map(params) : intern_map(any_map{});
+    auto effective = effective_material(params);
+    auto material_node = material_node_for(effective);
     {
         std::lock_guard lock(m_mutex);
-        m_maps.material_node = material_node_for(params);
-        m_maps.material = std::move(params);
+        m_maps.local_material = std::move(params);
+        m_maps.material = std::move(effective);
+        m_maps.material_node = std::move(material_node);
     }
     if (const auto graph = m_graph.lock())
         graph->notify_params(*this);

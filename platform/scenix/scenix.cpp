@@ -2,6 +2,7 @@
 
 #include "component.h"
 #include "graph_core.h"
+#include "scenix/interning.h"
 #include "scenix/params.h"
 
 #include <mutex>
@@ -11,7 +12,7 @@ namespace scenix {
 
 namespace detail {
 
-graph_core_t::graph_core_t() : m_index(std::make_shared<path_index_t>()), m_params(plexo::make_uany_map()) {}
+graph_core_t::graph_core_t() : m_index(std::make_shared<path_index_t>()), m_params(intern_map(any_map{})) {}
 
 std::shared_ptr<const path_index_t> graph_core_t::index() const
 {
@@ -23,7 +24,7 @@ void graph_core_t::reset()
 {
     std::unique_lock lock(m_mutex);
     m_index = std::make_shared<path_index_t>();
-    m_params = plexo::make_uany_map();
+    m_params = intern_map(any_map{});
     m_camera_path.clear();
 }
 
@@ -104,9 +105,10 @@ map_ptr graph_core_t::params() const
 
 void graph_core_t::set_params(map_ptr params)
 {
+    params = params ? intern_map(params) : intern_map(any_map{});
     {
         std::unique_lock lock(m_mutex);
-        m_params = params ? std::move(params) : plexo::make_uany_map();
+        m_params = std::move(params);
     }
     fire(scenix_params_changed);
 }
@@ -251,27 +253,24 @@ public:
     std::shared_ptr<const path_index_t> get_path_nodes() const override { return m_core->index(); }
     path_t get_root_path() const override { return {}; }
 
-    map_ptr make_params(any_map values) const override { return plexo::make_uany_map(std::move(values)); }
+    map_ptr make_params(any_map values) const override { return intern_map(std::move(values)); }
     map_ptr merge_params(const map_ptr& a, const map_ptr& b) const override
     {
-        return plexo::make_uany_map(merge(a ? a->get() : any_map{}, b ? b->get() : any_map{}));
+        return intern_map(merge(a ? a->get() : any_map{}, b ? b->get() : any_map{}));
     }
     map_ptr get_params() const override { return m_core->params(); }
     void set_params(map_ptr params) override { m_core->set_params(std::move(params)); }
 
     path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node) const override
     {
-        map_ptr params = node ? node->get_params() : nullptr;
-        if (plexo::iptr<i_transform_t>::query(node, iid_transform)) {
-            any_map name;
-            if (!path.empty())
-                name.emplace(params::_name_, path.back().string());
-            return make_path_node(path, node, plexo::make_uany_map(std::move(name)), params, nullptr);
-        }
-        map_ptr material;
-        if (const auto instance = plexo::iptr<i_geometry_instance_t>::query(node, iid_geometry_instance))
-            material = instance->get_default_material();
-        return make_path_node(path, node, params, nullptr, material);
+        // A fresh place starts from the node's own values: empty local maps, no transform
+        // parameters of its own (a transform node's matrix is the node's). Only a
+        // transform node without a name of its own is named after its path.
+        any_map local;
+        const map_ptr own = node ? node->get_params() : nullptr;
+        if (plexo::iptr<i_transform_t>::query(node, iid_transform) && !path.empty() && !(own && own->get().count(params::_name_)))
+            local.emplace(params::_name_, path.back().string());
+        return make_path_node(path, node, intern_map(std::move(local)), nullptr, nullptr);
     }
 
     path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node, map_ptr node_params, map_ptr transform_params,
@@ -303,6 +302,15 @@ public:
     std::filesystem::path get_base_folder() const override { return m_core->base_folder(); }
     void set_base_folder(const std::filesystem::path& folder) override { m_core->set_base_folder(folder); }
     void set_search_folders(std::vector<std::filesystem::path> folders) override { m_core->set_search_folders(std::move(folders)); }
+    void set_base_folders(const std::set<std::filesystem::path>& folders) override
+    {
+        m_core->set_search_folders(std::vector<std::filesystem::path>(folders.begin(), folders.end()));
+    }
+    std::set<std::filesystem::path> get_base_folders() const override
+    {
+        const auto folders = m_core->search_folders();
+        return {folders.begin(), folders.end()};
+    }
 
     std::filesystem::path resolve_path(const std::filesystem::path& file, const plexo::iptr<plexo::i_unknown_t>& owner) const override
     {

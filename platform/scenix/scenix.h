@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace scenix {
@@ -41,21 +42,29 @@ using scenix_callback_t = std::function<void(ScenixCallbackType)>;
 struct i_scenix_t : plexo::i_unknown_t {
     // Resets the graph to empty (no path nodes, empty parameters, no camera).
     virtual void init() = 0;
+    void init_graph() { init(); }
 
     virtual std::shared_ptr<const path_index_t> get_path_nodes() const = 0;
+    // The same snapshot, for lookups by path or by node.
+    std::shared_ptr<const path_index_t> get_path_node_index() const { return get_path_nodes(); }
     virtual path_t get_root_path() const = 0;
 
+    // Map objects are interned (scenix/interning.h): an equal map gives the object in
+    // use, so callers test "unchanged" by identity. The graph's parameter map and every
+    // map put on one of its path nodes are interned the same way.
     virtual map_ptr make_params(any_map values) const = 0;
+    map_ptr create_map(any_map values) const { return make_params(std::move(values)); }
     virtual map_ptr merge_params(const map_ptr& a, const map_ptr& b) const = 0; // b's entries win
     virtual map_ptr get_params() const = 0;
     virtual void set_params(map_ptr params) = 0;
 
-    // A path node for `node` at `path`, not yet in the graph. Its maps start from the
-    // node: a transform's parameters become the transform parameters (node parameters
-    // { _name_: last name }), a geometry instance brings its default material, any
-    // other node's parameters become the node parameters.
+    // A path node for `node` at `path`, not yet in the graph, with empty local maps and
+    // no transform parameters: what is in force is the node's own (its parameters, a
+    // geometry instance's material, a transform node's matrix). A transform node without
+    // a `_name_` of its own gets { _name_: last name } as local parameters.
     virtual path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node) const = 0;
-    // A path node with the given maps (null maps stay null; node parameters default to empty).
+    // A path node with the given local node parameters, transform parameters and local
+    // material (null local maps are empty; null transform parameters stay null).
     virtual path_node_ptr make_path_node(const path_t& path, const plexo::iptr<i_node_t>& node, map_ptr node_params,
                                          map_ptr transform_params, map_ptr material_params) const = 0;
     // Adds path nodes made by this graph. Throws std::invalid_argument, changing nothing,
@@ -69,6 +78,7 @@ struct i_scenix_t : plexo::i_unknown_t {
 
     virtual path_t get_current_camera_path() const = 0;
     virtual void set_current_camera_path(const path_t& path) = 0;
+    void set_current_camera(const path_t& path) { set_current_camera_path(path); }
 
     virtual int register_path_node_callback(path_node_callback_t callback) = 0;
     virtual void unregister_path_node_callback(int id) = 0;
@@ -81,8 +91,17 @@ struct i_scenix_t : plexo::i_unknown_t {
     virtual std::filesystem::path get_base_folder() const = 0;
     virtual void set_base_folder(const std::filesystem::path& folder) = 0;
     virtual void set_search_folders(std::vector<std::filesystem::path> folders) = 0;
+    // The search folders as a set (the program's base folders), in the set's order.
+    virtual void set_base_folders(const std::set<std::filesystem::path>& folders) = 0;
+    virtual std::set<std::filesystem::path> get_base_folders() const = 0;
+    // The folder that resource paths are made relative to (the base folder).
+    std::filesystem::path get_resource_root() const { return get_base_folder(); }
     virtual std::filesystem::path resolve_path(const std::filesystem::path& file, const plexo::iptr<plexo::i_unknown_t>& owner) const = 0;
     virtual std::filesystem::path find_resource(const std::filesystem::path& file, const plexo::iptr<plexo::i_unknown_t>& owner) const = 0;
+    std::filesystem::path resolve_resource_path(const plexo::iptr<plexo::i_unknown_t>& owner, const std::filesystem::path& file) const
+    {
+        return resolve_path(file, owner);
+    }
     // `file` relative to the base folder when it lies inside it, else unchanged.
     virtual std::filesystem::path make_resource_path(const std::filesystem::path& file) const = 0;
 

@@ -2,6 +2,10 @@
 
 #include "scenix/params.h"
 
+#include "plexo/any_compare.h"
+
+#include <stdexcept>
+
 namespace scenix {
 
 using namespace params;
@@ -159,6 +163,36 @@ any_map make_image_texture(const std::string& file_path_utf8)
     return {{_type_, _image_texture_}, {_file_path_, plexo::ustring(file_path_utf8)}};
 }
 
+namespace {
+
+any_map image_texture_over(const any_map& extra, const std::string& file_path_utf8, boost::any value)
+{
+    any_map m = extra;
+    m.insert_or_assign(_type_, _image_texture_);
+    m.insert_or_assign(_file_path_, plexo::ustring(file_path_utf8));
+    m.insert_or_assign(_scale_, std::move(value));
+    return m;
+}
+
+} // namespace
+
+any_map make_image_texture(const std::string& file_path_utf8, float value, const any_map& extra)
+{
+    return image_texture_over(extra, file_path_utf8, value);
+}
+
+any_map make_image_texture(const std::string& file_path_utf8, const math::vec3f& value, const any_map& extra)
+{
+    return image_texture_over(extra, file_path_utf8, value);
+}
+
+any_map make_normal_mapping(const boost::any& texture)
+{
+    if (!boost::any_cast<any_map>(&texture))
+        throw std::invalid_argument("make_normal_mapping: the texture is no parameter map");
+    return {{_type_, _normal_mapping_}, {_normal_, texture}};
+}
+
 any_map make_default_material(const plexo::ustring& type)
 {
     return {{_type_, type}, {_front_, default_side()}, {_back_, default_side()}, {_two_sided_, false}};
@@ -188,9 +222,36 @@ bool has_texture(const any_map& map, const plexo::ustring& key)
     return get_texture_path(map, key, ignored);
 }
 
+namespace {
+
+bool holds_file(const any_map* m) { return m && m->count(_file_path_); }
+
+// The map of a texture entry that names its image: the entry itself, or the texture a
+// mapping entry wraps.
+const any_map* image_of(const any_map* entry)
+{
+    if (!entry || holds_file(entry))
+        return entry;
+    for (const auto& inner : {_normal_, _displacement_})
+        if (const any_map* wrapped = find_map(*entry, inner); holds_file(wrapped))
+            return wrapped;
+    return nullptr;
+}
+
+} // namespace
+
+bool get_texture_image(const any_map& map, const plexo::ustring& key, any_map& image)
+{
+    const any_map* found = image_of(find_map(map, key));
+    if (!found)
+        return false;
+    image = *found;
+    return true;
+}
+
 bool get_texture_path(const any_map& map, const plexo::ustring& key, std::string& path_utf8)
 {
-    const any_map* entry = find_map(map, key);
+    const any_map* entry = image_of(find_map(map, key));
     if (!entry)
         return false;
     const auto it = entry->find(_file_path_);
@@ -272,6 +333,56 @@ bool remove_texture(any_map& map, const plexo::ustring& key)
     if (!has_texture(map, key))
         return false;
     map.erase(key);
+    return true;
+}
+
+namespace {
+
+// The plain value a texture multiplied, as the parameter holds it; empty without one.
+boost::any plain_value_of(const any_map& image, bool colour)
+{
+    const auto it = image.find(_scale_);
+    if (it == image.end())
+        return {};
+    if (!colour)
+        return it->second;
+    if (const auto* f = boost::any_cast<float>(&it->second))
+        return math::vec3f(*f, *f, *f);
+    if (const auto* c = boost::any_cast<math::vec4f>(&it->second))
+        return math::vec3f((*c)[0], (*c)[1], (*c)[2]);
+    return it->second;
+}
+
+bool same_value(const boost::any& a, const boost::any& b) { return !plexo::any_compare(a, b) && !plexo::any_compare(b, a); }
+
+bool is_of_type(const any_map& entry, const plexo::ustring& type)
+{
+    if (type.empty())
+        return true;
+    const auto it = entry.find(_type_);
+    const auto* t = it == entry.end() ? nullptr : boost::any_cast<plexo::ustring>(&it->second);
+    return t && *t == type;
+}
+
+} // namespace
+
+bool remove_texture(any_map& target, const any_map& reference, const plexo::ustring& key, const plexo::ustring& type, bool colour)
+{
+    const any_map* entry = find_map(reference, key);
+    const any_map* image = image_of(entry);
+    if (!image || !is_of_type(*entry, type))
+        return false;
+    boost::any plain = plain_value_of(*image, colour); // read before target changes: it may be the reference
+    const auto it = target.find(key);
+    if (plain.empty()) {
+        if (it == target.end())
+            return false;
+        target.erase(it);
+        return true;
+    }
+    if (it != target.end() && same_value(it->second, plain))
+        return false;
+    target.insert_or_assign(key, std::move(plain));
     return true;
 }
 

@@ -53,14 +53,26 @@ SCENIX_API any_map make_uniform_medium(int precedence, float ior, const math::ve
 SCENIX_API any_map make_env_texture(const std::string& file_path_utf8, const math::vec3f& colour, float intensity);
 // An image texture entry: { _type_: _image_texture_, _file_path_ }.
 SCENIX_API any_map make_image_texture(const std::string& file_path_utf8);
+// The same with the value the texture multiplies (`_scale_`: a grey level or a colour)
+// over the entries of `extra` (a mapping, a gain); the three keys above win over `extra`.
+SCENIX_API any_map make_image_texture(const std::string& file_path_utf8, float value, const any_map& extra);
+SCENIX_API any_map make_image_texture(const std::string& file_path_utf8, const math::vec3f& value, const any_map& extra);
+// A normal-mapping entry over a texture: { _type_: _normal_mapping_, _normal_: texture }.
+// Throws std::invalid_argument when `texture` holds no map.
+SCENIX_API any_map make_normal_mapping(const boost::any& texture);
 // A material of the given type with front and back sides of default values.
 SCENIX_API any_map make_default_material(const plexo::ustring& type);
 // The parameters of a new procedural hair (without surfaces).
 SCENIX_API any_map make_default_procedural_hair();
 
-// Texture entries: map[key] is a nested map with a `_type_` and a `_file_path_`.
+// Texture entries: map[key] is a nested map with a `_type_` and a `_file_path_`, or a
+// mapping entry (`_normal_mapping_`, `_bump_mapping_` under `_normal_`,
+// `_vertex_displacement_` under `_displacement_`) around such a map.
 SCENIX_API bool has_texture(const any_map& map, const plexo::ustring& key);
 SCENIX_API bool get_texture_path(const any_map& map, const plexo::ustring& key, std::string& path_utf8);
+// The image parameters of map[key]'s texture (the map holding its `_file_path_`, with its
+// `_data_` when embedded): what a preview of the texture reads. False without a texture.
+SCENIX_API bool get_texture_image(const any_map& map, const plexo::ustring& key, any_map& image);
 // Sets target[key] to a texture entry of `type` naming `path_utf8`. With `keep`, the
 // other entries of source[key] (gain, scale, mapping) are carried over when it is a
 // map. Returns true when target changed.
@@ -77,6 +89,12 @@ SCENIX_API void set_scale(any_map& map, const plexo::ustring& key, const math::v
 SCENIX_API void set_scale(any_map& map, const plexo::ustring& key, const math::vec3f& value);
 // Removes the texture entry of key; true when there was one.
 SCENIX_API bool remove_texture(any_map& map, const plexo::ustring& key);
+// Takes away the texture that reference[key] holds, when it is a texture of `type` (any
+// type when `type` is empty), by writing target[key]: the value the texture multiplied
+// (its `_scale_`; as a colour (r, g, b) when `colour`, a grey level f becoming (f, f, f))
+// or, without one, no entry at all. Writing the plain value into a local map hides a
+// texture the map is laid over. True when target changed.
+SCENIX_API bool remove_texture(any_map& target, const any_map& reference, const plexo::ustring& key, const plexo::ustring& type, bool colour);
 
 // The translation of a user-interface text; our texts are English only.
 SCENIX_API std::string _Tr(const std::string& text);

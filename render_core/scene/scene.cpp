@@ -23,7 +23,7 @@ bool is_instancing(const scenix::path_node_t& node)
 bool is_emissive_instance(const scenix::path_node_t& node)
 {
     return plexo::iptr<plexo::i_unknown_t>::query(node.get_node(), scenix::iid_geometry_instance) &&
-           scenix::is_emissive(node.get_material_params());
+           scenix::is_emissive(node.get_material());
 }
 
 } // namespace

@@ -190,8 +190,8 @@ void scene_t::update_geometry_group(instance_t& record, std::span<const scenix::
                                : nullptr;
         if (instance && is_active(*child)) {
             plexo::iptr<i_material_t> material;
-            m_cache->get_material(material, child->get_node(), child->get_material());
-            record.emissive |= scenix::is_emissive(child->get_material_params());
+            m_cache->get_material(material, child->get_node(), child->get_material_node());
+            record.emissive |= scenix::is_emissive(child->get_material());
             path_nodes.push_back(child);
             auto geometry = instance->get_geometry();
             float tessellation = 1.0f;

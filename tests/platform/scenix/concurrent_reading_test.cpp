@@ -38,7 +38,7 @@ TEST(concurrent_reading, snapshots_stay_consistent_under_edits)
                 const matrix_t m = n->get_world_matrix();
                 EXPECT_TRUE(std::isfinite(m.c[3][0]));
                 EXPECT_TRUE(n->get_params());
-                if (const auto material = n->get_material()) {
+                if (const auto material = n->get_material_node()) {
                     EXPECT_TRUE(material->get_params());
                 }
             }

@@ -80,7 +80,7 @@ protected:
 
     static const any_map& front_of(const path_node_ptr& n)
     {
-        return boost::any_cast<const any_map&>(n->get_material_params()->get().at(sp::_front_));
+        return boost::any_cast<const any_map&>(n->get_material()->get().at(sp::_front_));
     }
 
     static plexo::ustring primitive_type(const plexo::iptr<i_mesh_t>& mesh)
@@ -172,7 +172,7 @@ TEST_F(import_test, obj_gives_its_objects_bounds_and_materials)
     std::string texture;
     ASSERT_TRUE(get_texture_path(red, sp::_basecolor_, texture));
     EXPECT_EQ(texture, "textures/red.jpg");
-    EXPECT_FALSE(is_emissive(box_node->get_material_params()));
+    EXPECT_FALSE(is_emissive(box_node->get_material()));
 
     const auto tri_node = instance_named("Tri");
     ASSERT_TRUE(tri_node);
@@ -180,7 +180,7 @@ TEST_F(import_test, obj_gives_its_objects_bounds_and_materials)
     const any_map& glow = front_of(tri_node);
     expect_vec(boost::any_cast<math::vec3f>(glow.at(sp::_basecolor_)), {0.25f, 0.5f, 1.f});
     expect_vec(boost::any_cast<math::vec3f>(glow.at(sp::_emission_color_)), {2.f, 1.f, 0.5f});
-    EXPECT_TRUE(is_emissive(tri_node->get_material_params()));
+    EXPECT_TRUE(is_emissive(tri_node->get_material()));
 
     // Texture paths resolve against the model's folder through the instance's asset.
     fs::create_directories(folder / "textures");
@@ -332,7 +332,7 @@ TEST_F(import_test, gltf_gives_placement_material_and_camera)
     expect_vec(boost::any_cast<math::vec3f>(steel.at(sp::_basecolor_)), {0.2f, 0.4f, 0.6f});
     EXPECT_NEAR(boost::any_cast<float>(steel.at(sp::_metallic_)), 0.75f, 1e-6f);
     EXPECT_NEAR(boost::any_cast<float>(steel.at(sp::_roughness_)), 0.25f, 1e-6f);
-    EXPECT_EQ(boost::any_cast<std::string>(instances().front()->get_material_params()->get().at(sp::_name_)), "Steel");
+    EXPECT_EQ(boost::any_cast<std::string>(instances().front()->get_material()->get().at(sp::_name_)), "Steel");
 
     path_node_ptr holder, camera;
     for (const auto& n : *graph->get_path_nodes())

@@ -145,14 +145,14 @@ TEST_F(graph_test, edits_outside_the_graph_and_after_unregistering_are_silent)
 
 TEST_F(graph_test, a_material_edit_gives_a_new_material_node)
 {
-    const auto before = a->get_material();
+    const auto before = a->get_material_node();
     ASSERT_TRUE(before);
     ASSERT_TRUE(plexo::iptr<i_material_t>::query(before, iid_material));
     a->set_material_params(a->get_material_params());
-    const auto after = a->get_material();
+    const auto after = a->get_material_node();
     EXPECT_NE(before.get(), after.get());
-    EXPECT_EQ(after->get_params().get(), a->get_material_params().get());
-    EXPECT_TRUE(b->get_material()) << "an empty material map gives a material node all the same";
+    EXPECT_EQ(after->get_params().get(), a->get_material().get());
+    EXPECT_TRUE(b->get_material_node()) << "an empty material map gives a material node all the same";
 }
 
 TEST_F(graph_test, whole_graph_changes_reach_the_graph_callbacks)
