@@ -4,6 +4,8 @@
 // and read by qv::save_any and qv::load_any under its registered type name. Only Boost's
 // binary archives are served.
 
+#include "values/class_version.h"
+
 #include <boost/any.hpp>
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
@@ -23,8 +25,9 @@ inline void save(boost::archive::binary_oarchive& ar, const boost::any& value, c
     qv::save_any(ar, value);
 }
 
-inline void load(boost::archive::binary_iarchive& ar, boost::any& value, const unsigned int /*version*/)
+inline void load(boost::archive::binary_iarchive& ar, boost::any& value, const unsigned int version)
 {
+    qv::check_class_version(version, 0);
     qv::load_any(ar, value);
 }
 

@@ -4,6 +4,7 @@
 // tangent types, angles, weights and infinity modes are carried through unchanged.
 
 #include "values/archive_bool.h"
+#include "values/class_version.h"
 
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/vector.hpp>
@@ -29,8 +30,9 @@ public:
         bool operator==(const key_t&) const = default;
 
         template <class Archive>
-        friend void serialize(Archive& ar, key_t& k, const unsigned int /*version*/)
+        friend void serialize(Archive& ar, key_t& k, const unsigned int version)
         {
+            check_class_version(version, 0);
             using boost::serialization::make_nvp;
             ar& make_nvp("time", k.time);
             ar& make_nvp("value", k.value);
@@ -51,8 +53,9 @@ public:
     bool operator==(const InterpolationCurveBuilder&) const = default;
 
     template <class Archive>
-    friend void serialize(Archive& ar, InterpolationCurveBuilder& c, const unsigned int /*version*/)
+    friend void serialize(Archive& ar, InterpolationCurveBuilder& c, const unsigned int version)
     {
+        check_class_version(version, 0);
         using boost::serialization::make_nvp;
         ar& c.keys;
         archive_bool(ar, "weighted", c.weighted);

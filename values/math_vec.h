@@ -3,6 +3,8 @@
 // Small fixed-size vectors that travel as typed property values. Only their archived form
 // matters here: the components in order, each at the width of T.
 
+#include "values/class_version.h"
+
 #include <boost/serialization/nvp.hpp>
 
 namespace qv::math {
@@ -32,23 +34,26 @@ struct vec4 {
 };
 
 template <class Archive, typename T>
-void serialize(Archive& ar, vec2<T>& v, const unsigned int /*version*/)
+void serialize(Archive& ar, vec2<T>& v, const unsigned int version)
 {
+    check_class_version(version, 0);
     ar& boost::serialization::make_nvp("x", v.x);
     ar& boost::serialization::make_nvp("y", v.y);
 }
 
 template <class Archive, typename T>
-void serialize(Archive& ar, vec3<T>& v, const unsigned int /*version*/)
+void serialize(Archive& ar, vec3<T>& v, const unsigned int version)
 {
+    check_class_version(version, 0);
     ar& boost::serialization::make_nvp("x", v.x);
     ar& boost::serialization::make_nvp("y", v.y);
     ar& boost::serialization::make_nvp("z", v.z);
 }
 
 template <class Archive, typename T>
-void serialize(Archive& ar, vec4<T>& v, const unsigned int /*version*/)
+void serialize(Archive& ar, vec4<T>& v, const unsigned int version)
 {
+    check_class_version(version, 0);
     ar& boost::serialization::make_nvp("x", v.x);
     ar& boost::serialization::make_nvp("y", v.y);
     ar& boost::serialization::make_nvp("z", v.z);
