@@ -28,7 +28,7 @@ declare -A sources=(
   [ies_reader]="ies_profile"
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
-  [value_archive]="values/*.cpp"
+  [value_archive]="(every file of values/)"
 )
 declare -A libs=([value_archive]="-lboost_serialization -lz")
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined

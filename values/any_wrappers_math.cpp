@@ -1,5 +1,5 @@
-// The typed value wrappers of the math vectors, for both binary archives. The 86
-// instances are spread over several files so that they compile in parallel.
+// The typed value wrappers of the math vectors, for both binary archives. The 86 instances are
+// spread over several files so that they compile in parallel.
 
 #include "values/any_wrapper_serializer.h"
 

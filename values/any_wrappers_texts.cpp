@@ -1,5 +1,5 @@
-// The typed value wrappers of texts and pairs and collections of texts, for both binary archives. The 86
-// instances are spread over several files so that they compile in parallel.
+// The typed value wrappers of texts and pairs and collections of texts, for both binary
+// archives. The 86 instances are spread over several files so that they compile in parallel.
 
 #include "values/any_wrapper_serializer.h"
 
