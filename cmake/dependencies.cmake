@@ -1,7 +1,7 @@
 # Debian 12 packages, installed by scripts/install-deps.sh.
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
-find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS filesystem system stacktrace_backtrace)
+find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS filesystem system serialization stacktrace_backtrace)
 find_package(TBB REQUIRED)
 find_package(embree 3 REQUIRED)
 find_package(PNG REQUIRED)

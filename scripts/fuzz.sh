@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the libFuzzer targets of the image file readers and of the model importer's
-# stream reader (tests/fuzz/fuzz_*.cpp) with clang, AddressSanitizer and UBSan; not part of
-# the normal build (ctest replays each target's seeds, see tests/CMakeLists.txt).
+# Builds and runs the libFuzzer targets of the image file readers, of the model importer's
+# stream reader and of the property-value archive (tests/fuzz/fuzz_*.cpp) with clang,
+# AddressSanitizer and UBSan; not part of the normal build (ctest replays each target's
+# seeds, see tests/CMakeLists.txt).
 #
 #   scripts/fuzz.sh [seconds per target] [target names...]
 #
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
-# png_reader jpeg_reader (the library readers' error handling), and model_stream (the bytes
-# the importer program sends; a crash there would be a crash of the program). Binaries and the
+# png_reader jpeg_reader (the library readers' error handling), model_stream (the bytes the
+# importer program sends; a crash there would be a crash of the program), and value_archive
+# (the property-value archive's load_any, seeded with the tests' archives). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
 # crash-<hash>; keep each as a regression test in tests/imaging with its file in
 # tests/fixtures/imaging/.
@@ -30,22 +32,29 @@ declare -A sources=(
   [ies_reader]="ies_profile"
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
+  [value_archive]="(every file of values/)"
 )
+declare -A libs=([value_archive]="-lboost_serialization -lz")
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -I"$root" -I"$root/platform" $(pkg-config --cflags Imath))
 
 for t in "${targets[@]}"; do
   [ -n "${sources[$t]:-}" ] || { echo "unknown target $t" >&2; exit 2; }
   files=("$root/tests/fuzz/fuzz_$t.cpp")
-  case "${sources[$t]}" in
-    */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;
-    *) for s in "${common[@]}" ${sources[$t]}; do files+=("$root/imaging/$s.cpp"); done ;;
-  esac
+  if [ "$t" = value_archive ]; then
+    files+=("$root"/values/*.cpp)
+  else
+    case "${sources[$t]}" in
+      */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;
+      *) for s in "${common[@]}" ${sources[$t]}; do files+=("$root/imaging/$s.cpp"); done ;;
+    esac
+  fi
   echo "== building fuzz_$t"
-  clang++ "${flags[@]}" "${files[@]}" $(pkg-config --libs Imath libpng libjpeg) -o "$out/fuzz_$t"
+  clang++ "${flags[@]}" "${files[@]}" $(pkg-config --libs Imath libpng libjpeg) ${libs[$t]:-} -o "$out/fuzz_$t"
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
   seeds="$root/tests/fuzz/seeds/${t%_reader}"
+  [ -d "$seeds" ] || seeds="$corpus"
   echo "== running fuzz_$t for ${seconds}s"
   (cd "$out" && ./"fuzz_$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
       -print_final_stats=1 "$corpus" "$seeds")

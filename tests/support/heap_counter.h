@@ -1,8 +1,9 @@
 #pragma once
 
 // Replaces the global allocation functions of the test program that includes it and counts
-// every allocation, so a test can show that a hot path allocates nothing. Include it in
-// exactly one source file of a program.
+// every allocation, so a test can show that a hot path allocates nothing, and keeps the
+// largest single request, so a test can show that damaged input asks for no huge buffer.
+// Include it in exactly one source file of a program.
 
 #include <atomic>
 #include <cstdlib>
@@ -16,6 +17,20 @@ inline std::atomic<long>& heap_allocations()
     return count;
 }
 
+inline std::atomic<std::size_t>& largest_allocation()
+{
+    static std::atomic<std::size_t> largest{0};
+    return largest;
+}
+
+inline void note_allocation(std::size_t n)
+{
+    ++heap_allocations();
+    std::size_t seen = largest_allocation().load();
+    while (n > seen && !largest_allocation().compare_exchange_weak(seen, n)) {
+    }
+}
+
 } // namespace test_support
 
 // Every replaced allocation function takes its memory from malloc or aligned_alloc, so
@@ -24,7 +39,7 @@ inline std::atomic<long>& heap_allocations()
 
 void* operator new(std::size_t n)
 {
-    ++test_support::heap_allocations();
+    test_support::note_allocation(n);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -32,7 +47,7 @@ void* operator new(std::size_t n)
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, std::align_val_t a)
 {
-    ++test_support::heap_allocations();
+    test_support::note_allocation(n);
     const std::size_t alignment = std::size_t(a);
     if (void* p = std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment))
         return p;
