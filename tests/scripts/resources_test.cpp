@@ -201,7 +201,8 @@ TEST(resources, sample_model_imports_with_an_emissive_panel_in_the_default_view)
         const auto mesh = plexo::iptr<scenix::i_mesh_t>::query(instance->get_geometry(), scenix::iid_mesh);
         ASSERT_TRUE(mesh);
         const auto world = n->get_world_matrix();
-        if (scenix::is_emissive(n->get_material_params())) {
+        // The effective material: the imported values with any local overrides laid over them.
+        if (scenix::is_emissive(n->get_material())) {
             ++emissive;
             EXPECT_EQ(name, "Light_Panel");
             // The panel's lit side faces the camera, so the light is seen, not its back.
