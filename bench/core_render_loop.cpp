@@ -7,13 +7,18 @@
 // a 4096 × 2048 float environment, the first pass of a new integrator ("cold") and the
 // first pass after a restart (what a camera move costs the render loop).
 //
+// Each run starts with a calibration line: the speedup of a loop of pure arithmetic over
+// the same thread counts, what the machine gives at that moment.
+//
 // Options: --scenes torus,model   --threads 1,2,4,N (N: all cores)   --torus-spp 32
-//          --model-passes 40   --repeat 1   --pin (one worker per core, in mask order)
+//          --model-passes 24   --repeat 1   --pin (one worker per core, in mask order)
 //          --per-pass (a line per pass)   --startup   --no-loop (startup figures only)
 //
-// Samples per second count full-resolution samples (samples per pixel reached × pixels)
-// over the wall time of all passes, the reduced-resolution warm-up included; "steady" is
-// the same over the passes that added full-resolution samples only.
+// Samples per second count camera samples over the wall time of all passes: at full
+// resolution the samples per pixel a pass added times the pixels, for a pass on a reduced
+// film (one sample per pixel) its pixels. Both builds of a comparison run the same pass
+// schedule, so their ratio is the ratio of their pass times. "steady" counts only the
+// passes that added full-resolution samples.
 
 #include "core_bench_scenes.h"
 
@@ -23,7 +28,9 @@
 #include "render_api/params.h"
 #include "render_api/render_stats.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/info.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <tbb/task_scheduler_observer.h>
@@ -34,6 +41,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +63,7 @@ struct options_t {
     std::vector<scene_kind> scenes{scene_kind::torus, scene_kind::model};
     std::vector<int> threads;
     float torus_spp = 32;
-    int model_passes = 40;
+    int model_passes = 24;
     int repeat = 1;
     bool pin = false;
     bool per_pass = false;
@@ -170,15 +178,17 @@ run_result_t render_run(bench_scene_t& s, const options_t& o, tbb::task_arena& a
             r.film_width = pg->film_width();
             r.film_height = pg->film_height();
             if (r.spp > spp) {
+                out.samples += double(r.spp - spp) * s.width * s.height;
                 out.steady_samples += double(r.spp - spp) * s.width * s.height;
                 out.steady_wall += r.wall;
+            } else {
+                out.samples += double(r.film_width) * double(r.film_height);  // a reduced film, 1 spp
             }
             spp = r.spp;
             out.passes.push_back(r);
             out.wall += r.wall;
             out.tiles = r.tiles >= 0 ? out.tiles + r.tiles : -1;
         }
-        out.samples = double(spp) * s.width * s.height;
     });
     return out;
 }
@@ -206,6 +216,36 @@ void print_run(const char* scene, int threads, const run_result_t& r, double bas
                     p.film_width, p.film_height, double(p.spp), ms(p.wall), p.tiles >= 0 ? ms(p.tiles) : -1.0,
                     p.tiles >= 0 ? ms(p.wall - p.tiles) : -1.0);
     }
+}
+
+// What the machine gives right now: a loop of pure arithmetic, split in many small
+// blocks, with each thread count. Its speedup bounds what the render loop can show (on a
+// machine shared with other work it is well below the core count).
+void run_calibration(const options_t& o)
+{
+    constexpr std::size_t blocks = 4096, steps = 200000;
+    double base_seconds = 0;
+    for (int threads : o.threads) {
+        tbb::task_arena arena(threads);
+        std::atomic<std::uint64_t> sink{0};
+        const std::int64_t t0 = vorta::steady_now_ns();
+        arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t b = r.begin(); b < r.end(); ++b) {
+                    std::uint64_t x = b + 1;
+                    for (std::size_t i = 0; i < steps; ++i)
+                        x = x * 6364136223846793005ull + 1442695040888963407ull;
+                    sink.fetch_add(x, std::memory_order_relaxed);
+                }
+            });
+        });
+        const double seconds = double(vorta::steady_now_ns() - t0) * 1e-9;
+        if (threads == o.threads.front())
+            base_seconds = seconds * double(threads);
+        std::printf("machine threads %3d  arithmetic loop %8.1f ms  speedup %5.2f\n", threads, seconds * 1e3,
+                    base_seconds / seconds);
+    }
+    std::fflush(stdout);
 }
 
 void run_loop(bench_scene_t& s, const options_t& o)
@@ -364,6 +404,7 @@ int main(int argc, char** argv)
             s = std::make_unique<bench_scene_t>(k);
         return *s;
     };
+    run_calibration(o);
     if (o.startup)
         run_startup(scene(scene_kind::model), tbb::info::default_concurrency());
     if (o.loop)

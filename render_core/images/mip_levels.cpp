@@ -3,7 +3,7 @@
 #include "imaging/parallel_tiled_copy.h"
 #include "imaging/pyramid.h"
 #include "imaging/rescale.h"
-#include "sys/aligned.h"
+#include "sys/large_block.h"
 
 #include <boost/make_shared.hpp>
 
@@ -21,12 +21,12 @@ namespace {
 template <typename P>
 struct pixel_block {
     explicit pixel_block(std::size_t count)
-        : pixels(static_cast<P*>(sys::aligned_malloc(std::max<std::size_t>(count, 1) * sizeof(P), 64)))
+        : pixels(static_cast<P*>(sys::allocate_large(count * sizeof(P))))
     {
         if (!pixels)
             throw std::bad_alloc();
     }
-    ~pixel_block() { sys::aligned_free(pixels); }
+    ~pixel_block() { sys::free_large(pixels); }
     pixel_block(const pixel_block&) = delete;
     pixel_block& operator=(const pixel_block&) = delete;
 
@@ -98,6 +98,7 @@ void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int bo
             current = next;
         }
         gilext::tiled_image_of<P> tiled(level.dimensions(), 64);
+        sys::advise_huge_pages(tiled.memory(), gilext::tiled_image_of<P>::buffer_bytes(level.dimensions(), 64));
         gilext::parallel_tiled_copy_pixels(gilext::const_view_of<P>(level), boost::gil::view(tiled));
         chain.push_back(boost::make_shared<gilext::any_tiled_image_t>(std::move(tiled)));
         if (level.width() == 1 && level.height() == 1)

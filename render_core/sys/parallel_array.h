@@ -1,17 +1,18 @@
 #pragma once
 
 // A 64-byte aligned array of plain values (films, film images) for images of millions of
-// pixels: growing it value-initialises the new elements in parallel blocks on the oneTBB
-// workers, so that the page faults and the stores of a fresh allocation are spread over
-// the cores instead of stalling one thread; shrinking keeps the storage, so that an image
-// that returns to an earlier size allocates nothing.
+// pixels, in huge pages where the kernel grants them (sys/large_block.h): growing it
+// value-initialises the new elements in parallel blocks on the oneTBB workers, so that
+// the page faults and the stores of a fresh allocation are spread over the cores instead
+// of stalling one thread; shrinking keeps the storage, so that an image that returns to
+// an earlier size allocates nothing.
 //
 // Unlike std::vector, a growth beyond the capacity does not keep the old elements: every
 // element of the new block is value-initialised (the users overwrite or clear them).
 
 #include "vorta_ns.h"
 
-#include "sys/aligned.h"
+#include "sys/large_block.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -66,7 +67,7 @@ public:
     void resize_for_overwrite(std::size_t n)
     {
         if (n > m_capacity) {
-            void* block = aligned_malloc(n * sizeof(T), 64);
+            void* block = allocate_large(n * sizeof(T));
             if (!block)
                 throw std::bad_alloc();
             m_data.reset(static_cast<T*>(block));
@@ -96,7 +97,7 @@ private:
     static constexpr std::size_t parallel_grain = 16384;
 
     struct free_block {
-        void operator()(T* p) const noexcept { aligned_free(p); }
+        void operator()(T* p) const noexcept { free_large(p); }
     };
 
     std::unique_ptr<T, free_block> m_data;
