@@ -12,6 +12,7 @@
 
 #include <tbb/global_control.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -47,6 +48,26 @@ std::vector<emitter_record_t> scene(std::size_t n)
     return out;
 }
 
+// FNV-1a over the bytes of the nodes, the leaf slots, the placements and the root summary.
+std::uint64_t tree_fingerprint(const light_bvh_t& tree, const std::vector<unsigned>& slots)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    add(tree.nodes.data(), tree.nodes.size() * sizeof(tree.nodes[0]));
+    add(slots.data(), slots.size() * sizeof(unsigned));
+    for (const light_placement_t& p : tree.trails) {
+        const std::uint64_t word = p.first.word;
+        add(&word, sizeof word);
+        add(&p.second, sizeof p.second);
+    }
+    add(&tree.root_info, sizeof tree.root_info);
+    return h;
+}
+
 void build(benchmark::State& state)
 {
     const std::size_t n = std::size_t(state.range(0));
@@ -55,12 +76,23 @@ void build(benchmark::State& state)
     std::vector<emission_info_t> infos;
     for (const emitter_record_t& r : records)
         infos.push_back(make_emission_info(r));
+    std::uint64_t fingerprint = 0;
     for (auto _ : state) {
         std::vector<unsigned> slots;
         auto tree = build_light_sampler(infos, slots);
         benchmark::DoNotOptimize(tree->root);
+        state.PauseTiming();
+        fingerprint = tree_fingerprint(*tree, slots);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+    // One worker builds the same nodes in the same order every time: the fingerprint names
+    // the tree, so that two builds of the builder can be compared.
+    if (state.range(1) == 1) {
+        char label[40];
+        std::snprintf(label, sizeof label, "tree %016llx", static_cast<unsigned long long>(fingerprint));
+        state.SetLabel(label);
+    }
 }
 BENCHMARK(build)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 2, 4, 8}})

@@ -7,14 +7,14 @@
 #include "vorta_ns.h"
 
 #include "simd/float4.h"
-#include "sys/aligned.h"
+#include "sys/parallel_array.h"
 
 #include <cstddef>
 #include <memory>
 
 namespace VORTA_NS {
 
-using film_pixels_t = sys::aligned_vector<simd::float4>;
+using film_pixels_t = sys::parallel_array<simd::float4>;
 
 struct film_image_t {
     std::shared_ptr<film_pixels_t> pixels = std::make_shared<film_pixels_t>();

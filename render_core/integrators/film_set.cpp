@@ -54,19 +54,13 @@ float4 with_w(const float4& c, float w) noexcept { return float4(c.x(), c.y(), c
 
 film_set_t::film_set_t(int width, int height)
 {
-    resize(width, height);
-    const std::size_t pixels = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    set_size(width, height);
     for (int i = 0; i < image_count; ++i)
-        m_free.emplace_back(pixels);
+        m_free.emplace_back();
 }
 
-void film_set_t::resize(int width, int height)
+void film_set_t::set_size(int width, int height) noexcept
 {
-    m_radiance.resize(width, height);
-    m_radiance_squared.resize(width, height);
-    m_albedo.resize(width, height);
-    m_normal.resize(width, height);
-    m_alpha.resize(width, height);
     m_width = width;
     m_height = height;
     m_inverse_width = width > 0 ? 1.0f / float(width) : 0.0f;
@@ -74,6 +68,25 @@ void film_set_t::resize(int width, int height)
     m_tiles_across = (width + 15) / 16;
     m_tiles_down = (height + 15) / 16;
     m_tile_count = m_tiles_across * m_tiles_down;
+}
+
+void film_set_t::resize(int width, int height)
+{
+    set_size(width, height);
+    m_storage_sized = false;
+    ensure_storage();
+}
+
+void film_set_t::ensure_storage()
+{
+    if (m_storage_sized)
+        return;
+    m_radiance.resize(m_width, m_height);
+    m_radiance_squared.resize(m_width, m_height);
+    m_albedo.resize(m_width, m_height);
+    m_normal.resize(m_width, m_height);
+    m_alpha.resize(m_width, m_height);
+    m_storage_sized = true;
 }
 
 void film_set_t::restore()
@@ -114,6 +127,7 @@ void film_set_t::start(int width, int height, tbb::task_group_context& context,
 
 void film_set_t::clear(bool guides, tbb::task_group_context& context, const std::atomic<std::uint64_t>* cancel)
 {
+    ensure_storage();
     std::atomic<int> next{0};
     tbb::parallel_for(
         tbb::blocked_range<int>(0, m_tile_count, 1),
@@ -273,6 +287,7 @@ void film_set_t::flush(bool final, float samples_per_pixel, const flush_target_t
 {
     if (m_used.empty())
         take();
+    ensure_storage();
     const std::size_t pixel_count = std::size_t(m_width) * std::size_t(m_height);
     film_image_t& current = m_used.back();
     current.pixels->resize(pixel_count);

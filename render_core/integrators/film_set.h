@@ -50,7 +50,9 @@ class film_set_t {
 public:
     static constexpr int image_count = 4;
 
-    // Films of the given size with four film images, all free.
+    // Films of the given size with four film images, all free. Nothing is allocated yet:
+    // the tiled films take their storage at the first clear, start or flush (value-
+    // initialised, as a resize leaves them), the images theirs at the flush that fills them.
     film_set_t(int width, int height);
 
     int width() const noexcept { return m_width; }
@@ -61,7 +63,8 @@ public:
     int tiles_down() const noexcept { return m_tiles_down; }
     int tile_count() const noexcept { return m_tile_count; }
 
-    // New film size (contents unset until a clear); sets the tile grid.
+    // New film size (contents unset until a clear); sets the tile grid. The storage of
+    // the largest size so far is kept: returning to it allocates nothing.
     void resize(int width, int height);
     // Every image in use goes back to the free ones (the order reverses).
     void restore();
@@ -84,11 +87,11 @@ public:
     void flush(bool final, float samples_per_pixel, const flush_target_t& target, tbb::task_group_context& context,
                const std::atomic<std::uint64_t>* cancel);
 
-    tiled_film_t<simd::float4>& radiance() noexcept { return m_radiance; }
-    tiled_film_t<simd::float4>& radiance_squared() noexcept { return m_radiance_squared; }
-    tiled_film_t<simd::float4>& albedo() noexcept { return m_albedo; }
-    tiled_film_t<simd::float4>& normal() noexcept { return m_normal; }
-    tiled_film_t<float>& alpha() noexcept { return m_alpha; }
+    tiled_film_t<simd::float4>& radiance() { return ensure_storage(), m_radiance; }
+    tiled_film_t<simd::float4>& radiance_squared() { return ensure_storage(), m_radiance_squared; }
+    tiled_film_t<simd::float4>& albedo() { return ensure_storage(), m_albedo; }
+    tiled_film_t<simd::float4>& normal() { return ensure_storage(), m_normal; }
+    tiled_film_t<float>& alpha() { return ensure_storage(), m_alpha; }
 
     std::deque<film_image_t>& free_films() noexcept { return m_free; }
     std::deque<film_image_t>& used_films() noexcept { return m_used; }
@@ -98,6 +101,9 @@ public:
     const film_pixels_t& denoise_normal() const noexcept { return m_denoise_normal; }
 
 private:
+    void set_size(int width, int height) noexcept;
+    // Sizes the tiled films to the film size when the constructor left them unallocated.
+    void ensure_storage();
     float resolve_rows(bool final, float samples_per_pixel, vorta::render_buffer_t& buffer,
                        tbb::task_group_context& context, const std::atomic<std::uint64_t>* cancel);
     void combine_images(tbb::task_group_context& context);
@@ -108,6 +114,7 @@ private:
     int m_width = 0, m_height = 0;
     float m_inverse_width = 0, m_inverse_height = 0;
     int m_tiles_across = 0, m_tiles_down = 0, m_tile_count = 0;
+    bool m_storage_sized = false;  // the tiled films have the film size
 
     tiled_film_t<simd::float4> m_radiance, m_radiance_squared, m_albedo, m_normal;
     tiled_film_t<float> m_alpha;

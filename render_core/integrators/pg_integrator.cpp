@@ -11,6 +11,7 @@
 #include "scene/i_scene.h"
 
 #include "render_api/params.h"
+#include "render_api/render_stats.h"
 
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -146,14 +147,12 @@ void pg_integrator_t::render_tiles(const pass_level_t& level, tbb::task_group_co
     pass_depth_limit = std::min(path_length_cap, level.depth_limit);
     samples_per_tile = tile_size * tile_size * level.samples_per_pixel;
 
-    light_points.resize(std::size_t(light_points_per_slot) * std::size_t(samples_per_tile));
+    light_points.resize_for_overwrite(std::size_t(light_points_per_slot) * std::size_t(samples_per_tile));
     make_sample_pattern(light_points_per_slot, std::uint64_t(samples_per_tile), light_points.data(), pass_rng);
-    tile_order.resize(std::size_t(films.tile_count()));
-    std::iota(tile_order.begin(), tile_order.end(), 0);
-    shuffle(tile_order.begin(), tile_order.end(), pass_rng);
+    order_tiles();
 
     ensure_thread_states(std::size_t(std::max(1, tbb::this_task_arena::max_concurrency())));
-    sample_environment();
+    sample_environment(context);
     for (thread_state_t& s : thread_states) {
         s.slot_permutation.resize(std::size_t(samples_per_tile));
         std::iota(s.slot_permutation.begin(), s.slot_permutation.end(), 0);
@@ -163,10 +162,12 @@ void pg_integrator_t::render_tiles(const pass_level_t& level, tbb::task_group_co
 
     std::atomic<int> tile_counter{0};
     const std::uint64_t spp = std::uint64_t(level.samples_per_pixel);
+    const std::int64_t sweep_start = vorta::steady_now_ns();
     tbb::parallel_for(
         tbb::blocked_range<int>(0, films.tile_count(), 1),
         [&](const tbb::blocked_range<int>& range) { render_tile(range, spp, tile_counter, cancel); },
         tbb::simple_partitioner(), context);
+    tile_time_ns += vorta::steady_now_ns() - sweep_start;
     sampler->end_pass();
 
     if (films.width() == resolution[0] && films.height() == resolution[1]) {
@@ -175,28 +176,69 @@ void pg_integrator_t::render_tiles(const pass_level_t& level, tbb::task_group_co
     }
 }
 
-// One pre-sampled environment record per light point, made by the environment (instance
-// 0); a scene without one leaves the records at their defaults (unusable).
-void pg_integrator_t::sample_environment()
+// A random order (which keeps the pass generator's sequence), then the tiles that took
+// longest in the previous sweep over the same tiles first: the expensive tiles start
+// early and the cheap ones fill the gaps at the end, so that a sweep does not end with one
+// worker finishing a slow tile while the others wait. Which worker renders a tile does not
+// change what the tile computes beyond the per-worker sample streams, which are already
+// taken in scheduling order.
+void pg_integrator_t::order_tiles()
 {
-    light_samples.assign(light_points.size(), environment_sample_t{});
-    const plexo::iptr<i_instance_t>& environment = scene->get_object(0);
-    if (!environment)
+    const std::size_t count = std::size_t(films.tile_count());
+    tile_order.resize(count);
+    std::iota(tile_order.begin(), tile_order.end(), 0);
+    shuffle(tile_order.begin(), tile_order.end(), pass_rng);
+    if (tile_cost.size() != count || tile_cost_width != films.width() || tile_cost_height != films.height()) {
+        tile_cost.assign(count, 0);
+        tile_cost_width = films.width();
+        tile_cost_height = films.height();
         return;
-    sys::sample_pool& pool = *thread_states[0].pass_pool;
+    }
+    std::stable_sort(tile_order.begin(), tile_order.end(),
+                     [&](int a, int b) { return tile_cost[std::size_t(a)] > tile_cost[std::size_t(b)]; });
+}
+
+// One pre-sampled environment record per light point, made by the environment (instance
+// 0); a scene without one leaves the records at their defaults (unusable). Each record
+// depends on its light point alone, so the records are made in parallel blocks, each
+// worker with its own scratch pool: the same records as one loop would make.
+void pg_integrator_t::sample_environment(tbb::task_group_context& context)
+{
+    light_samples.resize_for_overwrite(light_points.size());
+    const plexo::iptr<i_instance_t>& environment = scene->get_object(0);
+    constexpr std::size_t block = 256;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, light_points.size(), block),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            if (!environment) {
+                std::fill(light_samples.begin() + std::ptrdiff_t(range.begin()),
+                          light_samples.begin() + std::ptrdiff_t(range.end()), environment_sample_t{});
+                return;
+            }
+            sys::sample_pool& pool = *thread_states[worker_slot()].pass_pool;
+            sample_environment_range(*environment, pool, range.begin(), range.end());
+            pool.reset();
+        },
+        tbb::simple_partitioner(), context);
+}
+
+void pg_integrator_t::sample_environment_range(i_instance_t& environment, sys::sample_pool& pool, std::size_t first,
+                                               std::size_t last)
+{
     path_context_t context;
     context.pool = &pool;
     const float4 origin(0.0f);
     const std::int32_t shape = 0;
     const std::uint32_t primitive = 0;
-    for (std::size_t i = 0; i < light_points.size(); ++i) {
+    for (std::size_t i = first; i < last; ++i) {
         environment_sample_t& s = light_samples[i];
+        s = environment_sample_t{};
         direction_pdf_t direction;
         float distance = 0;
         float4 weight(0.0f);
         bool is_delta = false, valid = false;
-        environment->sample_emitter({&origin, &light_points[i], &shape, &primitive, &s.surface, &direction, &distance,
-                                     &weight, &is_delta, &valid, &context});
+        environment.sample_emitter({&origin, &light_points[i], &shape, &primitive, &s.surface, &direction, &distance,
+                                    &weight, &is_delta, &valid, &context});
         if (valid && direction.pdf > 0) {
             s.direction = direction.direction;
             s.density = direction.pdf;
@@ -205,7 +247,12 @@ void pg_integrator_t::sample_environment()
             s = environment_sample_t{};
         }
     }
-    pool.reset();
+}
+
+std::size_t pg_integrator_t::worker_slot() const noexcept
+{
+    const int index = tbb::this_task_arena::current_thread_index();
+    return index >= 0 && std::size_t(index) < thread_states.size() ? std::size_t(index) : 0;
 }
 
 path_tracing_pass_t pg_integrator_t::kernel_pass() const
@@ -240,8 +287,7 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed) != 0; };
     if (cancelled())
         return;
-    const int index = tbb::this_task_arena::current_thread_index();
-    const std::size_t slot = index >= 0 && std::size_t(index) < thread_states.size() ? std::size_t(index) : 0;
+    const std::size_t slot = worker_slot();
     thread_state_t& S = thread_states[slot];
     path_state_t& P = path_states[slot];
     S.sensor = sensor;
@@ -249,6 +295,7 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
         return;
 
     const int t = tile_order[std::size_t(tile_counter.fetch_add(1))];
+    const std::int64_t tile_start = vorta::steady_now_ns();
     tile_bounds_t tile;
     tile.x0 = (t % films.tiles_across()) * tile_size;
     tile.y0 = (t / films.tiles_across()) * tile_size;
@@ -316,6 +363,7 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
             }
         }
     sampler_.end_tile();
+    tile_cost[std::size_t(t)] = vorta::steady_now_ns() - tile_start;
 }
 
 void pg_integrator_t::flush_films(bool final, float samples_per_pixel, tbb::task_group_context& context,

@@ -28,6 +28,7 @@
 #include "math/vec.h"
 #include "sampling/pcg32.h"
 #include "sys/aligned.h"
+#include "sys/parallel_array.h"
 
 #include <tbb/blocked_range.h>
 
@@ -39,6 +40,8 @@
 #include <vector>
 
 namespace VORTA_NS {
+
+struct i_instance_t;
 
 class pg_integrator_t : public progressive_integrator_t {
 public:
@@ -63,6 +66,9 @@ public:
     std::uint64_t get_pass_pixels() const noexcept { return pass_pixels; }
     int get_pass_depth_limit() const noexcept { return pass_depth_limit; }
     int get_pass_probe_count() const noexcept { return pass_probe_count; }
+    // Wall time spent in the parallel tile sweeps since the integrator was made (the rest of
+    // a pass is the serial and between-sweep work): what the render-loop benchmark splits by.
+    std::int64_t get_tile_time_ns() const noexcept { return tile_time_ns; }
 
     // "sd tree" and "c tree": snapshots of the path-guiding trees (none before the first
     // guided pass).
@@ -117,11 +123,14 @@ protected:
     int samples_per_tile = 0;
     // Sampler arrays: probe 2-D (16), bounce 2-D a, 1-D a, 2-D b, 1-D b, 1-D c, 1-D d (32 each).
     std::array<std::uint64_t, 7> array_handles{};
-    sys::aligned_vector<math::vec2f> light_points;
-    sys::aligned_vector<environment_sample_t> light_samples;
+    sys::parallel_array<math::vec2f> light_points;            // written whole every sweep
+    sys::parallel_array<environment_sample_t> light_samples;  // likewise
     std::vector<int> tile_order;
+    std::vector<std::int64_t> tile_cost;  // wall time of each tile in the last sweep (ns)
+    int tile_cost_width = -1, tile_cost_height = -1;
     int pass_probe_count = 0;
     int pass_depth_limit = 0;
+    std::int64_t tile_time_ns = 0;
     bool has_lights = false;
     bool full_resolution = false;  // the guided schedule renders at full resolution (denoiser quality)
     light_strategy_t light_strategy = light_strategy_t::mis;
@@ -141,7 +150,12 @@ private:
 
     // One state per arena slot (at least `count`), each with its sampler clone and pools.
     void ensure_thread_states(std::size_t count);
-    void sample_environment();
+    void order_tiles();
+    void sample_environment(tbb::task_group_context& context);
+    void sample_environment_range(i_instance_t& environment, sys::sample_pool& pool, std::size_t first,
+                                  std::size_t last);
+    // The state slot of the calling worker (slot 0 outside the arena's range).
+    std::size_t worker_slot() const noexcept;
 };
 
 } // namespace VORTA_NS

@@ -9,7 +9,7 @@
 #include "vorta_ns.h"
 
 #include "simd/float4.h"
-#include "sys/aligned.h"
+#include "sys/parallel_array.h"
 
 #include <cstddef>
 
@@ -21,7 +21,8 @@ inline constexpr int film_tile_pixels = film_tile_size * film_tile_size;
 template <class T>
 class tiled_film_t {
 public:
-    // New size; the contents are unset (new elements value-initialised) until a clear.
+    // New size; the contents are unset (value-initialised where the storage grew, in
+    // parallel) until a clear. A smaller size keeps the storage.
     void resize(int width, int height);
 
     int width() const noexcept { return m_width; }
@@ -54,7 +55,7 @@ public:
 private:
     int m_width = 0, m_height = 0;
     int m_tiles_across = 0, m_tiles_down = 0, m_tile_count = 0;
-    sys::aligned_vector<T> m_data;
+    sys::parallel_array<T> m_data;
 };
 
 extern template class tiled_film_t<simd::float4>;

@@ -36,7 +36,15 @@ float4 perpendicular(const float4& a) noexcept
 // towards `small`, whose axes are angle θd apart.
 cone_t cone_union(const cone_t& big, const cone_t& small) noexcept
 {
-    const float theta_d = std::acos(std::clamp(simd::dot3(big.axis, small.axis), -1.0f, 1.0f));
+    const float cos_d = simd::dot3(big.axis, small.axis);
+    // Answers the test below would give without its arc cosine (the builder merges every
+    // light into a bucket per axis, and most buckets soon hold the whole sphere): a cone of
+    // the whole sphere holds every cone, and axes that agree give θd = acos(1) = 0 exactly,
+    // where the wider cone holds the other. NaN operands take the full path, as before.
+    if (!std::isnan(cos_d) && !std::isnan(small.theta_o) &&
+        (big.theta_o >= pi || (cos_d >= 1.0f && big.theta_o >= small.theta_o)))
+        return big;
+    const float theta_d = std::acos(std::clamp(cos_d, -1.0f, 1.0f));
     if (big.theta_o >= std::min(theta_d + small.theta_o, pi))
         return big;
     const float theta = (big.theta_o + theta_d + small.theta_o) * 0.5f;

@@ -4,6 +4,7 @@
 #include "images/load_image.h"
 #include "images/mip_levels.h"
 #include "imaging/image_io.h"
+#include "imaging/pyramid.h"
 
 #include "texture_fixtures.h"
 
@@ -11,7 +12,9 @@
 
 #include <boost/gil/image_view_factory.hpp>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ios>
 #include <typeinfo>
 
@@ -140,4 +143,45 @@ TEST(ImageLoading, JpegDataCopiesIntoTiledImagesOfItsOwnLayoutOnly)
     gilext::any_tiled_image_t gdst(tiled_image_of<gray8_pixel_t>(20, 18, 64));
     copy_to_tiled_gray8(gsrc, boost::gil::view(gdst));
     EXPECT_EQ(boost::gil::const_view(boost::variant2::get<tiled_image_of<gray8_pixel_t>>(gdst))(19, 17), gray8_pixel_t(200));
+}
+
+// The chain is the power-of-two pyramid of the image turned upside down, bit for bit, for
+// sides that are and are not powers of two, both edge modes and an 8-bit and a float type.
+template <class P>
+void expect_chain_is_flipped_pyramid(int w, int h, int edge_x, int edge_y, const std::function<P(int, int)>& f)
+{
+    const auto image = texture_fixtures::tiled<P>(w, h, f);
+    gilext::tiled_levels_t chain;
+    build_mip_levels(image, edge_x, edge_y, chain);
+
+    gilext::image_of<P> flipped(w, h, 0);
+    boost::gil::copy_pixels(boost::gil::flipped_up_down_view(boost::gil::const_view(boost::variant2::get<tiled_image_of<P>>(*image))),
+                            boost::gil::view(flipped));
+    std::vector<gilext::image_of<P>> pyramid;
+    gilext::make_pyramid<P>(boost::gil::const_view(flipped), edge_x, edge_y, pyramid);
+
+    ASSERT_EQ(chain.size(), pyramid.size()) << w << "x" << h;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const auto level = boost::gil::const_view(boost::variant2::get<tiled_image_of<P>>(*chain[i]));
+        const auto expected = boost::gil::const_view(pyramid[i]);
+        ASSERT_EQ(level.dimensions(), expected.dimensions()) << w << "x" << h << " level " << i;
+        for (int y = 0; y < int(level.height()); ++y)
+            for (int x = 0; x < int(level.width()); ++x)
+                ASSERT_TRUE(std::memcmp(&level(x, y), &expected(x, y), sizeof(P)) == 0)
+                    << w << "x" << h << " level " << i << " at " << x << "," << y;
+    }
+}
+
+TEST(ImageLoading, ChainMatchesThePyramidOfTheFlippedImage)
+{
+    const struct {
+        int w, h, edge_x, edge_y;
+    } cases[] = {{37, 23, 1, 0}, {64, 16, 1, 1}, {1, 9, 0, 1}, {130, 3, 2, 1}, {16, 16, 0, 0}};
+    for (const auto& c : cases) {
+        expect_chain_is_flipped_pyramid<gilext::rgb32f_pixel_t>(c.w, c.h, c.edge_x, c.edge_y, [](int x, int y) {
+            return gilext::rgb32f_pixel_t(float(x * 7 % 13) * 0.37f, float(y * 5 % 11) * 1.9f, float(x ^ y) * 0.01f);
+        });
+        expect_chain_is_flipped_pyramid<gray8_pixel_t>(c.w, c.h, c.edge_x, c.edge_y,
+                                                       [](int x, int y) { return gray8_pixel_t(std::uint8_t(x * 31 + y * 17)); });
+    }
 }
