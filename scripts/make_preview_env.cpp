@@ -7,16 +7,10 @@
 //
 // The render core scales the picture by 5 when it loads it.
 
-#include "imaging/image_io.h"
-#include "imaging/pixel_types.h"
-
-#include <boost/gil.hpp>
+#include "scripts/equirect_picture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
 #include <numbers>
 
 namespace {
@@ -98,29 +92,5 @@ rgb_t studio_radiance(float azimuth, float elevation)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_preview_env <output.hdr>\n");
-        return 2;
-    }
-    try {
-        const std::filesystem::path out(argv[1]);
-        if (out.has_parent_path())
-            std::filesystem::create_directories(out.parent_path());
-        gilext::rgb32f_image_t image(width, height);
-        auto view = boost::gil::view(image);
-        for (int y = 0; y < height; ++y) {
-            const float elevation = pi / 2 - (y + 0.5f) / height * pi;
-            for (int x = 0; x < width; ++x) {
-                const float azimuth = (x + 0.5f) / width * 2 * pi;
-                const rgb_t c = studio_radiance(azimuth, elevation);
-                view(x, y) = gilext::rgb32f_pixel_t(c.r, c.g, c.b);
-            }
-        }
-        gilext::any_image_t any(std::move(image));
-        gilext::write_view(out.string(), boost::gil::view(any), 0);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_preview_env: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return write_equirect_picture(argc, argv, "make_preview_env", width, height, studio_radiance);
 }
