@@ -7,8 +7,8 @@
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
 # png_reader jpeg_reader (the library readers' error handling). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
-# crash-<hash>; keep each as a regression test in tests/imaging with its file in
-# tests/fixtures/imaging/.
+# crash-<hash>; keep each in tests/fuzz/seeds/<format>/ (once fixed), where ctest replays
+# every stored input as the test test_fuzz_replay_<format>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-180}
