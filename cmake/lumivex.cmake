@@ -6,13 +6,23 @@ set(VORTA_SSE2_FLAGS -march=x86-64 -mtune=generic -mno-sse3 -mno-avx)
 set(VORTA_AVX_FLAGS -march=x86-64 -mtune=generic -mavx -mno-avx2 -mno-fma)
 
 # lumivex_add_test_dir(<folder> LIBS <targets...> [OPTIONS <compile options...>] [PREFIX <name>]
-#                      [LABELS <labels...>] [MAIN <target>])
-# Every .cpp file in <folder> becomes one GoogleTest program; the tests run from ctest.
-# MAIN names a library that provides main() in place of GoogleTest's (the window tests
-# start a wxApp first).
+#                      [LABELS <labels...>] [MAIN <target>] [ONLY <file stems...>])
+# Every .cpp file in <folder> (or only those named by ONLY) becomes one GoogleTest program;
+# the tests run from ctest. MAIN names a library that provides main() in place of
+# GoogleTest's (the window tests start a wxApp first).
 function(lumivex_add_test_dir dir)
-  cmake_parse_arguments(T "" "PREFIX;MAIN" "LIBS;OPTIONS;LABELS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  cmake_parse_arguments(T "" "PREFIX;MAIN" "LIBS;OPTIONS;LABELS;ONLY" ${ARGN})
+  if(T_ONLY)
+    set(sources)
+    foreach(stem ${T_ONLY})
+      if(NOT EXISTS ${dir}/${stem}.cpp)
+        message(FATAL_ERROR "lumivex_add_test_dir: ${dir}/${stem}.cpp does not exist")
+      endif()
+      list(APPEND sources ${dir}/${stem}.cpp)
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" base "${rel}")
   if(T_PREFIX)

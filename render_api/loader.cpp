@@ -14,10 +14,27 @@ namespace {
 
 using entry_point_t = void (*)(plexo::iptr<i_device_t>*);
 
-// Destroyed in reverse order: the device goes before its build is unloaded.
-os::shared_library build_module;
-plexo::iptr<i_device_t> cached_device;
-detail::loader_probes probes;
+// The loader's process-wide state. It is never destroyed: a program that returns from
+// main without release_device would otherwise destroy the cached device from a static
+// destructor, after the build's libraries (Embree among them, loaded later and so torn
+// down first) have already run theirs, and Embree aborts the exit. At exit the device and
+// the build are left to the system; release_device remains the orderly way out.
+struct loader_state_t {
+    os::shared_library build_module;
+    plexo::iptr<i_device_t> cached_device;
+    detail::loader_probes probes;
+};
+
+loader_state_t& state()
+{
+    static loader_state_t* const s = new loader_state_t;
+    return *s;
+}
+
+// Members of the never-destroyed state under the names the steps use.
+os::shared_library& build_module = state().build_module;
+plexo::iptr<i_device_t>& cached_device = state().cached_device;
+detail::loader_probes& probes = state().probes;
 
 std::uint32_t measure_cpu_level() { return probes.cpu_level ? probes.cpu_level() : os::cpu_level(); }
 

@@ -11,8 +11,8 @@
 # importer program sends; a crash there would be a crash of the program), and value_archive
 # (the property-value archive's load_any, seeded with the tests' archives). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
-# crash-<hash>; keep each as a regression test in tests/imaging with its file in
-# tests/fixtures/imaging/.
+# crash-<hash>; keep each in tests/fuzz/seeds/<format>/ (once fixed), where ctest replays
+# every stored input as the test test_fuzz_replay_<format>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-180}

@@ -490,15 +490,26 @@ void demodulate(const grid_t& g, const planes_t& s, const float4* color, const f
     });
 }
 
-// Writes r, g, b of the filtered planes, times `divisor` of each pixel, into `out`.
+// Writes r, g, b of the filtered planes, times `divisor` of each pixel, into `out`; a pixel
+// whose `noise` is 0 gets its own r, g, b from `color` instead (read before `out` is written,
+// so out may be color).
 template <class Divisor>
-void write_rgb(const grid_t& g, const planes_t& s, float4* out, const Divisor& divisor)
+void write_rgb(const grid_t& g, const planes_t& s, float4* out, const Divisor& divisor,
+               const float4* color = nullptr, const float* noise = nullptr)
 {
     tbb::parallel_for(tbb::blocked_range<int>(0, g.height, 8), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
             for (int x = 0; x < g.width; ++x) {
                 const std::size_t p = g.at(x, y);
-                float* const o = reinterpret_cast<float*>(out + std::size_t(y) * std::size_t(g.width) + std::size_t(x));
+                const std::size_t i = std::size_t(y) * std::size_t(g.width) + std::size_t(x);
+                float* const o = reinterpret_cast<float*>(out + i);
+                if (noise && noise[i] == 0.0f) {
+                    const float4 c = color[i];
+                    o[0] = c.x();
+                    o[1] = c.y();
+                    o[2] = c.z();
+                    continue;
+                }
                 o[0] = s[red][p] * divisor(albedo_r, p);
                 o[1] = s[green][p] * divisor(albedo_g, p);
                 o[2] = s[blue][p] * divisor(albedo_b, p);
@@ -623,9 +634,11 @@ bool denoiser_t::denoise(const float4* color, const float4* albedo, const float4
             return false;
         // Only now is the output written, so that an interrupted call leaves it as it was.
         if (albedo)
-            write_rgb(g, s, output, [&](int channel, std::size_t p) { return std::max(s[channel][p], albedo_floor); });
+            write_rgb(
+                g, s, output, [&](int channel, std::size_t p) { return std::max(s[channel][p], albedo_floor); },
+                color, settings.noise);
         else
-            write_rgb(g, s, output, [](int, std::size_t) { return 1.0f; });
+            write_rgb(g, s, output, [](int, std::size_t) { return 1.0f; }, color, settings.noise);
         return true;
     });
 }

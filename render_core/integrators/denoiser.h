@@ -52,6 +52,10 @@ struct denoise_settings_t {
     bool hdr = true;         // colour is linear HDR radiance
     bool clean_aux = false;  // the guides are noise-free (prefiltered): trust them more
     int quality = 4;         // 4: fast, 6: high (one more iteration, wider variance window)
+    // Optional, one value per pixel in rows: 0 marks a pixel known to be free of noise (a
+    // directly seen background, say), which comes out exactly as it went in; any other
+    // value filters the pixel as usual.
+    const float* noise = nullptr;
 };
 
 class denoiser_t {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace VORTA_NS {
@@ -49,6 +50,31 @@ void atomic_add(std::atomic<float>& total, float value) noexcept
 }
 
 float4 with_w(const float4& c, float w) noexcept { return float4(c.x(), c.y(), c.z(), w); }
+
+// A pixel's mean counts as free of noise when the luminance variance of the mean is below
+// this fraction of its squared luminance (a standard deviation of 0.1 %). It sits well above
+// the rounding of float sums of thousands of equal samples, and far below the noise of
+// paths that scatter.
+constexpr float noise_free_variance = 1e-6f;
+
+// The luminance variance of the mean of n samples with sum `sum` and squared sum `squares`,
+// or 0 when the pixel holds no noise: every sample saw the environment or the background
+// directly (coverage 0: what varies among them is the picture's own detail under the pixel,
+// not noise), or the samples agree (at least two of them and a mean above black); +inf when
+// it cannot be measured.
+float pixel_noise(const float4& mean, const float4& squares, float n, float coverage) noexcept
+{
+    if (n >= 1.0f && coverage == 0.0f)
+        return 0.0f;
+    if (!(n >= 2.0f))
+        return std::numeric_limits<float>::infinity();
+    const float4 v = squares / float4(n) - mean * mean;
+    const float variance = std::max(0.0f, wr * v.x() + wg * v.y() + wb * v.z()) / n;
+    const float y = wr * mean.x() + wg * mean.y() + wb * mean.z();
+    if (y > 0 && variance <= noise_free_variance * y * y)
+        return 0.0f;
+    return std::isnan(variance) ? std::numeric_limits<float>::infinity() : std::max(variance, 1e-30f);
+}
 
 } // namespace
 
@@ -191,6 +217,7 @@ float film_set_t::resolve_rows(bool final, float samples_per_pixel, vorta::rende
                         m_denoise_albedo[p] = albedo / float4(m);
                         m_denoise_normal[p] = m_normal[t] / float4(m);
                         m_denoise_color[p] = mean;
+                        m_denoise_noise[p] = pixel_noise(mean, m_radiance_squared[t], n, m_alpha[t]);
                         buffer.pixels[p][3] = m_alpha[t] / m;
                     }
                 }
@@ -253,6 +280,7 @@ bool film_set_t::run_denoiser(const flush_target_t& target, vorta::render_buffer
     settings.hdr = true;
     settings.clean_aux = target.full_resolution;
     settings.quality = target.full_resolution ? 6 : 4;
+    settings.noise = m_denoise_noise.data();
     auto* output = reinterpret_cast<float4*>(buffer.pixels.data());
     if (settings.clean_aux) {
         // The guides are prefiltered in place first, so that the main filter can trust them.
@@ -296,6 +324,7 @@ void film_set_t::flush(bool final, float samples_per_pixel, const flush_target_t
         m_denoise_color.resize(pixel_count);
         m_denoise_albedo.resize(pixel_count);
         m_denoise_normal.resize(pixel_count);
+        m_denoise_noise.resize(pixel_count);
     }
 
     vorta::render_buffer_t& buffer = *target.buffer;

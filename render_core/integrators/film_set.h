@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace VORTA_NS {
 
@@ -99,6 +100,7 @@ public:
     const film_pixels_t& denoise_color() const noexcept { return m_denoise_color; }
     const film_pixels_t& denoise_albedo() const noexcept { return m_denoise_albedo; }
     const film_pixels_t& denoise_normal() const noexcept { return m_denoise_normal; }
+    const std::vector<float>& denoise_noise() const noexcept { return m_denoise_noise; }
 
 private:
     void set_size(int width, int height) noexcept;
@@ -121,6 +123,9 @@ private:
 
     std::deque<film_image_t> m_free, m_used;  // the back of m_used is the current film's image
     film_pixels_t m_denoise_color, m_denoise_albedo, m_denoise_normal;
+    // Per pixel: 0 where there is nothing for the denoiser to remove (the environment seen
+    // directly, or samples that agree), else the luminance variance of the pixel's mean.
+    std::vector<float> m_denoise_noise;
 };
 
 } // namespace VORTA_NS

@@ -349,9 +349,13 @@ void path_tracer_t::add_direct_light()
     if (!(max3(f.v) > 0))
         return;
 
+    // A light across the surface (the exit of a glass object) is reached from the surface's
+    // other side: a shadow ray started on the side the path came from would meet the very
+    // surface it leaves, and a refracting surface stops shadow rays.
+    const bool across = !P.medium_event && simd::dot3(wi, P.offset_normal) < 0;
     // The shadow ray sees the media as the path does, on a copy of its top stack.
     RTCRay shadow;
-    const float4 o = P.position;
+    const float4 o = across ? P.hit->p - P.offset_normal * (P.hit->error_scale * offset_scale) : P.position;
     shadow.org_x = o.x(), shadow.org_y = o.y(), shadow.org_z = o.z();
     shadow.tnear = P.hit->error_scale * offset_scale;
     shadow.dir_x = wi.x(), shadow.dir_y = wi.y(), shadow.dir_z = wi.z();
@@ -368,6 +372,8 @@ void path_tracer_t::add_direct_light()
     context.throughput = P.throughput;
     context.scatter_count = P.scatter_count;
     C.media->push_copy();
+    if (across)
+        VORTA_NS::cross_medium(flag_transmission, *P.hit, C);
     trace_shadow_ray(scene, context, shadow);
     C.media->pop();
     if (is_blocked(shadow))

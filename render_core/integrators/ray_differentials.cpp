@@ -91,7 +91,11 @@ bool footprint_from_differentials(const RTCRayHit& ray, const ray_differential_t
 
 bool footprint_from_spread(const RTCRayHit& ray, float spread, surface_record_t& hit)
 {
-    const float r = ray.hit.instID[0] == 0 ? 1.0f : std::sqrt(ray.ray.tfar / spread);
+    // An environment hit lies at distance 1 on the sphere of directions, so its footprint
+    // still narrows with the spread: a blurred lookup after rough bounces would count a
+    // bright, small light again through the BSDF-sampled share of the estimate.
+    const float distance = ray.hit.instID[0] == 0 ? 1.0f : ray.ray.tfar;
+    const float r = std::sqrt(distance / spread);
     float4 t1, t2;
     tangent_frame_of(hit.ng, t1, t2);
     hit.dpdx = t1 * r;

@@ -64,7 +64,11 @@ packet_out generate4(const camera_handle& c, const plexo::guid_t& sensor_id, con
     b.differentials = reinterpret_cast<ray_differential_t*>(&out.diff);
     b.weights = out.weights;
     b.count = 1;
-    plexo::iptr<i_sensor_rgb_simd_t>::query(c.camera, sensor_id)->generate_rays(b);
+    // Each sensor is called through its own interface.
+    if (sensor_id == iid_sensor_wavelength_simd)
+        plexo::iptr<i_sensor_wavelength_simd_t>::query(c.camera, sensor_id)->generate_rays(b);
+    else
+        plexo::iptr<i_sensor_rgb_simd_t>::query(c.camera, sensor_id)->generate_rays(b);
     return out;
 }
 

@@ -167,6 +167,37 @@ TEST(denoiser, in_place_output_and_non_finite_input)
     EXPECT_LT(rmse(im.noisy, im.reference), 0.2f);
 }
 
+// Pixels marked free of noise come out exactly as they went in (also when the output is the
+// colour itself); the others are filtered as without the mark.
+TEST(denoiser, noise_free_pixels_pass_unchanged)
+{
+    const images im = make_images(cases[0]);
+    std::vector<float> noise(im.noisy.size(), 1.0f);
+    for (std::size_t i = 0; i < noise.size(); i += 3)
+        noise[i] = 0.0f;
+    denoise_settings_t plain, marked;
+    marked.noise = noise.data();
+    for (const bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in place" : "separate output");
+        std::vector<float4> expected(im.noisy.size()), color = im.noisy, separate(im.noisy.size());
+        denoiser_t d;
+        ASSERT_TRUE(d.denoise(im.noisy.data(), im.albedo.data(), im.normal.data(), expected.data(), width, height,
+                              plain));
+        float4* const out = in_place ? color.data() : separate.data();
+        ASSERT_TRUE(d.denoise(color.data(), im.albedo.data(), im.normal.data(), out, width, height, marked));
+        int changed = 0;
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            for (int c = 0; c < 3; ++c) {
+                if (noise[i] == 0.0f)
+                    ASSERT_EQ(out[i][c], im.noisy[i][c]) << "pixel " << i;
+                else
+                    ASSERT_EQ(out[i][c], expected[i][c]) << "pixel " << i;
+                changed += out[i][c] != im.noisy[i][c];
+            }
+        EXPECT_GT(changed, int(noise.size())) << "the unmarked pixels are filtered";
+    }
+}
+
 TEST(denoiser, cancelled_call_leaves_the_output_untouched)
 {
     images im = make_images(cases[0]);

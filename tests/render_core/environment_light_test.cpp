@@ -6,6 +6,7 @@
 #include "integrators/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/transform.h"
+#include "renderer_fakes.h"
 #include "sampling/pcg32.h"
 #include "scenix/params.h"
 #include "textures/texture_queries.h"
@@ -303,7 +304,9 @@ TEST(null_environment, emits_nothing)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(e.radiance[c], 0.0f);
     std::vector<emitter_record_t> records;
-    env->add_emission(*static_cast<i_scene_t*>(nullptr), records);
+    fakes::scene scene;  // the environment asks its scene nothing
+    scene.add_ref();     // held on the stack: never released to zero
+    env->add_emission(scene, records);
     EXPECT_TRUE(records.empty());
     auto face = plexo::iptr<i_environment_t>::query(env, iid_environment);
     ASSERT_TRUE(face);

@@ -126,8 +126,34 @@ protected:
             for (int x = 0; x < 8; ++x)
                 v(x, y) = gilext::rgb8_pixel_t(255, 255, 255);
         gilext::write_view((folder / "white.png").string(), gilext::any_image_view_t(v), 90);
+        add_environment_file("white.png", gain);
+    }
+
+    // An environment from a w × h latitude-longitude radiance picture (a Radiance HDR file):
+    // texel (x, y) holds radiance(θ, φ) of the direction where the environment's lookup
+    // places it, θ = y·π/(h − 1) from the zenith (+z, the picture's top row) and
+    // φ = x·2π/(w − 1) (the textures' bilinear fetch puts texel 0 at coordinate 0 and the
+    // last texel at 1).
+    template <class Radiance>
+    void add_environment_picture(int w, int h, const Radiance& radiance)
+    {
+        constexpr float pi = 3.14159265358979f;
+        gilext::rgb32f_image_t picture(w, h);
+        auto v = boost::gil::view(picture);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const vec3f c = radiance(float(y) * pi / float(h - 1), float(x) * 2.0f * pi / float(w - 1));
+                v(x, y) = gilext::rgb32f_pixel_t(c.x(), c.y(), c.z());
+            }
+        gilext::write_view((folder / "sky.hdr").string(), gilext::any_image_view_t(v), 90);
+        add_environment_file("sky.hdr", 1.0f);
+    }
+
+    // An environment light of the picture `file` (in the test's folder) times `gain`.
+    void add_environment_file(const char* file, float gain)
+    {
         const plexo::any_map sky{{sp::_type_, sp::_env_texture_},
-                                 {sp::_file_path_, plexo::ustring("white.png")},
+                                 {sp::_file_path_, plexo::ustring(file)},
                                  {sp::_gain_, gain}};
         auto holder = scenix::create_transform_path_node(graph, {}, {{sp::_name_, std::string("Sky")}}, {}, 0, 0, 1);
         graph->add_path_nodes({holder});

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -14,19 +16,42 @@ using namespace path_tracing_fixture;
 
 namespace {
 
+// An image mean with its standard error, both in luminance weights' green channel terms
+// (the scenes are grey: r, g and b agree).
+struct estimate_t {
+    float4 mean;
+    float error = 0;  // standard error of mean.y()
+};
+
 class guided_bias_test : public render_test {
 protected:
-    // The mean of the current film (the last iteration's paths), before denoising.
-    static float4 image_mean(pg_integrator_t& integrator, int size)
+    // The mean of the current film (the last iteration's paths), before denoising, with its
+    // standard error from the pixels' own sample variances. Pixels are independent within a
+    // 16 × 16 tile, but all tiles that one worker renders in a pass draw the very same
+    // sample values (the sampler's tables are per pass, its permutation per worker), so
+    // their errors add up coherently: the error grows by up to the square root of the tile
+    // count, which is what the worker count moves. Without that factor the estimate caught
+    // a 24 × 24 reference 4.6 "standard errors" away at three workers.
+    static estimate_t image_mean(pg_integrator_t& integrator, int size)
     {
+        auto& films = integrator.get_films();
         float4 sum(0.0f);
+        double variance = 0;
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                sum += film_mean(integrator, x, y);
-        return sum * (1.0f / float(size * size));
+            for (int x = 0; x < size; ++x) {
+                const float4 s = films.radiance().at(x, y), q = films.radiance_squared().at(x, y);
+                const float n = s.w();
+                const float4 m = s * (1.0f / n);
+                sum += m;
+                if (n > 1.0f)
+                    variance += std::max(0.0, double(q.y()) / n - double(m.y()) * m.y()) / (n - 1.0f);
+            }
+        const double pixels = double(size) * size;
+        const double tiles = std::ceil(size / 16.0) * std::ceil(size / 16.0);
+        return {sum * (1.0f / float(pixels)), float(std::sqrt(variance * tiles) / pixels)};
     }
 
-    float4 render(int size, int quality, bool guided, light_strategy_t strategy)
+    estimate_t render(int size, int quality, bool guided, light_strategy_t strategy)
     {
         const auto integrator = make_integrator(size, size, {{vorta::params::_quality_, quality}});
         integrator->set_light_strategy(strategy);
@@ -38,11 +63,18 @@ protected:
         return image_mean(*integrator, size);
     }
 
-    static void expect_near(const float4& m, float expected, float tolerance)
+    // m agrees with the expected value within `tolerance` (relative) or, where the samples
+    // are too few for that, within four standard errors of the difference: an unbiased
+    // estimate strays beyond that once in about 16000 renders, a bias of the tolerance's size
+    // is caught wherever the samples resolve it.
+    static void expect_near(const estimate_t& m, float expected, float expected_error, float tolerance)
     {
-        EXPECT_NEAR(m.x(), expected, tolerance * expected);
-        EXPECT_NEAR(m.y(), expected, tolerance * expected);
-        EXPECT_NEAR(m.z(), expected, tolerance * expected);
+        const float noise = 4.0f * std::sqrt(m.error * m.error + expected_error * expected_error);
+        const float bound = std::max(tolerance * expected, noise);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.mean[c], expected, bound)
+                << "channel " << c << ": off by " << (m.mean[c] - expected) / std::max(noise / 4.0f, 1e-12f)
+                << " standard errors";
     }
 };
 
@@ -67,12 +99,12 @@ TEST_F(guided_bias_test, floor_under_an_emitter_keeps_its_radiance)
         prepare_scene(size, size);
         set_material(floor, lambert_material(albedo));
         // The unguided image is the reference for the lamp's radiance at this size.
-        const float4 reference = render(size, 512, false, light_strategy_t::light_only);
-        ASSERT_GT(reference.y(), 0.0f);
+        const estimate_t reference = render(size, 512, false, light_strategy_t::light_only);
+        ASSERT_GT(reference.mean.y(), 0.0f);
         for (const int quality : {64, 512}) {
             SCOPED_TRACE("size " + std::to_string(size) + ", quality " + std::to_string(quality));
-            expect_near(render(size, quality, true, light_strategy_t::bsdf_only), reference.y(), 0.03f);
-            expect_near(render(size, quality, true, light_strategy_t::mis), reference.y(), 0.03f);
+            for (const light_strategy_t strategy : {light_strategy_t::bsdf_only, light_strategy_t::mis})
+                expect_near(render(size, quality, true, strategy), reference.mean.y(), reference.error, 0.03f);
         }
     }
 }
@@ -109,10 +141,11 @@ TEST_F(guided_bias_test, glowing_box_keeps_emission_over_one_minus_albedo)
             set_material(room, material);
         };
         walls(0.0f);
-        const float4 emitted = render(c.size, 64, false, light_strategy_t::mis);
-        ASSERT_GT(emitted.y(), 0.0f);
+        const estimate_t emitted = render(c.size, 64, false, light_strategy_t::mis);
+        ASSERT_GT(emitted.mean.y(), 0.0f);
         walls(0.5f);
-        expect_near(render(c.size, c.quality, true, light_strategy_t::mis), 2.0f * emitted.y(), 0.03f);
+        expect_near(render(c.size, c.quality, true, light_strategy_t::mis), 2.0f * emitted.mean.y(),
+                    2.0f * emitted.error, 0.03f);
     }
 }
 

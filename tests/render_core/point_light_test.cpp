@@ -4,6 +4,7 @@
 #include "ids.h"
 #include "lights/emitter_record.h"
 #include "math/transform.h"
+#include "renderer_fakes.h"
 #include "scenix/params.h"
 #include "scenix/vec.h"
 
@@ -41,7 +42,9 @@ plexo::iptr<i_instance_t> make_light(const plexo::any_map& params, const std::ve
 std::vector<emitter_record_t> records_of(i_instance_t& light)
 {
     std::vector<emitter_record_t> records;
-    light.add_emission(*static_cast<i_scene_t*>(nullptr), records);
+    fakes::scene scene;  // the light asks its scene nothing
+    scene.add_ref();     // held on the stack: never released to zero
+    light.add_emission(scene, records);
     return records;
 }
 

@@ -125,10 +125,13 @@ TEST(ray_footprint, environment_and_spread_footprints)
     EXPECT_NEAR(dot3(hit.dpdx, hit.ng), 0.0f, 1e-6f);
     EXPECT_NEAR(dot3(hit.dpdy, hit.ng), 0.0f, 1e-6f);
     EXPECT_NEAR(dot3(hit.dpdx, hit.dpdy), 0.0f, 1e-6f);
-    // An environment hit has radius 1 whatever the spread.
-    surface_record_t sky = hit;
-    footprint_from_spread(ray_to(float4(0.0f), unit(0, 1, 1), 1e30f, 0), 16.0f, sky);
-    EXPECT_NEAR(std::sqrt(dot3(sky.dpdx, sky.dpdx)), 1.0f, 1e-5f);
+    // An environment hit lies at distance 1 on the sphere of directions: radius sqrt(1 / s),
+    // however far the ray's far distance reaches.
+    for (const float spread : {1.0f, 16.0f, 400.0f}) {
+        surface_record_t sky = hit;
+        footprint_from_spread(ray_to(float4(0.0f), unit(0, 1, 1), 1e30f, 0), spread, sky);
+        EXPECT_NEAR(std::sqrt(dot3(sky.dpdx, sky.dpdx)), 1.0f / std::sqrt(spread), 1e-5f) << spread;
+    }
 
     // The camera ray's spread: 1/θ² of the nearer differential direction.
     RTCRay camera{};
