@@ -16,17 +16,7 @@ namespace fs = boost::filesystem;
 namespace key = app::path_key;
 using core_test::temp_folder_t;
 using core_test::scoped_env_t;
-
-// A home folder with nothing in it and inputs that keep every per-user folder inside `t`.
-app::app_folder_inputs_t inputs_in(const temp_folder_t& t, const fs::path& exe)
-{
-    app::app_folder_inputs_t in;
-    in.executable_folder = exe;
-    in.home = t / "home";
-    in.local_data = t / "home" / ".local" / "share";
-    in.documents = t / "home";
-    return in;
-}
+using core_test::inputs_in;
 
 std::string failure_of(app::app_folders_t& folders, const app::app_folder_inputs_t& in)
 {

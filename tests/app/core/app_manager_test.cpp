@@ -20,12 +20,7 @@ protected:
     LibraryFolders()
     {
         fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = t / "install";
-        in.home = t / "home";
-        in.local_data = t / "home/.local/share";
-        in.documents = t / "home";
-        manager.folders.init_app_folders(in);
+        manager.folders.init_app_folders(core_test::inputs_in(t, t / "install"));
     }
 
     temp_folder_t t;

@@ -4,6 +4,7 @@
 // per program, a temporary folder, a log target that records, message boxes answered by
 // the test, and small file helpers.
 
+#include "app/core/app_folders.h"
 #include "app/core/message_box.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,18 @@ private:
     fs::path m_cwd;
     fs::path m_path;
 };
+
+// Folder-registry inputs that keep every per-user folder inside `t`: an empty home folder,
+// its XDG data folder, and the home folder as Documents.
+inline app::app_folder_inputs_t inputs_in(const temp_folder_t& t, const fs::path& executable_folder)
+{
+    app::app_folder_inputs_t in;
+    in.executable_folder = executable_folder;
+    in.home = t / "home";
+    in.local_data = t / "home" / ".local" / "share";
+    in.documents = t / "home";
+    return in;
+}
 
 inline void write_text(const fs::path& file, const std::string& text)
 {

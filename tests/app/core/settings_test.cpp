@@ -31,12 +31,7 @@ protected:
     Settings()
     {
         fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = t / "install";
-        in.home = t / "home";
-        in.local_data = t / "home/.local/share";
-        in.documents = t / "home";
-        manager.folders.init_app_folders(in);
+        manager.folders.init_app_folders(core_test::inputs_in(t, t / "install"));
         log_file = manager.get_path(app::path_key::tmp) / "lumivex.log";
         app::flog.set_path(log_file);
     }
