@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/colour.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// Colours in failure messages as their components.
+inline void PrintTo(const wxColour& colour, std::ostream* os)
+{
+    *os << "(" << int(colour.Red()) << ", " << int(colour.Green()) << ", " << int(colour.Blue()) << ")";
+}
 
 namespace library_test {
 
