@@ -182,11 +182,14 @@ TEST_F(Previews, FollowsTheDisplayScale)
     EXPECT_EQ(preview->GetSize(), shown_size(preview->picture()) + wxSize(4, 4));
     preview->Show();
     EXPECT_TRUE(wxtest::wait_until([&] { return preview->IsShownOnScreen(); }));
-    wxtest::pump(100);
-    const wxImage screen = wxtest::grab_client(preview);
-    expect_frame(screen);
+    // The popup repaints only through queued refreshes: wait for the first one.
     const unsigned char g = grey_of(edge);
-    EXPECT_EQ(pixel(screen, wxPoint(screen.GetWidth() / 2, screen.GetHeight() / 2)), wxColour(g, g, g));
+    wxImage screen;
+    EXPECT_TRUE(wxtest::wait_until([&] {
+        screen = wxtest::grab_client(preview);
+        return pixel(screen, wxPoint(screen.GetWidth() / 2, screen.GetHeight() / 2)) == wxColour(g, g, g);
+    }));
+    expect_frame(screen);
 }
 
 class ThumbnailPreviews : public Previews {

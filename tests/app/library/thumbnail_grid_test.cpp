@@ -1,5 +1,6 @@
 #include "app/wxThumbnailCtrl/wx_thumbnail_ctrl.h"
 
+#include "library_test_support.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,18 @@ protected:
         return r;
     }
 
+    // The grid as the display shows it, once `ready` holds for it (the paint after a
+    // change is queued) or after a few seconds.
+    wxImage shown(const std::function<bool(const wxImage&)>& ready)
+    {
+        wxImage screen;
+        wxtest::wait_until([&] {
+            screen = wxtest::grab_client(grid);
+            return ready(screen);
+        });
+        return screen;
+    }
+
     void focus(wxWindow* window)
     {
         window->SetFocus();
@@ -126,7 +140,7 @@ TEST_F(ThumbnailGrid, CellsHaveTheDefaultGeometryAndShowEachPictureAtItsImageCen
     EXPECT_EQ(grid->GetCellSize(), wxSize(86, 89 + text_height));
 
     const wxImage memory = paint_to_memory();
-    const wxImage screen = wxtest::grab_client(grid);
+    const wxImage screen = shown([&](const wxImage& image) { return pixel(image, centre(image_rect(6))) == item_colours[6]; });
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         const wxPoint c = centre(image_rect(i));
@@ -146,7 +160,8 @@ TEST_F(ThumbnailGrid, SelectedCellsShowWhetherTheGridHasTheFocusAndTheFocusItemI
     const wxColour button_face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
 
     focus(grid);
-    for (const wxImage& image : {paint_to_memory(), wxtest::grab_client(grid)}) {
+    const wxImage screen = shown([&](const wxImage& image) { return pixel(image, outline) == wxColour(100, 80, 80); });
+    for (const wxImage& image : {paint_to_memory(), screen}) {
         EXPECT_EQ(pixel(image, background), wxColour(140, 140, 140));
         EXPECT_EQ(pixel(image, outline), wxColour(100, 80, 80));
         EXPECT_EQ(pixel(image, unselected), button_face);
@@ -424,6 +439,7 @@ TEST_F(ThumbnailGrid, WhileFrozenNothingIsRepaintedUntilTheLastThaw)
 {
     fill(3);
     const wxPoint c = centre(image_rect(0));
+    shown([&](const wxImage& image) { return pixel(image, c) == item_colours[0]; });
     grid->FreezeUpdates();
     grid->FreezeUpdates();
     grid->ClearItems();
