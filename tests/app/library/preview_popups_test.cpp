@@ -15,6 +15,8 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mediactrl.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <boost/make_shared.hpp>
@@ -350,6 +352,35 @@ TEST_F(Previews, AVideoThatCannotPlayGivesAnEmptyPopupThatClosesOnDeactivation)
         EXPECT_FALSE(a_dialog_is_open());
         EXPECT_TRUE(log.GetBuffer().empty()) << log.GetBuffer();
     }
+}
+
+TEST_F(Previews, AVideoLoops)
+{
+    temp_folder_t dir;
+    const auto clip = dir / "clip.mp4";
+    // One second of a test picture, made by the encoder the project installs.
+    const wxString command = wxString::Format(
+        "ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v mpeg4 -pix_fmt yuv420p %s",
+        wxString(clip.string()));
+    ASSERT_EQ(wxExecute(command, wxEXEC_SYNC | wxEXEC_HIDE_CONSOLE), 0);
+
+    auto* popup = new app::PopupVideo(frame, wxString(clip.string()));
+    popup->CentreOnParent();
+    popup->Show();
+    ASSERT_NE(popup->media_ctrl(), nullptr);
+    wxMediaCtrl* media = popup->media_ctrl();
+    ASSERT_TRUE(wxtest::wait_until([&] { return media->GetState() == wxMEDIASTATE_PLAYING; }, 5000));
+    // Past the end of the clip the position goes back to the start and it plays on.
+    wxLongLong furthest = 0;
+    EXPECT_TRUE(wxtest::wait_until(
+        [&] {
+            const wxLongLong position = media->Tell();
+            furthest = std::max(furthest, position);
+            return furthest > 500 && position < furthest - 300;
+        },
+        5000));
+    EXPECT_TRUE(wxtest::wait_until([&] { return media->GetState() == wxMEDIASTATE_PLAYING; }, 2000));
+    wxtest::destroy_now(popup);
 }
 
 } // namespace
