@@ -394,6 +394,83 @@ TEST_P(SelectionTable, SendsTheEventsOfEachChangeInOrder)
 INSTANTIATE_TEST_SUITE_P(ByCallsAndBySimulator, SelectionTable, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "simulated" : "called"; });
 
+// Right button, double click and drag notifications, from made-up mouse events.
+TEST_F(ThumbnailGrid, RightClicksDoubleClicksAndDragsAreReported)
+{
+    fill();
+    std::vector<std::string> others;
+    auto note = [&](wxThumbnailEvent& event) {
+        const wxEventType type = event.GetEventType();
+        std::string text = type == wxEVT_THUMBNAIL_RIGHT_CLICK              ? "right click"
+                           : type == wxEVT_THUMBNAIL_BACKGROUND_RIGHT_CLICK ? "background right click"
+                           : type == wxEVT_THUMBNAIL_LEFT_DCLICK            ? "double click"
+                                                                             : "drag";
+        text += " " + std::to_string(event.GetIndex());
+        if (type != wxEVT_THUMBNAIL_LEFT_DCLICK)
+            text += wxString::Format(" at %d,%d", event.GetPosition().x, event.GetPosition().y).ToStdString();
+        for (const int i : event.GetItemIndices())
+            text += " [" + std::to_string(i) + "]";
+        if (event.GetFlags())
+            text += " flags " + std::to_string(event.GetFlags());
+        others.push_back(text);
+    };
+    for (const wxEventTypeTag<wxThumbnailEvent>& type :
+         {wxEVT_THUMBNAIL_RIGHT_CLICK, wxEVT_THUMBNAIL_BACKGROUND_RIGHT_CLICK, wxEVT_THUMBNAIL_LEFT_DCLICK,
+          wxEVT_THUMBNAIL_BEGIN_DRAG})
+        grid->Bind(type, note);
+
+    auto send = [&](wxEventType type, const wxPoint& at, bool left_down = false, bool shift = false) {
+        wxMouseEvent event(type);
+        event.SetEventObject(grid);
+        event.SetPosition(at);
+        event.SetLeftDown(left_down);
+        event.SetShiftDown(shift);
+        grid->GetEventHandler()->ProcessEvent(event);
+    };
+    const wxPoint three = centre(cell_rect(3));
+    const wxPoint background = gap_between_cells;
+
+    struct step_t {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> events;
+        std::vector<std::string> others;
+        std::vector<int> selection;
+    };
+    const step_t steps[] = {
+        {"right press on an unselected item selects it alone",
+         [&] { send(wxEVT_RIGHT_DOWN, three, false, true); }, {"selected 3", "changed"}, {}, {3}},
+        {"right release on it", [&] { send(wxEVT_RIGHT_UP, three, false, true); }, {},
+         {wxString::Format("right click 3 at %d,%d flags 1", three.x, three.y).ToStdString()}, {3}},
+        {"right release off the items", [&] { send(wxEVT_RIGHT_UP, background); }, {},
+         {wxString::Format("background right click -1 at %d,%d", background.x, background.y).ToStdString()}, {3}},
+        {"double click", [&] { send(wxEVT_LEFT_DCLICK, three); }, {}, {"double click 3"}, {3}},
+        {"drag: the start is where the first motion was",
+         [&] {
+             send(wxEVT_MOTION, three + wxPoint(5, 0), true);
+             send(wxEVT_MOTION, three + wxPoint(20, 4), true);
+         },
+         {}, {wxString::Format("drag -1 at %d,%d [3]", three.x + 5, three.y).ToStdString(),
+              wxString::Format("drag -1 at %d,%d [3]", three.x + 5, three.y).ToStdString()}, {3}},
+        {"a motion without the button ends the drag; the next starts anew",
+         [&] {
+             send(wxEVT_MOTION, three);
+             send(wxEVT_MOTION, three + wxPoint(1, 1), true);
+         },
+         {}, {wxString::Format("drag -1 at %d,%d [3]", three.x + 1, three.y + 1).ToStdString()}, {3}},
+    };
+    for (const step_t& s : steps) {
+        SCOPED_TRACE(s.name);
+        events.clear();
+        others.clear();
+        s.act();
+        EXPECT_EQ(events, s.events);
+        EXPECT_EQ(others, s.others);
+        EXPECT_EQ(grid->GetSelections(), s.selection);
+    }
+    EXPECT_EQ(grid->GetFocusItem(), 3);
+}
+
 TEST_F(ThumbnailGrid, AnEmptyGridIgnoresKeysAndOffersNoSelectAll)
 {
     EXPECT_FALSE(grid->MoveFocusByKey(WXK_DOWN, 0));
