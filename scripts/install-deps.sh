@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   imagemagick ffmpeg clang libclang-rt-14-dev
+  python3 openssl
 )
 
 missing=()
