@@ -179,10 +179,14 @@ void http_client_t::run()
         lock.unlock();
         int running = 0;
         CURLMcode code = curl_multi_perform(multi, &running);
-        if (code == CURLM_OK)
-            code = curl_multi_poll(multi, nullptr, 0, poll_timeout_ms, nullptr);
         lock.lock();
+        // Finished transfers complete at once, not after the next wait.
         finish_done_transfers();
+        if (code == CURLM_OK && !active.empty() && !stop && !cancelled && queued.empty()) {
+            lock.unlock();
+            code = curl_multi_poll(multi, nullptr, 0, poll_timeout_ms, nullptr);
+            lock.lock();
+        }
         // A failing transfer set would otherwise spin; let callers and time move on.
         if (code != CURLM_OK)
             wake.wait_for(lock, std::chrono::milliseconds(100));

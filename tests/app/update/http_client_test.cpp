@@ -34,9 +34,15 @@ http_options_t impatient(const https_server_t& server)
     return options;
 }
 
+// One server for the suite (starting one takes a while); each test starts with an empty log.
 class HttpClient : public ::testing::Test {
 protected:
-    https_server_t server;
+    static void SetUpTestSuite() { shared = new https_server_t; }
+    static void TearDownTestSuite() { delete std::exchange(shared, nullptr); }
+    void SetUp() override { server.clear_log(); }
+
+    static inline https_server_t* shared = nullptr;
+    https_server_t& server = *shared;
     replies_t replies;
 };
 

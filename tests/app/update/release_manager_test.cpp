@@ -193,7 +193,12 @@ protected:
         return false;
     }
 
-    https_server_t server;
+    static void SetUpTestSuite() { shared = new https_server_t; }
+    static void TearDownTestSuite() { delete std::exchange(shared, nullptr); }
+    void SetUp() override { server.clear_log(); }
+
+    static inline https_server_t* shared = nullptr;
+    https_server_t& server = *shared;
     core_test::log_capture_t log;
 };
 

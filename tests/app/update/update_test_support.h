@@ -121,7 +121,7 @@ public:
 private:
     void make_certificate()
     {
-        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1"
                                     " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
                                     (m_folder / "key.pem").string() + "' -out '" + (m_folder / "cert.pem").string() +
                                     "' >/dev/null 2>&1";
