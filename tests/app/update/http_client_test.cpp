@@ -243,6 +243,31 @@ TEST_F(HttpClient, BlockingGetGivesUpOnAStalledServer)
     EXPECT_EQ(server.count("GET /stall"), 1u);
 }
 
+TEST_F(HttpClient, HandshakeThatNeverEndsHitsTheConnectTimeOut)
+{
+    // The system completes the TCP connection for a listener that never accepts, so the
+    // TLS handshake waits for an answer that never comes.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+
+    http_options_t options = trusting(server);
+    options.connect_timeout = 1s;
+    options.stall_time = 120s; // only the connect time-out can end it within the watchdog's time
+    http_client_t client(options);
+    {
+        watchdog_t watchdog(60s, "get from a listener that never answers");
+        client.get("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "x", replies.completion());
+    }
+    EXPECT_EQ(replies.only().code, CURLE_OPERATION_TIMEDOUT);
+    close(fd);
+}
+
 TEST_F(HttpClient, CancelledTransfersNeverComplete)
 {
     server.add_file("small.txt", "small");
