@@ -11,9 +11,10 @@ namespace {
 
 using namespace update_test;
 
-// Eight threads queue transfers and cancel them at once through one client, as the
-// release and package checks and the main window's close do. Run under ThreadSanitizer
-// (label tsan), which watches the hand-over of transfers and cancellations to the worker.
+// Eight threads queue transfers, change the options and cancel everything at once through
+// one client, as the release and package checks and the main window's close do. Run under
+// ThreadSanitizer (label tsan), which watches the hand-over of transfers and cancellations
+// to the worker.
 TEST(HttpClientConcurrency, QueueingAndCancellingFromManyThreads)
 {
     https_server_t server;
@@ -34,13 +35,22 @@ TEST(HttpClientConcurrency, QueueingAndCancellingFromManyThreads)
             const std::string expected = test_bytes(5000 + 100 * t, t);
             for (int r = 0; r < rounds; ++r) {
                 const int tag = t * 1000 + r;
-                client.get_async(server.base(), "files/t" + std::to_string(t),
-                                 [&, tag, expected](int code, const std::string&, const std::string& body) {
-                                     if (code != CURLE_OK || body != expected)
-                                         ++wrong;
-                                     std::lock_guard lock(mutex);
-                                     completed.insert(tag);
-                                 });
+                auto check = [&, tag](std::string want) {
+                    return [&, tag, want](int code, const std::string&, const std::string& body) {
+                        if (code != CURLE_OK || body != want)
+                            ++wrong;
+                        std::lock_guard lock(mutex);
+                        completed.insert(tag);
+                    };
+                };
+                if (r % 2 == 0) {
+                    client.get_async(server.base(), "files/t" + std::to_string(t), check(expected));
+                } else {
+                    const std::string body = std::to_string(tag);
+                    client.post_async(server.base(), "echo?" + body, check("/echo\n" + body));
+                }
+                if (r % 5 == t % 5)
+                    client.set_options(options);
                 if (r % 4 == t % 4)
                     client.cancel_all();
                 if (r % 3 == 0)
