@@ -271,14 +271,17 @@ TEST_F(HttpClient, HandshakeThatNeverEndsHitsTheConnectTimeOut)
 TEST_F(HttpClient, CancelledTransfersNeverComplete)
 {
     server.add_file("small.txt", "small");
-    http_client_t client(impatient(server));
+    // Long enough for the cancel to come first on a busy machine.
+    http_options_t options = impatient(server);
+    options.stall_time = 3s;
+    http_client_t client(options);
     client.cancel_all(); // nothing queued: the client carries on
     for (int i = 0; i < 3; ++i)
         client.get_async(server.base(), "stall", replies.completion(i));
     ASSERT_TRUE(server.wait_for("GET /stall", 3));
     client.cancel_all();
-    // Not cancelled, they would end with a time-out after a second.
-    std::this_thread::sleep_for(3s);
+    // Not cancelled, they would end with a time-out after three seconds.
+    std::this_thread::sleep_for(5s);
     EXPECT_EQ(replies.size(), 0u);
 
     replies_t after;

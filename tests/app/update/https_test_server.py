@@ -11,7 +11,7 @@ Ends when its parent process ends or on SIGTERM.
   GET  /files/NAME    the file ROOT/NAME with its length
   GET  /stream/NAME   the file ROOT/NAME without a length, ended by closing the connection
   GET  /wp/download/updates/release_list.xml   the file ROOT/release_list.xml
-  GET  /slow         the file ROOT/release_list.xml after two seconds
+  GET  /slow         the file ROOT/release_list.xml after three seconds
   GET  /to-http       302 to http://127.0.0.1:PLAIN_PORT/x
   GET  /to-https      302 to /files/small.txt on this server
   GET  /stall         reads the request and never answers
@@ -64,7 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         log("GET " + self.raw_path())
         if self.path == "/slow":
-            time.sleep(2)
+            time.sleep(3)
             self.path = "/files/release_list.xml"
         if self.path == "/wp/download/updates/release_list.xml":
             self.path = "/files/release_list.xml"

@@ -258,13 +258,13 @@ TEST_F(ReleaseCheckOverHttps, WithoutAnAddressNoCheckRuns)
 
 TEST_F(ReleaseCheckOverHttps, CancelWhileTheServerIsSlowShowsNothing)
 {
-    // The list arrives two seconds after the request; the cancel comes before that.
+    // The list arrives three seconds after the request; the cancel comes before that.
     server.add_file("release_list.xml", release_list({"9.0.0"}));
     check_t check(server.base() + "/slow", trusting_client(), release_answer_t::skip);
     check.manager.update(0x40D00, check.callback());
     ASSERT_TRUE(server.wait_for("GET /slow", 1));
     check.manager.cancel();
-    EXPECT_EQ(check.gui.pump(4s), 0);
+    EXPECT_EQ(check.gui.pump(5s), 0);
     EXPECT_EQ(check.asked, 0);
     EXPECT_TRUE(check.results.empty());
 }

@@ -109,7 +109,7 @@ TEST_F(UpdateAvailable, ClosingTheMainWindowWhileTheListIsOnItsWayShowsNothing)
         ++asked;
         return ask();
     };
-    // The server answers two seconds after the request; the window closes before that.
+    // The server answers three seconds after the request; the window closes before that.
     auto check = std::make_shared<app::release_manager_t>(server.base() + "/slow", "", trusting_client(), ui);
     app::cancel_release_check_on_close(frame, check);
     std::vector<int> results;
@@ -117,7 +117,7 @@ TEST_F(UpdateAvailable, ClosingTheMainWindowWhileTheListIsOnItsWayShowsNothing)
     ASSERT_TRUE(server.wait_for("GET /slow", 1));
     frame->Close();
     frame = nullptr; // the frame's close handling destroys it
-    wxtest::pump(4000);
+    wxtest::pump(5000);
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(results.empty());
 }
