@@ -96,21 +96,25 @@ http_client_t::session_ptr http_client_t::make_session(const std::string& server
                                                        completion_t completion, method_t method) const
 {
     auto session = std::make_shared<session_t>();
-    session->easy = curl_easy_init();
-    if (!session->easy)
-        throw std::runtime_error("Cannot create an HTTP transfer");
     session->completion = std::move(completion);
     const http_options_t options = this->options();
     session->max_body_bytes = options.max_body_bytes;
-
-    const std::string address = server + "/" + path;
-    if (method == method_t::get) {
-        curl_easy_setopt(session->easy, CURLOPT_URL, address.c_str());
-    } else {
-        const std::size_t mark = address.find('?');
-        const std::string target = address.substr(0, mark);
-        const std::string body = mark == std::string::npos ? std::string() : address.substr(mark + 1);
-        curl_easy_setopt(session->easy, CURLOPT_URL, target.c_str());
+    // A POST goes to the part before the first "?" with the rest, exactly, as its body.
+    std::string url = server + "/" + path;
+    std::string body;
+    if (method == method_t::post) {
+        const std::size_t mark = url.find('?');
+        if (mark != std::string::npos) {
+            body = url.substr(mark + 1);
+            url.erase(mark);
+        }
+    }
+    // Last, so that nothing after it can throw and leave the handle behind.
+    session->easy = curl_easy_init();
+    if (!session->easy)
+        throw std::runtime_error("Cannot create an HTTP transfer");
+    curl_easy_setopt(session->easy, CURLOPT_URL, url.c_str());
+    if (method == method_t::post) {
         curl_easy_setopt(session->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(session->easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
     }
@@ -137,8 +141,14 @@ void http_client_t::queue(session_ptr session)
 {
     {
         std::lock_guard lock(mutex);
-        transfers.emplace(session->easy, session);
-        queued.push_back(std::move(session));
+        try {
+            queued.push_back(session);
+        } catch (...) {
+            curl_easy_cleanup(session->easy);
+            throw;
+        }
+        // Should this fail, the worker finds the handed-over transfer not due and cleans it up.
+        transfers.emplace(session->easy, std::move(session));
     }
     curl_multi_wakeup(multi);
     wake.notify_one();
