@@ -10,8 +10,11 @@
 #include "render_api/i_renderer.h"
 #include "render_api/i_scene.h"
 
+#include "scenix/path.h"
 #include "scenix/path_node.h"
 #include "scenix/scenix.h"
+
+#include "undo/interfaces.h"
 
 #include "plexo/any_map.h"
 #include "plexo/object_factory.h"
@@ -78,6 +81,31 @@ public:
     // boost::bad_any_cast when it is not a bool.
     bool get_learning_mode() const;
 
+    // The document. new_scene and opening a project build the new document aside and
+    // take it over only when it is complete: a failure leaves every document member as
+    // it was and reaches the caller as an exception. Taking one over empties both undo
+    // stacks (their commands belong to the old graph). The caller has locked the old
+    // renderer; the new one has preprocessed its scene and is paused.
+    void new_scene();
+    // Applies and merges document parameters: "renderer" goes to the renderer,
+    // "current sensor" becomes the graph's camera path, and a change of time, motion
+    // blur or shutter speed sets the renderer's shutter interval. Every entry is checked
+    // first (a "renderer" map with a known renderer type, a "current sensor" path), so
+    // a rejected call changes nothing.
+    void set_document_params(const plexo::any_map& params);
+    // The selection, and from it the selected geometry instances and the selected
+    // assets that lie inside no other selected asset.
+    void set_selection(const scenix::path_node_set_t& selection);
+    // settings := settings with `values` laid over them.
+    void merge_settings(const plexo::any_map& values);
+
+    // The current camera's transform path ("current sensor"); empty when it is absent
+    // or malformed. The lookups below answer an empty node or false then.
+    scenix::path_t get_current_sensor_path() const;
+    scenix::path_node_ptr get_current_sensor_node() const;
+    bool is_current_sensor_imported() const;
+    bool is_current_sensor_locked() const;
+
     App* app;
 
     // Windows belong to the toolkit; these only point at them.
@@ -126,9 +154,17 @@ public:
     std::set<scenix::path_node_ptr> selected_assets;
     std::set<scenix::path_node_ptr> selected_geometry_instances;
 
+    // The undo and redo manager of the main window, emptied whenever the document is
+    // replaced. Null until the main window is made.
+    plexo::iptr<command::i_command_manager_t> command_manager;
+
     wxWindow* last_left_down_window = nullptr;
 
 private:
+    struct document_t;
+    document_t make_new_document() const;
+    void take_document(document_t&& document);
+
     boost::filesystem::path settings_file() const;
     boost::filesystem::path history_file() const;
 };
