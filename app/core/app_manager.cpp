@@ -3,6 +3,8 @@
 #include "app/core/app_keys.h"
 #include "app/core/document_settings.h"
 #include "app/core/param_access.h"
+#include "app/core/project_file.h"
+#include "app/core/replace_file.h"
 #include "app/core/flog_stream.h"
 #include "app/core/log_streambuf.h"
 #include "app/core/message_box.h"
@@ -146,7 +148,7 @@ bool app_manager_t::get_learning_mode() const
 // Everything a document consists of, built aside before it replaces the open one.
 struct app_manager_t::document_t {
     plexo::iptr<scenix::i_scenix_t> scene_graph;
-    plexo::iptr<plexo::i_unknown_t> asset_manager;
+    plexo::iptr<scenix::i_asset_manager_t> asset_manager;
     plexo::iptr<vorta::i_scene_t> render_scene;
     plexo::iptr<vorta::i_renderer_t> renderer;
     plexo::any_map settings;
@@ -236,6 +238,7 @@ app_manager_t::document_t app_manager_t::make_new_document() const
     doc.scene_graph = scenix::create_scenix();
     doc.scene_graph->init();
     doc.scene_graph->set_base_folders(to_std_paths(folders.base_folders));
+    doc.asset_manager = make_asset_manager();
     add_default_camera(doc.scene_graph);
     add_default_environment(doc.scene_graph);
     doc.render_scene = device->create_scene(doc.scene_graph);
@@ -251,6 +254,12 @@ app_manager_t::document_t app_manager_t::make_new_document() const
     doc.renderer->set_params(make_shutter_params(doc.settings));
     doc.renderer->unlock({}, false);
     return doc;
+}
+
+plexo::iptr<scenix::i_asset_manager_t> app_manager_t::make_asset_manager() const
+{
+    return scenix::create_asset_manager(object_factory, to_std_paths(folders.base_folders), to_std_paths(folders.library_roots),
+                                        to_std_paths(folders.asset_folders));
 }
 
 void app_manager_t::take_document(document_t&& doc)
@@ -273,6 +282,62 @@ void app_manager_t::new_scene()
 {
     flog << "new_scene()" << std::endl;
     take_document(make_new_document());
+}
+
+void app_manager_t::save_scene(const fs::path& path)
+{
+    flog << "save_scene(" + path.string() + ")" << std::endl;
+    const std::filesystem::path previous_base = scene_graph ? scene_graph->get_base_folder() : std::filesystem::path();
+    if (scene_graph)
+        scene_graph->set_base_folder(std::filesystem::path(path.parent_path().native()));
+    try {
+        if (!replace_file(path, write_project(document_settings, scene_graph, asset_manager, version)))
+            throw std::runtime_error("Can't write file: " + path.string());
+    } catch (...) {
+        // A failed save leaves the document as it was, its base folder included.
+        if (scene_graph)
+            scene_graph->set_base_folder(previous_base);
+        throw;
+    }
+}
+
+void app_manager_t::open_scene(const fs::path& path)
+{
+    flog << "open_scene(" + path.string() + ")" << std::endl;
+    const plexo::iptr<plexo::i_istream_t> stream = open_project(path);
+    if (!device)
+        throw std::runtime_error("No render device");
+    const std::filesystem::path folder(path.parent_path().native());
+    document_t doc;
+    doc.asset_manager = make_asset_manager();
+    job_runner("Open Project", "Reading File", 100, [&](const progress_report_t& report) {
+        plexo::any_map read;
+        // The reader's own version, not the file's: the serializer's layout is ours.
+        read_project(stream, object_factory, program_version, doc.asset_manager, read, doc.scene_graph);
+        doc.settings = scenix::merge(make_default_document_settings(), read);
+        doc.scene_graph->set_base_folders(to_std_paths(folders.base_folders));
+        doc.scene_graph->set_base_folder(folder);
+        doc.scene_graph->prepare_after_read();
+        doc.scene_graph->set_current_camera_path(
+            scenix::any_vector_to_path(get_param<std::vector<boost::any>>(doc.settings, dk::current_sensor)));
+        doc.render_scene = device->create_scene(doc.scene_graph);
+        doc.renderer = device->create_renderer(get_param<plexo::any_map>(doc.settings, dk::renderer), doc.render_scene);
+        if (!doc.renderer)
+            throw std::runtime_error("No renderer");
+        float time = 0.0f;
+        try_get_param(doc.settings, dk::current_time, time);
+        doc.settings[dk::current_time] = time;
+        doc.renderer->set_params(make_shutter_params(doc.settings));
+        doc.renderer->unlock([&](float fraction, const std::string& text) { report(static_cast<std::int64_t>(fraction * 100), text); },
+                             false);
+        report(100, "Done");
+    });
+    take_document(std::move(doc));
+}
+
+int app_manager_t::notify_asset_manager()
+{
+    return asset_manager ? asset_manager->notify() : 0;
 }
 
 void app_manager_t::set_document_params(const plexo::any_map& params)

@@ -112,7 +112,8 @@ protected:
 TEST_F(Document, NewSceneMakesTheDefaultDocumentPausedAndPreprocessed)
 {
     manager.new_scene();
-    ASSERT_TRUE(manager.scene_graph && manager.render_scene && manager.renderer);
+    ASSERT_TRUE(manager.scene_graph && manager.render_scene && manager.renderer && manager.asset_manager);
+    EXPECT_EQ(manager.notify_asset_manager(), 0) << "a new document caches no asset";
     EXPECT_TRUE(manager.renderer->is_paused());
     EXPECT_FALSE(manager.renderer->is_stopped());
 
