@@ -16,8 +16,9 @@
 
 namespace wxtest {
 
-// Runs the event loop until done() holds or timeout_ms passed; returns done().
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 3000);
+// Runs the event loop until done() holds or timeout_ms passed; returns done(). The
+// default leaves room for a loaded machine: a wait that succeeds returns at once.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000);
 
 // Runs the event loop for about ms milliseconds.
 void pump(int ms = 50);
