@@ -1,6 +1,7 @@
 #include "app/main_frame/assistant_pane.h"
 
 #include "app/core/app_keys.h"
+#include "app/ui/collapsible_pane.h"
 
 #include "support/wx_test.h"
 
@@ -8,7 +9,6 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
-#include "app/ui/collapsible_pane.h"
 #include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 

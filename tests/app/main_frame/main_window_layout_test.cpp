@@ -1,31 +1,27 @@
 #include "app/main_frame/main_window_layout.h"
 
 #include "app/core/app_keys.h"
+#include "app/ui/collapsible_pane.h"
 #include "app/main_frame/main_frame_ids.h"
 #include "app/ui/zanto_scroll_bar.h"
 #include "app/viewport/gl_canvas.h"
 #include "main_frame_test_support.h"
 
+#include "support/screenshot.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
-#include "app/ui/collapsible_pane.h"
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool near(const wxColour& a, const wxColour& b, int tolerance)
 {
@@ -36,20 +32,6 @@ bool near(const wxColour& a, const wxColour& b, int tolerance)
 wxColour pixel(const wxImage& image, int x, int y)
 {
     return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-}
-
-// The whole display as a person would capture it.
-wxImage screenshot()
-{
-    const fs::path file = fs::temp_directory_path() / ("lumivex_main_window_" + std::to_string(::getpid()) + ".png");
-    const std::string command = "import -window root " + file.string();
-    wxImage image;
-    if (std::system(command.c_str()) == 0) {
-        wxLogNull quiet;
-        image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
-    }
-    fs::remove(file);
-    return image;
 }
 
 class MainWindowLayoutTest : public testing::Test {
@@ -77,7 +59,7 @@ TEST_F(MainWindowLayoutTest, NothingRenderedShowsBackgroundIconsAndWelcome)
     ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 1);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Welcome to Lumivex!");
 
-    const wxImage shot = screenshot();
+    const wxImage shot = wxtest::screenshot();
     ASSERT_TRUE(shot.IsOk()) << "import -window root failed";
 
     const wxRect canvas = parts.canvas->GetScreenRect();
