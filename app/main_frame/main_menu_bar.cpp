@@ -64,7 +64,7 @@ std::vector<menu_entry_t> render_mode_menu_entries()
     };
 }
 
-std::vector<menu_spec_t> main_menu_specs()
+std::vector<menu_table_t> main_menu_table()
 {
     using namespace command_id;
     return {
@@ -148,8 +148,8 @@ main_menus_t build_main_menu_bar()
 {
     main_menus_t menus;
     menus.bar = new wxMenuBar;
-    for (const menu_spec_t& spec : main_menu_specs())
-        menus.bar->Append(build_menu(spec.entries, menus), translated(spec.title));
+    for (const menu_table_t& menu : main_menu_table())
+        menus.bar->Append(build_menu(menu.entries, menus), translated(menu.title));
     return menus;
 }
 

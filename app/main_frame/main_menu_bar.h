@@ -20,13 +20,13 @@ struct menu_entry_t {
     const char* help = "";
 };
 
-struct menu_spec_t {
+struct menu_table_t {
     const char* title;
     std::vector<menu_entry_t> entries;
 };
 
 // The six menus in order: File, Edit, View, Tools, Downloads, Help.
-std::vector<menu_spec_t> main_menu_specs();
+std::vector<menu_table_t> main_menu_table();
 // The four radio items of the "Render Mode" submenu.
 std::vector<menu_entry_t> render_mode_menu_entries();
 
