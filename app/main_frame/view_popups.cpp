@@ -76,6 +76,13 @@ plexo::ustring renderer_type_of(const plexo::any_map& document_settings)
     return text ? *text : plexo::ustring();
 }
 
+bool fit_viewport_of(const plexo::any_map& document_settings)
+{
+    const auto it = document_settings.find(document_key::fit_viewport);
+    const bool* on = it == document_settings.end() ? nullptr : boost::any_cast<bool>(&it->second);
+    return on && *on;
+}
+
 std::vector<render_mode_choice_t> render_mode_choices()
 {
     using namespace command_id;

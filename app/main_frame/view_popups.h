@@ -27,6 +27,9 @@ int next_popup_id(std::set<int>& pool, std::set<int>::const_iterator& cursor);
 // empty text when there is none or it is not a text.
 plexo::ustring renderer_type_of(const plexo::any_map& document_settings);
 
+// The document's "fit viewport" setting; missing or not a bool counts as off.
+bool fit_viewport_of(const plexo::any_map& document_settings);
+
 // The render-mode entry ids in popup order with the renderer type each stands for.
 struct render_mode_choice_t {
     int id;

@@ -198,6 +198,16 @@ TEST(RendererType, ReadFromTheDocumentSettings)
     EXPECT_EQ(app::renderer_type_of(no_type), plexo::ustring());
 }
 
+TEST(FitViewportSetting, OnlyABoolTrueCountsAsOn)
+{
+    using app::document_key::fit_viewport;
+    EXPECT_TRUE(app::fit_viewport_of({{fit_viewport, true}}));
+    EXPECT_FALSE(app::fit_viewport_of({{fit_viewport, false}}));
+    EXPECT_FALSE(app::fit_viewport_of({}));
+    EXPECT_FALSE(app::fit_viewport_of({{fit_viewport, 1}}));
+    EXPECT_FALSE(app::fit_viewport_of({{fit_viewport, std::string("true")}}));
+}
+
 TEST(PopupIds, CursorWalksThePoolThenGrowsIt)
 {
     std::set<int> pool;
