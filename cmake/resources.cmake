@@ -7,6 +7,8 @@
 #   docs/GettingStarted.md                 welcome text of the assistant pane
 #   samples/sample_scene.obj, .mtl         sample model with an emissive panel
 #   icons/lumivex.ico                      window icon; the folder marks the resource folder
+#   icons/<Name>-<w>x<h>.png               interface icons of app/icons.h, from app/icons/*.svg,
+#                                          at their size and at twice it
 
 set(LUMIVEX_RES_DIR ${CMAKE_BINARY_DIR}/res)
 
@@ -21,6 +23,9 @@ lumivex_resource_generator(make_splash_images gilext)
 lumivex_resource_generator(make_default_env gilext)
 lumivex_resource_generator(make_sample_model)
 lumivex_resource_generator(make_icons)
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+lumivex_resource_generator(render_icons PkgConfig::RSVG)
+target_include_directories(render_icons PRIVATE ${CMAKE_SOURCE_DIR})
 
 set(splash_images)
 foreach(n RANGE 7)
@@ -45,6 +50,15 @@ add_custom_command(OUTPUT ${program_icon}
   COMMAND make_icons ${LUMIVEX_RES_DIR}/icons DEPENDS make_icons
   COMMENT "Drawing the program icon icons/lumivex.ico")
 
+# One stamp stands for the whole set: the list of files lives in app/icons.h.
+file(GLOB icon_drawings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/icons/*.svg)
+set(interface_icons ${CMAKE_BINARY_DIR}/tools/interface_icons.stamp)
+add_custom_command(OUTPUT ${interface_icons}
+  COMMAND render_icons ${CMAKE_SOURCE_DIR}/app/icons ${LUMIVEX_RES_DIR}/icons
+  COMMAND ${CMAKE_COMMAND} -E touch ${interface_icons}
+  DEPENDS render_icons ${icon_drawings} ${CMAKE_SOURCE_DIR}/app/icons.h
+  COMMENT "Rendering the interface icons into icons/")
+
 set(getting_started ${LUMIVEX_RES_DIR}/docs/GettingStarted.md)
 add_custom_command(OUTPUT ${getting_started}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/scripts/res/docs/GettingStarted.md ${getting_started}
@@ -52,4 +66,4 @@ add_custom_command(OUTPUT ${getting_started}
   COMMENT "Placing docs/GettingStarted.md")
 
 add_custom_target(lumivex_resources ALL
-  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${getting_started})
+  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${interface_icons} ${getting_started})

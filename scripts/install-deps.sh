@@ -8,7 +8,7 @@ packages=(
   libopenexr-dev libimath-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libtiff-tools zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libwxgtk3.2-dev libwxgtk-media3.2-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev
-  libmd4c-dev libmd4c-html0-dev libpugixml-dev libcurl4-openssl-dev libassimp-dev
+  libmd4c-dev libmd4c-html0-dev librsvg2-dev libpugixml-dev libcurl4-openssl-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   gstreamer1.0-plugins-good gstreamer1.0-libav

@@ -1,0 +1,41 @@
+#pragma once
+
+// Every interface icon the program loads, by name and logical size. Each entry has a
+// drawing app/icons/<name>.svg (white on transparent: the shape is in the alpha), which
+// the build renders into the resource folder as icons/<name>-<w>x<h>.png and, for
+// high-density displays, at twice the size. A window that loads a new icon adds its
+// entry here and its drawing beside the others.
+
+#include <array>
+
+namespace app {
+
+struct icon_entry_t {
+    const char* name;
+    int width;
+    int height;
+};
+
+inline constexpr std::array<icon_entry_t, 18> icon_entries{{
+    // The main window's toolbar.
+    {"ImportAsset", 32, 32},
+    {"ReimportAsset", 32, 32},
+    {"ResumeRendering", 32, 32},
+    {"PauseRendering", 32, 32},
+    {"RenderAnimation", 32, 32},
+    {"SaveImage", 32, 32},
+    {"Undo", 32, 32},
+    {"Redo", 32, 32},
+    {"FitViewport", 32, 32},
+    {"ChangeRenderMode", 32, 32},
+    {"ChangeResolution", 32, 32},
+    {"ChangeQuality", 32, 32},
+    {"ZoomExtents", 32, 32},
+    {"ZoomExtentsSelected", 32, 32},
+    {"RedChannel", 32, 32},
+    {"GreenChannel", 32, 32},
+    {"BlueChannel", 32, 32},
+    {"AlphaChannel", 32, 32},
+}};
+
+} // namespace app
