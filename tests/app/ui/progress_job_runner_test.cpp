@@ -7,8 +7,11 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,13 +29,19 @@ TEST_F(ProgressJobRunner, ShowsTheJobBehindACentredDialogAndClosesItAtTheEnd)
     const auto run = app::make_progress_dialog_runner(owner);
     wxString title, first_message;
     wxPoint dialog_centre;
+    std::atomic<bool> seen{false};
     wxtest::answer_next_modal([&](wxDialog& shown) {
         title = shown.GetTitle();
         dialog_centre = shown.GetScreenRect().GetPosition() + shown.GetSize() / 2;
+        seen = true;
     });
     std::vector<bool> answers;
-    // No final report from the job: the runner makes it.
+    // No final report from the job: the runner makes it. The job holds the dialog open
+    // until the test has seen it.
     run("Open Project", "Reading File", 100, [&](const app::progress_report_t& report) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!seen && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answers.push_back(report(50, "half"));
     });
     EXPECT_EQ(title, "Open Project");
