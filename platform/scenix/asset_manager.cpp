@@ -202,10 +202,9 @@ public:
                 return {};
             loaded_asset_t loaded = read_asset_stream(in, key);
             loaded.graph->set_base_folders(m_base);
-            cached_t entry{loaded, 0};
-            entry.baseline = reference_count(loaded.node.get());
-            m_cache.emplace(key, entry);
-            return loaded;
+            auto& entry = m_cache.emplace(key, cached_t{std::move(loaded), 0}).first->second;
+            entry.baseline = reference_count(entry.asset.node.get());
+            return entry.asset;
         } catch (const std::exception&) {
             return {};
         }
