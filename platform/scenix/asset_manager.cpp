@@ -160,8 +160,11 @@ public:
         if (thumbnail)
             thumbnail(asset_graph, info);
 
-        const fs::path target = overwrite ? fs::path(folder / (file_stem_of(name) + ".lxa"))
-                                          : unique_file(folder, file_stem_of(name), ".lxa", [](const fs::path& p) { return file_exists(p); });
+        // Overwriting replaces an older file, never one this job wrote: two assets of one
+        // name in one job get two files.
+        const fs::path target = unique_file(folder, file_stem_of(name), ".lxa", [&](const fs::path& p) {
+            return overwrite ? files.count(p) > 0 : file_exists(p);
+        });
         const bool replaces = file_exists(target);
         save_job_t job;
         const fs::path temporary = temporary_beside(target);

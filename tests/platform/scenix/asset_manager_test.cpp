@@ -134,6 +134,14 @@ TEST_F(asset_save_test, SavedAssetHoldsItsInformationAndLoadsWithTheSameNodesAnd
     EXPECT_EQ(alpha.size, (scenix::math::vec2i{512, 512}));
     EXPECT_EQ(alpha.channels, 1);
 
+    // The information map is read without the geometry: a file cut inside its geometry
+    // still gives it, while loading that file fails.
+    const fs::path cut = temp.path / "cut.lxa";
+    fs::copy_file(file, cut);
+    fs::resize_file(cut, fs::file_size(file) - 40);
+    EXPECT_EQ(boost::any_cast<std::string>(manager->get_asset_params(cut).at(sp::_name_)), "Crate");
+    EXPECT_FALSE(manager->load(cut));
+
     const auto loaded = manager->load(file);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded.graph->get_path_nodes()->size(), graph->get_path_nodes()->subtree(crate->get_path()).size());
@@ -163,11 +171,19 @@ TEST_F(asset_save_test, ASharedTextureIsCopiedOncePerJob)
     EXPECT_EQ(woods, 1u);
     EXPECT_EQ(files.size(), 4u) << "two assets, two textures";
     EXPECT_EQ(copies.size(), 2u);
+    // A second asset of the same name in the same job does not overwrite the first.
+    manager->save(library, graph, barrel, "Crate", some_id, true, thumbnails, files, copies);
+    EXPECT_TRUE(fs::exists(library / "Crate-1.lxa"));
+    EXPECT_EQ(files.size(), 5u);
 }
 
 TEST_F(asset_save_test, AFailingSaveLeavesTheFolderAsItWas)
 {
-    manager->save(library, graph, barrel, "Crate", some_id, true, thumbnails, files, copies); // an older "Crate.lxa"
+    {
+        std::set<fs::path> earlier;
+        scenix::texture_copy_map_t earlier_copies;
+        manager->save(library, graph, barrel, "Crate", some_id, true, thumbnails, earlier, earlier_copies); // an older "Crate.lxa"
+    }
     const auto before = listing(temp.path);
     const auto files_before = files;
     std::ifstream old_file(library / "Crate.lxa", std::ios::binary);
@@ -181,6 +197,17 @@ TEST_F(asset_save_test, AFailingSaveLeavesTheFolderAsItWas)
     EXPECT_EQ(files, files_before);
     std::ifstream again(library / "Crate.lxa", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), old_bytes);
+
+    // A save that fails while writing (a value the file cannot hold) leaves the older file
+    // and takes back the textures it copied.
+    crate->set_local_params(graph->make_params({{sp::_name_, std::string("Crate")}, {ustring("odd"), std::pair<int, int>(1, 2)}}));
+    EXPECT_THROW(manager->save(library, graph, crate, "Crate", some_id, true, thumbnails, files, copies), std::runtime_error);
+    EXPECT_EQ(listing(temp.path), before);
+    EXPECT_EQ(files, files_before);
+    EXPECT_EQ(copies.size(), 0u);
+    std::ifstream kept(library / "Crate.lxa", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), old_bytes);
+    crate->set_local_params(graph->make_params({}));
 
     // A save that fails while writing (its folder is gone) takes its copies back too.
     const fs::path gone = temp.path / "gone";
@@ -397,6 +424,46 @@ TEST(object_factory, TheMemorySerializerCopiesAGraph)
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, graph);
     EXPECT_EQ(copy->get_path_nodes()->size(), graph->get_path_nodes()->size());
+}
+
+} // namespace
+
+namespace {
+
+TEST(asset_nodes, AnAssetIsATransformPlacedByItsMatrixAndKeepsItsLists)
+{
+    auto graph = scenix::create_scenix();
+    graph->init();
+    const auto matrix = scenix::srt_matrix(vec3f(2, 2, 2), vec3f(0, 90, 0), vec3f(1, 2, 3));
+    const auto child = scenix::create_geometry_instance_node(nullptr, scenix::create_sphere(nullptr));
+    const auto material = scenix::create_material_node(nullptr);
+    const auto light = scenix::create_light_node(nullptr);
+    const auto asset = scenix::create_asset(graph->make_params({{sp::_name_, std::string("Hair Patch")}}), 1, 0, 0, {{{ustring("inst")}, child}}, {},
+                                            {material}, {}, {light}, {}, matrix);
+    const auto transform = plexo::iptr<scenix::i_transform_t>::query(asset, scenix::iid_transform);
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(transform->get_matrix(), matrix);
+    EXPECT_TRUE(transform->is_geometry_group());
+    EXPECT_FALSE(transform->is_camera_holder() || transform->is_light_holder());
+    const auto as_asset = plexo::iptr<scenix::i_asset_t>::query(asset, scenix::iid_asset);
+    ASSERT_TRUE(as_asset);
+    EXPECT_EQ(as_asset->get_nodes().at({ustring("inst")}), child);
+    EXPECT_EQ(as_asset->find_item(ustring("material-0")), material);
+    EXPECT_EQ(as_asset->find_item(ustring("light-0")), light);
+    EXPECT_FALSE(plexo::iptr<scenix::i_asset_t>::query(asset, scenix::iid_model_asset));
+    EXPECT_FALSE(plexo::iptr<scenix::i_asset_t>::query(asset, scenix::iid_asset_group));
+
+    // Its content sits below its matrix.
+    const auto top = scenix::create_asset_path_node(graph, {ustring("A")}, {{sp::_name_, std::string("A")}}, 1, 0, 0, {}, {}, {}, {}, {}, {}, matrix);
+    const auto below = graph->make_path_node({ustring("A"), ustring("inst")}, child);
+    graph->add_path_nodes({top, below});
+    EXPECT_EQ(below->get_world_matrix(), matrix);
+    EXPECT_EQ(boost::any_cast<std::string>(top->get_params()->get().at(sp::_name_)), "A");
+
+    const auto group = scenix::create_asset_group(graph->make_params({{sp::_name_, std::string("Group")}}), matrix);
+    EXPECT_TRUE(plexo::iptr<scenix::i_asset_t>::query(group, scenix::iid_asset_group));
+    EXPECT_TRUE(plexo::iptr<scenix::i_asset_t>::query(group, scenix::iid_asset));
+    EXPECT_EQ(plexo::iptr<scenix::i_transform_t>::query(group, scenix::iid_transform)->get_matrix(), matrix);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // again it gives the same bytes), a damaged stream is refused whole, and library assets
 // travel as references that come back once their file is there again.
 
+#include "scenix/asset.h"
+#include "scenix/asset_file.h"
 #include "scenix/asset_manager.h"
 #include "scenix/lookup.h"
 #include "scenix/object_factory.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -108,10 +111,37 @@ TEST(scene_file, EveryNodeKindReadsBackAndWritesTheSameBytes)
     ASSERT_TRUE(quad);
     const auto asset = plexo::iptr<scenix::i_asset_node_t>::query(quad->get_node(), scenix::iid_asset_node)->get_asset();
     ASSERT_TRUE(asset && asset->find_item(ustring("model.gltf|*0")));
+    // The channel camera's holder moves between its two scenes as before.
+    const auto channel = read->get_path_nodes()->find(scene.channel_holder);
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->is_animated());
+    EXPECT_NE(channel->get_local_matrix(0.5f), channel->get_local_matrix(2.5f));
+    EXPECT_EQ(channel->get_local_matrix(1.5f), graph->get_path_nodes()->find(scene.channel_holder)->get_local_matrix(1.5f));
     // A node placed at several paths is one node after reading too.
     const auto model = read->get_path_nodes()->find({ustring("Model")});
     const auto model_asset = plexo::iptr<scenix::i_asset_t>::query(model->get_node(), scenix::iid_asset);
     EXPECT_EQ(model_asset->get_nodes().at({ustring("Rig"), ustring("Quad")}), quad->get_node());
+}
+
+// A library asset in `library`, placed in `graph` at /Placed as the program places one.
+void place_library_asset(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::iptr<scenix::i_asset_manager_t>& manager,
+                         const fs::path& library)
+{
+    auto source = scenix::create_scenix();
+    source->init();
+    source->add_path_nodes({scenix::create_asset_path_node(source, {ustring("Stool")}, {{sp::_name_, std::string("Stool")}}, 1, 0, 0, {}, {}, {}, {},
+                                                           {}, {}, scenix::matrix_t{}),
+                            scenix::create_geometry_instance_path_node(source, {ustring("Stool"), ustring("Seat")}, scenix::create_sphere(nullptr),
+                                                                       {}, {})});
+    {
+        std::ofstream out(library / "Stool.lxa", std::ios::binary);
+        scenix::write_asset_stream(out, {{sp::_name_, std::string("Stool")}}, source, source->get_path_nodes()->find({ustring("Stool")}));
+    }
+    const auto loaded = manager->load(library / "Stool.lxa");
+    ASSERT_TRUE(loaded);
+    graph->add_path_nodes({graph->make_path_node({ustring("Placed")}, loaded.node),
+                           graph->make_path_node({ustring("Placed"), ustring("Seat")},
+                                                 loaded.graph->get_path_nodes()->find({ustring("asset"), ustring("Stool"), ustring("Seat")})->get_node())});
 }
 
 TEST(scene_file, ACutOrDamagedStreamGivesNoGraphAndLeavesTheManagerAlone)
@@ -119,11 +149,11 @@ TEST(scene_file, ACutOrDamagedStreamGivesNoGraphAndLeavesTheManagerAlone)
     temp_folder folder;
     auto graph = scenix::create_scenix();
     test_support::make_rich_scene(graph, folder.path, false);
-    const auto manager = scenix::create_asset_manager(nullptr, {}, {}, {folder.path});
-    const std::string bytes = write_stream(graph, manager);
-    ASSERT_NO_THROW(read_stream(bytes, manager));
-    const std::size_t cached = manager->cached_count();
+    place_library_asset(graph, scenix::create_asset_manager(nullptr, {}, {}, {folder.path}), folder.path);
+    const std::string bytes = write_stream(graph, scenix::create_asset_manager(nullptr, {}, {}, {folder.path}));
 
+    // A manager that has loaded nothing yet: no damaged read makes it load the reference.
+    const auto manager = scenix::create_asset_manager(nullptr, {}, {}, {folder.path});
     for (std::size_t cut = 0; cut < bytes.size(); cut += 97)
         EXPECT_ANY_THROW(read_stream(bytes.substr(0, cut), manager)) << "cut at " << cut;
     for (std::size_t at = 0; at < bytes.size(); at += 97) {
@@ -131,7 +161,42 @@ TEST(scene_file, ACutOrDamagedStreamGivesNoGraphAndLeavesTheManagerAlone)
         damaged[at] = char(damaged[at] ^ 0x20);
         EXPECT_ANY_THROW(read_stream(damaged, manager)) << "byte " << at << " flipped";
     }
-    EXPECT_EQ(manager->cached_count(), cached);
+    EXPECT_EQ(manager->cached_count(), 0u);
+    const auto whole = read_stream(bytes, manager);
+    EXPECT_EQ(manager->cached_count(), 1u) << "the whole stream does load it";
+    EXPECT_EQ(paths_of(whole), paths_of(graph));
+}
+
+// The export: a file of its own that needs no library, written whole or not at all.
+TEST(scene_file, ExportEmbedsLibraryAssetsAndNeverLeavesAPartialFile)
+{
+    temp_folder folder;
+    auto graph = scenix::create_scenix();
+    test_support::make_rich_scene(graph, folder.path, false);
+    fs::create_directories(folder.path / "library");
+    place_library_asset(graph, scenix::create_asset_manager(nullptr, {}, {}, {folder.path / "library"}), folder.path / "library");
+    const fs::path file = folder.path / "export.scenix";
+    scenix::write_scenix(file, nullptr, graph);
+    fs::remove_all(folder.path / "library");
+
+    const auto read = scenix::read_scenix(file, nullptr);
+    EXPECT_EQ(paths_of(read), paths_of(graph));
+    const auto placed = read->get_path_nodes()->find({ustring("Placed")});
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(plexo::iptr<scenix::i_asset_t>::query(placed->get_node(), scenix::iid_asset)) << "embedded, not a reference";
+    EXPECT_EQ(read->get_base_folder(), folder.path);
+
+    // A value the stream cannot hold fails the export; the earlier file stays whole.
+    std::ifstream before_stream(file, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_stream)), {});
+    graph->set_params(graph->make_params({{sp::_background_, std::pair<int, int>(1, 2)}}));
+    EXPECT_ANY_THROW(scenix::write_scenix(file, nullptr, graph));
+    std::ifstream after_stream(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_stream)), {}), before);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "wood.jpg, export.scenix and no leftover";
 }
 
 } // namespace
