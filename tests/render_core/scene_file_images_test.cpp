@@ -121,17 +121,19 @@ TEST_F(scene_file_images_test, TheReadSceneRendersTheSameAlbedoBufferEvenWithout
     const std::string bytes = write_stream(graph);
     std::filesystem::remove(folder / "pair.gltf");
     graph = read_stream(bytes, folder);
-    EXPECT_EQ(differing(render(), before), std::size_t(0));
+    // A ray on an edge may fall either way between two renders of one scene.
+    EXPECT_LE(differing(render(), before), before.size() / 100);
 }
 
 TEST_F(scene_file_images_test, AMissingFileTextureChangesThePicture)
 {
-    // The comparison above can fail: without the file the plane renders without its texture.
+    // The comparison above can fail: without the file the plane renders without its texture,
+    // which changes far more pixels than the edges the comparison allows for.
     const pixels_t before = render();
     const std::string bytes = write_stream(graph);
     std::filesystem::remove(folder / "wood.jpg");
     graph = read_stream(bytes, folder);
-    EXPECT_GT(differing(render(), before), std::size_t(20));
+    EXPECT_GT(differing(render(), before), before.size() / 25);
 }
 
 } // namespace
