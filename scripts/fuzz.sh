@@ -9,7 +9,8 @@
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
 # png_reader jpeg_reader (the library readers' error handling), model_stream (the bytes the
 # importer program sends; a crash there would be a crash of the program), and value_archive
-# (the property-value archive's load_any, seeded with the tests' archives), and asset_file
+# (the property-value archive's load_any, seeded with the tests' archives), material_file
+# (material files as the library reads them, texture-path rewriting included) and asset_file
 # (the scene library's asset-file reader: asset files come from downloaded packages). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
 # crash-<hash>; keep each in tests/fuzz/seeds/<format>/ (once fixed), where ctest replays
@@ -34,6 +35,7 @@ declare -A sources=(
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
   [value_archive]="(every file of values/)"
+  [material_file]="app/library/material_file app/core/utf8_text platform/scenix/path platform/scenix/params platform/scenix/value_types"
   [asset_file]="(the scene library with the component framework, os, undo and the model stream)"
 )
 declare -A libs=([value_archive]="-lboost_serialization -lz" [asset_file]="-lpthread -ldl")
@@ -45,6 +47,9 @@ for t in "${targets[@]}"; do
   files=("$root/tests/fuzz/fuzz_$t.cpp")
   if [ "$t" = value_archive ]; then
     files+=("$root"/values/*.cpp)
+  elif [ "$t" = material_file ]; then
+    for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done
+    files+=("$root"/platform/plexo/*.cpp)
   elif [ "$t" = asset_file ]; then
     files+=("$root"/platform/scenix/*.cpp "$root"/platform/plexo/*.cpp "$root"/platform/os/*.cpp
             "$root"/platform/model_io/stream_reader.cpp "$root"/platform/model_io/stream_writer.cpp "$root"/undo/*.cpp)
