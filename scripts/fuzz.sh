@@ -9,8 +9,9 @@
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
 # png_reader jpeg_reader (the library readers' error handling), model_stream (the bytes the
 # importer program sends; a crash there would be a crash of the program), and value_archive
-# (the property-value archive's load_any, seeded with the tests' archives), and material_file
-# (material files as the library reads them, texture-path rewriting included). Binaries and the
+# (the property-value archive's load_any, seeded with the tests' archives), material_file
+# (material files as the library reads them, texture-path rewriting included) and asset_file
+# (the scene library's asset-file reader: asset files come from downloaded packages). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
 # crash-<hash>; keep each in tests/fuzz/seeds/<format>/ (once fixed), where ctest replays
 # every stored input as the test test_fuzz_replay_<format>.
@@ -35,8 +36,9 @@ declare -A sources=(
   [jpeg_reader]="jpeg_reader jpeg_error"
   [value_archive]="(every file of values/)"
   [material_file]="app/library/material_file app/core/utf8_text platform/scenix/path platform/scenix/params platform/scenix/value_types"
+  [asset_file]="(the scene library with the component framework, os, undo and the model stream)"
 )
-declare -A libs=([value_archive]="-lboost_serialization -lz")
+declare -A libs=([value_archive]="-lboost_serialization -lz" [asset_file]="-lpthread -ldl")
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -I"$root" -I"$root/platform" $(pkg-config --cflags Imath))
 
@@ -48,6 +50,9 @@ for t in "${targets[@]}"; do
   elif [ "$t" = material_file ]; then
     for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done
     files+=("$root"/platform/plexo/*.cpp)
+  elif [ "$t" = asset_file ]; then
+    files+=("$root"/platform/scenix/*.cpp "$root"/platform/plexo/*.cpp "$root"/platform/os/*.cpp
+            "$root"/platform/model_io/stream_reader.cpp "$root"/platform/model_io/stream_writer.cpp "$root"/undo/*.cpp)
   else
     case "${sources[$t]}" in
       */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;

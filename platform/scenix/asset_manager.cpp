@@ -160,8 +160,11 @@ public:
         if (thumbnail)
             thumbnail(asset_graph, info);
 
-        const fs::path target = overwrite ? fs::path(folder / (file_stem_of(name) + ".lxa"))
-                                          : unique_file(folder, file_stem_of(name), ".lxa", [](const fs::path& p) { return file_exists(p); });
+        // Overwriting replaces an older file, never one this job wrote: two assets of one
+        // name in one job get two files.
+        const fs::path target = unique_file(folder, file_stem_of(name), ".lxa", [&](const fs::path& p) {
+            return overwrite ? files.count(p) > 0 : file_exists(p);
+        });
         const bool replaces = file_exists(target);
         save_job_t job;
         const fs::path temporary = temporary_beside(target);
@@ -202,10 +205,9 @@ public:
                 return {};
             loaded_asset_t loaded = read_asset_stream(in, key);
             loaded.graph->set_base_folders(m_base);
-            cached_t entry{loaded, 0};
-            entry.baseline = reference_count(loaded.node.get());
-            m_cache.emplace(key, entry);
-            return loaded;
+            auto& entry = m_cache.emplace(key, cached_t{std::move(loaded), 0}).first->second;
+            entry.baseline = reference_count(entry.asset.node.get());
+            return entry.asset;
         } catch (const std::exception&) {
             return {};
         }

@@ -50,7 +50,8 @@ struct i_asset_manager_t : plexo::i_unknown_t {
     // gets `_name_` = name and `_id_` = id as text; `thumbnail` adds its entries. File
     // textures are copied beside the asset file (once per `copies`) and referred to by
     // file name; `overwrite` allows writing over an existing file of that name instead
-    // of making the name unique. Every file created is added to `files`. The file is
+    // of making the name unique (never over a file already in `files`: two assets of one
+    // name in one job get two files). Every file created is added to `files`. The file is
     // written beside and renamed into place: any failure (a throwing thumbnail function,
     // the disk) removes what this save created and leaves the folder as it was. Throws
     // std::invalid_argument for a null graph or node, std::runtime_error for I/O errors.

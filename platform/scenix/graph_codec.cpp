@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace scenix::detail {
@@ -272,8 +273,13 @@ private:
             return no_node;
         if (const auto it = m_index.find(node.get()); it != m_index.end())
             return it->second;
+        // Nodes never change once made, so a node cannot hold itself; a component from
+        // outside might, and would otherwise recurse without end.
+        if (!m_writing.insert(node.get()).second)
+            fail("a node that holds itself");
         plexo::value_writer_t w;
         write_node(w, node);
+        m_writing.erase(node.get());
         const std::uint32_t index = m_count++;
         m_index.emplace(node.get(), index);
         m_order.push_back(node);
@@ -430,6 +436,7 @@ private:
 
     const encode_options_t& m_options;
     std::map<const i_node_t*, std::uint32_t> m_index;
+    std::set<const i_node_t*> m_writing;
     std::vector<plexo::iptr<i_node_t>> m_order; // keeps every written node alive while its address is a key
     plexo::value_writer_t m_table;
     std::uint32_t m_count = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A scene graph with every kind of node the scene file knows: transforms with plain and
-// keyframed placement, a keyframed camera, lights (one with an environment texture), a
+// keyframed placement, a keyframed camera, a camera placed by an animation channel, lights (one with an environment texture), a
 // sphere, a plane with a file texture, an imported-style model asset whose mesh shows an
 // embedded JPEG texture, hair and procedural hair, a multi-geometry instance, an asset
 // group holding an asset made in the scene (with a material node among its lists), an
@@ -9,6 +9,7 @@
 // renderable part (everything but the hair and the unresolved reference, which the render
 // core draws nothing for) is what a render test sees.
 
+#include "scenix/anim_channel.h"
 #include "scenix/asset.h"
 #include "scenix/asset_params.h"
 #include "scenix/factory.h"
@@ -65,7 +66,7 @@ inline plexo::iptr<scenix::i_geometry_t> textured_quad(float half)
 }
 
 struct rich_scene_t {
-    scenix::path_t camera_holder, model, group, unresolved;
+    scenix::path_t camera_holder, channel_holder, model, group, unresolved;
 };
 
 // Fills `graph` (its base folder is `folder`, where "wood.jpg" is written).
@@ -90,6 +91,16 @@ inline rich_scene_t make_rich_scene(const plexo::iptr<scenix::i_scenix_t>& graph
         {scenix::create_camera_path_node(graph, holder->get_path(), {{rsp::_type_, rsp::_perspective_}, {rsp::_fov_, fov}}, {})});
     graph->set_current_camera_path(holder->get_path());
     s.camera_holder = holder->get_path();
+
+    // A second camera whose holder is placed by an animation channel of two scenes.
+    const auto channel = scenix::create_lookat_anim_channel(
+        {{0.0f, 1.0f}, {2.0f, 3.0f}}, {vec3f(0, 1, 8), vec3f(3, 1, 6)}, {vec3f(0, 0, 0), vec3f(0, 0.5f, 0)}, {vec3f(0, 1, 0), vec3f(0, 1, 0)});
+    auto channel_holder = scenix::create_transform_path_node(graph, {}, {{rsp::_name_, std::string("Channel View")}},
+                                                             {{rsp::_xform_type_, rsp::_anim_channel_}, {rsp::_channel_, channel}}, 0, 1, 0);
+    graph->add_path_nodes({channel_holder});
+    graph->add_path_nodes({scenix::create_camera_path_node(graph, channel_holder->get_path(),
+                                                           {{rsp::_type_, rsp::_perspective_}, {rsp::_fov_, 35.0f}}, {})});
+    s.channel_holder = channel_holder->get_path();
 
     auto lamp = scenix::create_transform_path_node(graph, {}, {{rsp::_name_, std::string("Lamp")}},
                                                    {{rsp::_xform_type_, rsp::_srt_}, {rsp::_translation_, vec3f(2, 3, 4)}}, 0, 0, 1);
