@@ -375,11 +375,22 @@ std::optional<import_limits_t> g_limits;
 
 } // namespace
 
+// A build with AddressSanitizer or ThreadSanitizer reserves terabytes of address space for
+// its shadow memory before main: under any address-space limit the importer would die at
+// start-up, so such builds limit only processor time and output.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool address_space_limit_usable = false;
+#else
+constexpr bool address_space_limit_usable = true;
+#endif
+
 import_limits_t default_import_limits()
 {
     const auto pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
     const std::uint64_t memory = pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page) : 0;
-    return {std::max<std::uint64_t>(memory / 2, std::uint64_t(2) << 30), 120, std::uint64_t(4) << 30};
+    const std::uint64_t address_space =
+        address_space_limit_usable ? std::max<std::uint64_t>(memory / 2, std::uint64_t(2) << 30) : 0;
+    return {address_space, 120, std::uint64_t(4) << 30};
 }
 
 void set_import_limits(const import_limits_t& limits)

@@ -137,15 +137,21 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
 
 namespace {
 
+// The light paths [first, first + count): their scrambles come from a generator seeded by
+// the pass and `first`, their pre-sampled light records are taken in path order, and the
+// worker's sampler clone (for BSDFs that draw values of their own) starts a tile keyed by
+// the chunk, so that a chunk traces the same paths on any worker.
 struct chunk_t {
     const caustic_pass_t& pass;
     thread_state_t& state;
-    std::atomic<std::uint64_t>& light_counter;
     const std::atomic<std::uint64_t>* cancel;
 
-    void run(std::size_t count, float weight)
+    void run(std::uint64_t first, std::size_t count, float weight)
     {
         pcg32_t& rng = state.rng;
+        rng.seed_item(pass.seed, first);
+        if (state.sampler)
+            state.sampler->start_tile(int(first & 0x7fffffff), 0, -1);  // row −1: no image tile
         std::uint8_t leaf_digits[10], point_digits[10], light_2d_digits[10], light_1d_digits[10];
         make_digit_permutations(leaf_digits, rng);
         make_digit_permutations(point_digits, rng);
@@ -162,6 +168,8 @@ struct chunk_t {
         for (std::size_t i = 0; i < count; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return;
+            if (state.sampler)
+                state.sampler->start_sample();
             path_media_t* media = path_media_t::create(pool, pass.vacuum);
             path_context_t C;
             C.pool = &pool;
@@ -182,8 +190,7 @@ struct chunk_t {
 
             environment_direction_t environment;
             if (pass.light_sample_count > 0) {
-                const std::uint64_t r = light_counter.fetch_add(1, std::memory_order_relaxed);
-                const environment_sample_t& record = pass.light_samples[r % pass.light_sample_count];
+                const environment_sample_t& record = pass.light_samples[(first + i) % pass.light_sample_count];
                 environment.direction = record.direction;
                 environment.weight = record.value;
                 environment.pdf = record.density;
@@ -215,6 +222,8 @@ struct chunk_t {
                 L.caustic_state = 3;
                 trace_light_path(pass, L, ray, hit, C);
             }
+            if (state.sampler)
+                state.sampler->end_sample();
             pool.reset();
         }
     }
@@ -232,18 +241,18 @@ void trace_caustics(const caustic_pass_t& pass, std::vector<thread_state_t>& sta
     const std::uint64_t n = caustic_path_count(pass.c_tree->nodes().size(), path_budget);
     if (n < 1)
         return;
-    const std::uint64_t concurrency = std::max(1, tbb::info::default_concurrency());
-    const std::uint64_t grain = std::max<std::uint64_t>(1, std::min<std::uint64_t>(n / concurrency, 2048));
+    // The chunks must not depend on the machine (their paths follow from where they start):
+    // a fixed grain, small enough that a modest budget still spreads over every worker.
+    const std::uint64_t grain = std::clamp<std::uint64_t>(n / 64, 1, 2048);
     const float weight = float(samples) / float(n);
 
-    std::atomic<std::uint64_t> light_counter{0};
     tbb::parallel_for(
         tbb::blocked_range<std::uint64_t>(0, n, grain),
         [&](const tbb::blocked_range<std::uint64_t>& range) {
             const int slot = std::max(0, tbb::this_task_arena::current_thread_index());
             thread_state_t& state = states[std::size_t(slot) % states.size()];
-            chunk_t chunk{pass, state, light_counter, cancel};
-            chunk.run(range.size(), weight);
+            chunk_t chunk{pass, state, cancel};
+            chunk.run(range.begin(), range.size(), weight);
         },
         tbb::simple_partitioner(), context);
 }

@@ -35,6 +35,9 @@ struct caustic_pass_t {
     i_medium_t* vacuum = nullptr;
     float roughness_threshold = 0.2f;  // light paths go on through smoother lobes only
     int path_length_cap = 32;
+    // Seeds the chunks' scrambles: with the chunk's first path index it decides every value
+    // a chunk draws, whichever worker runs it.
+    std::uint64_t seed = 0;
 };
 
 // What one light path carries; reset per worker chunk. The three digit-permutation sets

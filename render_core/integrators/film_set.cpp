@@ -42,13 +42,6 @@ bool finite3(const float4& c) noexcept
     return std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z());
 }
 
-void atomic_add(std::atomic<float>& total, float value) noexcept
-{
-    float expected = total.load(std::memory_order_relaxed);
-    while (!total.compare_exchange_weak(expected, expected + value, std::memory_order_relaxed))
-        ;
-}
-
 float4 with_w(const float4& c, float w) noexcept { return float4(c.x(), c.y(), c.z(), w); }
 
 // A pixel's mean counts as free of noise when the luminance variance of the mean is below
@@ -193,14 +186,17 @@ float film_set_t::resolve_rows(bool final, float samples_per_pixel, vorta::rende
 {
     film_pixels_t& image = *m_used.back().pixels;
     const float r = 1.0f / samples_per_pixel;
-    std::atomic<float> total{0.0f};
+    // One variance sum per row, added up in row order afterwards: a total summed in the
+    // order the workers finish would change in its last bits with the worker count and so
+    // would the films' weights and the published image.
+    std::vector<float> row_totals(std::size_t(std::max(m_height, 0)), 0.0f);
     tbb::parallel_for(
         tbb::blocked_range<int>(0, m_height, 16),
         [&](const tbb::blocked_range<int>& rows) {
-            float partial = 0;
             for (int y = rows.begin(); y < rows.end(); ++y) {
                 if (is_set(cancel))
-                    return;  // the leaf's partial sum is dropped
+                    return;  // the remaining rows count nothing
+                float partial = 0;
                 for (int x = 0; x < m_width; ++x) {
                     const std::size_t t = m_radiance.index(x, y);
                     const std::size_t p = std::size_t(y) * std::size_t(m_width) + std::size_t(x);
@@ -221,11 +217,14 @@ float film_set_t::resolve_rows(bool final, float samples_per_pixel, vorta::rende
                         buffer.pixels[p][3] = m_alpha[t] / m;
                     }
                 }
+                row_totals[std::size_t(y)] = partial;
             }
-            atomic_add(total, partial);
         },
         tbb::simple_partitioner(), context);
-    return total.load();
+    float total = 0;
+    for (const float t : row_totals)
+        total += t;
+    return total;
 }
 
 void film_set_t::combine_images(tbb::task_group_context& context)

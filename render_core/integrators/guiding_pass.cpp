@@ -98,6 +98,7 @@ void pg_integrator_t::trace_caustics(std::uint64_t, tbb::task_group_context& con
     pass.vacuum = scene->get_medium().get();
     pass.roughness_threshold = caustic_roughness;
     pass.path_length_cap = path_length_cap;
+    pass.seed = pass_rng.next_uint64();
     path_guiding::trace_caustics(pass, thread_states, context, cancel, samples, path_budget);
 }
 

@@ -153,11 +153,7 @@ void pg_integrator_t::render_tiles(const pass_level_t& level, tbb::task_group_co
 
     ensure_thread_states(std::size_t(std::max(1, tbb::this_task_arena::max_concurrency())));
     sample_environment(context);
-    for (thread_state_t& s : thread_states) {
-        s.slot_permutation.resize(std::size_t(samples_per_tile));
-        std::iota(s.slot_permutation.begin(), s.slot_permutation.end(), 0);
-        shuffle(s.slot_permutation.begin(), s.slot_permutation.end(), s.rng);
-    }
+    slot_seed = pass_rng.next_uint64();
     sampler->prepare(tile_size * tile_size, std::uint64_t(level.samples_per_pixel));
 
     std::atomic<int> tile_counter{0};
@@ -179,9 +175,10 @@ void pg_integrator_t::render_tiles(const pass_level_t& level, tbb::task_group_co
 // A random order (which keeps the pass generator's sequence), then the tiles that took
 // longest in the previous sweep over the same tiles first: the expensive tiles start
 // early and the cheap ones fill the gaps at the end, so that a sweep does not end with one
-// worker finishing a slow tile while the others wait. Which worker renders a tile does not
-// change what the tile computes beyond the per-worker sample streams, which are already
-// taken in scheduling order.
+// worker finishing a slow tile while the others wait. What a tile computes does not depend
+// on the order (its sample values follow from the tile); the order only decides in which
+// order the guiding trees sum their records. A lone worker has nothing to balance, so it
+// keeps the random order: its renders then repeat bit for bit, trees included.
 void pg_integrator_t::order_tiles()
 {
     const std::size_t count = std::size_t(films.tile_count());
@@ -194,6 +191,8 @@ void pg_integrator_t::order_tiles()
         tile_cost_height = films.height();
         return;
     }
+    if (tbb::this_task_arena::max_concurrency() == 1)
+        return;
     std::stable_sort(tile_order.begin(), tile_order.end(),
                      [&](int a, int b) { return tile_cost[std::size_t(a)] > tile_cost[std::size_t(b)]; });
 }
@@ -301,6 +300,13 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
     tile.y0 = (t / films.tiles_across()) * tile_size;
     tile.x1 = std::min(tile.x0 + tile_size, films.width()) - 1;
     tile.y1 = std::min(tile.y0 + tile_size, films.height()) - 1;
+
+    // The tile's light slots, like its sampler values, follow from the sweep and the tile
+    // alone, so that no worker's history shows in the image.
+    S.rng.seed_item(slot_seed, std::uint64_t(t));
+    S.slot_permutation.resize(std::size_t(samples_per_tile));
+    std::iota(S.slot_permutation.begin(), S.slot_permutation.end(), 0);
+    shuffle(S.slot_permutation.begin(), S.slot_permutation.end(), S.rng);
 
     i_sampler_t& sampler_ = *S.sampler;
     sampler_.start_tile(tile.x0, tile_size, tile.y0);

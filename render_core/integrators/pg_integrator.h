@@ -120,6 +120,7 @@ protected:
 
     float probe_ray_length = 1000.0f;
     pcg32_t pass_rng;
+    std::uint64_t slot_seed = 0;  // the sweep's seed of the tiles' light-slot permutations
     int samples_per_tile = 0;
     // Sampler arrays: probe 2-D (16), bounce 2-D a, 1-D a, 2-D b, 1-D b, 1-D c, 1-D d (32 each).
     std::array<std::uint64_t, 7> array_handles{};

@@ -227,11 +227,7 @@ void quick_integrator_t::render(std::uint64_t pass, tbb::task_group_context& con
         m_thread_states.push_back(std::move(S));
     }
     prepare_light_samples();
-    for (quick_thread_state_t& S : m_thread_states) {
-        S.slot_permutation.resize(std::size_t(m_samples_per_tile));
-        std::iota(S.slot_permutation.begin(), S.slot_permutation.end(), 0);
-        shuffle(S.slot_permutation.begin(), S.slot_permutation.end(), S.rng);
-    }
+    m_slot_seed = m_rng.next_uint64();
     m_sampler->prepare(tile_pixels, std::uint64_t(m_samples_per_pixel));
 
     m_pass.scene = scene.get();
@@ -278,6 +274,12 @@ void quick_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64
 
     const int x0 = (t % m_tiles_across) * tile_size, y0 = (t / m_tiles_across) * tile_size;
     const int x1 = std::min(x0 + tile_size, m_width) - 1, y1 = std::min(y0 + tile_size, m_height) - 1;
+    // The tile's light slots and sampler values follow from the pass and the tile alone,
+    // whichever worker renders it.
+    S.rng.seed_item(m_slot_seed, std::uint64_t(t));
+    S.slot_permutation.resize(std::size_t(m_samples_per_tile));
+    std::iota(S.slot_permutation.begin(), S.slot_permutation.end(), 0);
+    shuffle(S.slot_permutation.begin(), S.slot_permutation.end(), S.rng);
     i_sampler_t& sampler = *S.sampler;
     sampler.start_tile(t % m_tiles_across, tile_size, y0);
     if (!trace_primary(S, x0, y0, x1, y1, cancel, C)) {

@@ -89,7 +89,8 @@ private:
     int m_path_length_cap = 32;
     int m_roulette_start = 2;
     float m_occlusion_distance = 1000.0f;
-    pcg32_t m_rng;                        // light points and tile order
+    pcg32_t m_rng;                        // light points, tile order and the slot seed
+    std::uint64_t m_slot_seed = 0;        // the pass's seed of the tiles' light-slot permutations
     int m_samples_per_tile = 0;
     std::uint64_t m_occlusion_2d = 0, m_light_2d = 0, m_light_1d = 0, m_spare_2d = 0, m_spare_1d = 0;
     std::vector<math::vec2f> m_light_points;

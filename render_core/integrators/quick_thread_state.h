@@ -22,9 +22,9 @@
 namespace VORTA_NS {
 
 struct quick_thread_state_t {
-    pcg32_t rng;                                   // shuffles slot_permutation
+    pcg32_t rng;                                   // shuffles slot_permutation, seeded per tile
     std::shared_ptr<sys::sample_pool> sample_pool; // scratch of the tile's shading, reset after the tile
-    sys::aligned_vector<int> slot_permutation;     // 0 .. samples per tile − 1, shuffled per pass
+    sys::aligned_vector<int> slot_permutation;     // 0 .. samples per tile − 1, shuffled per tile
     plexo::iptr<i_sensor_rgb_t> sensor;            // the camera's rgb sensor, refreshed per tile
     plexo::iptr<i_sampler_t> sampler;              // this worker's clone of the pass sampler
 

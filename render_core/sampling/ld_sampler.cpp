@@ -29,6 +29,7 @@ struct ld_sampler_t::core_t {
     std::shared_ptr<regular_distribution_2d> filter_distribution;
     float filter_size = 0;
     std::uint64_t sample_count = 0;
+    std::uint64_t tile_seed = 0;  // the pass's seed of the tile permutations
     table_t<math::vec2f> filter_pattern;
     table_t<math::vec2f> filter_offsets;
     table_t<math::vec2f> lens_pattern;
@@ -171,12 +172,11 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     for (std::size_t h = 0; h < c.arrays_3d.size(); ++h)
         pattern_3d(c.arrays_3d[h], c.array_sizes_3d[h] * S, P, m_rng);
 
+    c.tile_seed = m_rng.next_uint64();
     {
         std::lock_guard lock(c.registry_mutex);
         for (ld_sampler_t* sampler : c.registry) {
-            sampler->m_permutation.resize(c.sample_count);
-            std::iota(sampler->m_permutation.begin(), sampler->m_permutation.end(), 0u);
-            VORTA_NS::shuffle(sampler->m_permutation.begin(), sampler->m_permutation.end(), m_rng);
+            sampler->m_permutation.clear();  // until its next start_tile
             c.single_count_1d = std::max(c.single_count_1d, sampler->m_mark_1d);
             c.single_count_2d = std::max(c.single_count_2d, sampler->m_mark_2d);
             c.single_count_3d = std::max(c.single_count_3d, sampler->m_mark_3d);
@@ -191,7 +191,17 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     single_values(c.single_3d, c.single_count_3d, S, P, m_rng, make_sample_pattern_3d);
 }
 
-void ld_sampler_t::start_tile(int, int, int) { m_index = 0; }
+// The tile's permutation, and the generator for values beyond the tables, seeded by the
+// pass and the tile's first column and row (a tile's identity within the pass).
+void ld_sampler_t::start_tile(int first_column, int, int first_row)
+{
+    m_index = 0;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(first_row)) << 32) | std::uint32_t(first_column);
+    m_rng.seed_item(m_core->tile_seed, key);
+    m_permutation.resize(m_core->sample_count);
+    std::iota(m_permutation.begin(), m_permutation.end(), 0u);
+    VORTA_NS::shuffle(m_permutation.begin(), m_permutation.end(), m_rng);
+}
 
 void ld_sampler_t::start_sample() { m_used_1d = m_used_2d = m_used_3d = 0; }
 

@@ -5,8 +5,11 @@
 // importance-sampling the pixel filter (so every sample counts with weight 1), lens and
 // time values, up to a growing number of single 1-D, 2-D and 3-D values per sample (each
 // single value its own dimension, independent of the sample's other values), and the
-// arrays the integrator requested. Clones share the tables and differ by their own
-// permutation of the tile's pixel samples, so each worker gets decorrelated values.
+// arrays the integrator requested. Clones share the tables; every tile reads them through
+// its own permutation of the tile's pixel samples, so that tiles get decorrelated values.
+// The permutation, and the generator behind values beyond the tables, follow from the pass
+// and the tile's position alone: a tile draws the same values whichever worker's clone
+// renders it, and a render is the same for any number of workers.
 //
 // Usage: create with the filter; request arrays once; then per pass prepare(pixels, spp)
 // on one sampler, clone per worker (before the pass) and, per tile and sample,
@@ -56,6 +59,7 @@ public:
     std::uint64_t single_1d_count() const;
     std::uint64_t single_2d_count() const;
     std::uint64_t single_3d_count() const;
+    // The permutation of the current tile (empty before the first start_tile).
     const sys::aligned_vector<std::uint32_t>& permutation() const { return m_permutation; }
 
 private:

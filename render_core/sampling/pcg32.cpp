@@ -34,6 +34,18 @@ void pcg32_t::seed_index(std::int32_t index)
     seed(mix_index(i), i);
 }
 
+void pcg32_t::seed_item(std::uint64_t pass_seed, std::uint64_t key)
+{
+    const std::uint64_t k = mix_index(key + 0x9e3779b97f4a7c15ULL);
+    seed(mix_index(pass_seed ^ k), k ^ pass_seed);
+}
+
+std::uint64_t pcg32_t::next_uint64()
+{
+    const std::uint64_t high = next_uint32();
+    return (high << 32) | next_uint32();
+}
+
 std::uint32_t pcg32_t::next_uint32()
 {
     const std::uint64_t old = state_;

@@ -29,6 +29,14 @@ public:
     // indices give unrelated streams.
     void seed_index(std::int32_t index);
 
+    // Seeding for one item of a pass (a tile, a chunk of light paths): state and stream
+    // both mixed from the pass's seed and the item's key, so that what an item draws
+    // depends on the item alone, not on which worker takes it or when.
+    void seed_item(std::uint64_t pass_seed, std::uint64_t key);
+
+    // A 64-bit value from two draws (high word first): a pass seed for seed_item.
+    std::uint64_t next_uint64();
+
     // The output of the old state, then one step.
     std::uint32_t next_uint32();
     // next_uint32 · 2^-32, at most one_minus_epsilon.

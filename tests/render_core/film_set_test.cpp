@@ -4,6 +4,7 @@
 #include "integrators/film_set.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <atomic>
@@ -183,6 +184,35 @@ TEST_F(film_fixture, noise_estimate_follows_the_variance_of_the_samples)
         films.flush(false, c.samples_per_pixel, target(), context, nullptr);
         EXPECT_NEAR(films.used_films().back().weight, c.expected, 1e-4f * std::max(1.0f, c.expected)) << c.name;
     }
+}
+
+// The noise estimate sums one term per pixel; its bits must not depend on how many workers
+// flush or in which order they finish (it weighs the film images, and so the published
+// image, which must repeat bit for bit).
+TEST_F(film_fixture, noise_estimate_is_the_same_for_any_worker_count)
+{
+    constexpr int width = 48, height = 400;  // 25 blocks of 16 rows
+    film_set_t films(width, height);
+    films.take();
+    films.clear(true, context, nullptr);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(0.0f, 3.0f);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+                films.accumulate(x, y, sample_of(gray(value(rng))));
+    const auto weight_with = [&](int workers) {
+        float weight = 0;
+        tbb::task_arena(workers).execute([&] {
+            films.flush(false, 3.0f, target(), context, nullptr);
+            weight = films.used_films().back().weight;
+        });
+        return weight;
+    };
+    const float one = weight_with(1);
+    ASSERT_GT(one, 0.0f);
+    for (int round = 0; round < 20; ++round)
+        ASSERT_EQ(weight_with(8), one) << "round " << round;
 }
 
 // Two film images in use: the colour is their average weighted by the inverse of their

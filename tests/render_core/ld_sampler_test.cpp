@@ -57,6 +57,7 @@ TEST(LdSampler, OneSamplePerPixelGivesOneGroupPerPixelAndAShuffledPermutation)
 {
     auto s = make_sampler(2.0f, 1);
     s->prepare(256, 1);
+    s->start_tile(0, 16, 0);
     const auto& perm = as_ld(s).permutation();
     ASSERT_EQ(perm.size(), 256u);
     std::vector<std::uint32_t> sorted(perm.begin(), perm.end());
@@ -142,25 +143,36 @@ bool dimension_is_stratified(const std::vector<std::vector<float>>& values, int 
     return int(strata.size()) == count;
 }
 
-TEST(LdSampler, SingleValuesBeyondTheTableComeFromTheGeneratorAndGrowTheTable)
+// The first `count` values of one sample of the given tile, drawn with get_1d.
+std::vector<float> first_sample_1d(i_sampler_t& s, int column, int row, int count)
+{
+    s.start_tile(column, 4, row);
+    s.start_sample();
+    std::vector<float> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(s.get_1d());
+    s.end_sample();
+    return values;
+}
+
+TEST(LdSampler, SingleValuesBeyondTheTableFollowTheTileAndGrowTheTable)
 {
     auto base = make_sampler(2.0f, 1);
-    auto clone = base->clone(5);  // its generator is untouched by prepare on `base`
+    auto clone = base->clone(5);
+    auto other = base->clone(6);
     base->prepare(16, 1);
     EXPECT_EQ(as_ld(clone).single_1d_count(), 16u);
 
-    clone->start_tile(0, 4, 0);
-    clone->start_sample();
-    std::vector<float> values;
-    for (int i = 0; i < 20; ++i)
-        values.push_back(clone->get_1d());
-    clone->end_sample();
-
-    // The other 4 are the clone's own generator (seeded by index 5).
-    pcg32_t rng;
-    rng.seed_index(5);
-    for (int i = 16; i < 20; ++i)
-        EXPECT_EQ(values[i], rng.next_float()) << "value " << i;
+    // 16 table values, then 4 from the generator: those depend on the tile, not on which
+    // clone (with its own seed) draws them, and change from tile to tile.
+    const std::vector<float> values = first_sample_1d(*clone, 0, 0, 20);
+    EXPECT_EQ(values, first_sample_1d(*other, 0, 0, 20));
+    const std::vector<float> next_tile = first_sample_1d(*other, 4, 0, 20);
+    for (int i = 16; i < 20; ++i) {
+        EXPECT_GE(values[std::size_t(i)], 0.0f);
+        EXPECT_LT(values[std::size_t(i)], 1.0f);
+        EXPECT_NE(values[std::size_t(i)], next_tile[std::size_t(i)]) << "value " << i;
+    }
 
     // The next prepare raises the table to the next power of two above the high-water mark.
     base->prepare(16, 1);
@@ -216,26 +228,23 @@ TEST(LdSampler, MultiDimensionalFallbacksReverseTheDrawOrder)
     auto base = make_sampler(2.0f, 1);
     auto clone = base->clone(9);
     base->prepare(4, 1);
+    // The tile's generator draws f0, f1, … : read them as 1-D fallbacks first.
+    const std::vector<float> f = first_sample_1d(*clone, 0, 0, 16 + 5);
     clone->start_tile(0, 2, 0);
     clone->start_sample();
     for (int i = 0; i < 16; ++i) {
         clone->get_2d();
         clone->get_3d();
     }
-    const math::vec2f two = clone->get_2d();
+    EXPECT_EQ(clone->get_2d(), (math::vec2f{f[17], f[16]}));
     const math::vec4f three = clone->get_3d();
-    pcg32_t rng;
-    rng.seed_index(9);
-    const float a = rng.next_float(), b = rng.next_float();
-    EXPECT_EQ(two, (math::vec2f{b, a}));
-    const float c = rng.next_float(), d = rng.next_float(), e = rng.next_float();
-    EXPECT_EQ(three.x, e);
-    EXPECT_EQ(three.y, d);
-    EXPECT_EQ(three.z, c);
-    EXPECT_EQ(three.w, c);
+    EXPECT_EQ(three.x, f[20]);
+    EXPECT_EQ(three.y, f[19]);
+    EXPECT_EQ(three.z, f[18]);
+    EXPECT_EQ(three.w, f[18]);
 }
 
-TEST(LdSampler, ClonesShareTablesButNotPermutations)
+TEST(LdSampler, EveryTileHasItsOwnPermutationWhicheverCloneDrawsIt)
 {
     auto base = make_sampler(2.0f, 1);
     const std::uint64_t h1 = base->request_1d_array(3);
@@ -253,12 +262,25 @@ TEST(LdSampler, ClonesShareTablesButNotPermutations)
     EXPECT_EQ(a->get_filter_offsets(), b->get_filter_offsets());
     EXPECT_EQ(a->get_lens_samples(), b->get_lens_samples());
     EXPECT_EQ(a->get_time_samples(), b->get_time_samples());
-    EXPECT_NE(as_ld(a).permutation(), as_ld(b).permutation());
 
-    // Over the tile's 256 samples each clone visits every group of every table exactly
-    // once, in its own order.
+    // The same tile gets the same permutation from any clone; another tile (a column or a
+    // row further), or the same tile in the next pass, another one.
     a->start_tile(0, 8, 0);
     b->start_tile(0, 8, 0);
+    EXPECT_EQ(as_ld(a).permutation(), as_ld(b).permutation());
+    const auto first_tile = as_ld(a).permutation();
+    b->start_tile(8, 8, 0);
+    EXPECT_NE(as_ld(b).permutation(), first_tile);
+    b->start_tile(0, 8, 8);
+    EXPECT_NE(as_ld(b).permutation(), first_tile);
+    base->prepare(64, 4);
+    a->start_tile(0, 8, 0);
+    EXPECT_NE(as_ld(a).permutation(), first_tile);
+
+    // Over the tile's 256 samples each tile visits every group of every table exactly
+    // once, in its own order.
+    a->start_tile(0, 8, 0);
+    b->start_tile(8, 8, 0);
     std::set<const float*> seen_a;
     int differ = 0;
     std::vector<float> first_pass;
@@ -280,8 +302,8 @@ TEST(LdSampler, ClonesShareTablesButNotPermutations)
         EXPECT_EQ((p - lowest) % 3, 0);
     EXPECT_GT(differ, 3 * 200);
 
-    // A new tile starts over at the first sample.
-    a->start_tile(8, 8, 0);
+    // Starting the tile again starts over at its first sample.
+    a->start_tile(0, 8, 0);
     a->start_sample();
     a->get_1d();
     EXPECT_EQ(a->get_1d(), first_pass[0]);

@@ -40,10 +40,10 @@ TEST(LightSamplerAllocations, NoHeapAllocationPerQuery)
         return valid;
     };
     query(0);  // the pool takes its first block
-    const long before = test_support::heap_allocations().load();
+    const long before = test_support::thread_allocations();
     int valid = 0;
     for (int k = 0; k < 100000; ++k)
         valid += query(k);
-    EXPECT_EQ(test_support::heap_allocations().load(), before);
+    EXPECT_EQ(test_support::thread_allocations(), before);
     EXPECT_GT(valid, 50000);
 }

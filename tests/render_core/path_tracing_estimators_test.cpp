@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,19 @@ const char* name_of(light_strategy_t s)
     }
 }
 
+// An image mean (luminance weights) with its standard error, from the pixels' own sample
+// variances: the tiles draw their sample values independently of each other, and the
+// pixels of a tile independently too, so the errors of the pixel means add as variances.
+struct estimate_t {
+    double mean = 0;
+    double error = 0;
+};
+
 class estimators_test : public render_test {
 protected:
-    // The mean radiance (luminance weights) of the current film after `quality` samples per
-    // pixel with the given strategy; unguided, so that only the estimator differs.
-    float render_mean(int w, int h, int quality, light_strategy_t strategy)
+    // The mean radiance of the current film after `quality` samples per pixel with the given
+    // strategy; unguided, so that only the estimator differs.
+    estimate_t render_mean(int w, int h, int quality, light_strategy_t strategy)
     {
         const auto integrator = make_integrator(w, h, {{vorta::params::_quality_, quality}});
         integrator->set_light_strategy(strategy);
@@ -59,33 +68,50 @@ protected:
         const int passes = run_until(*integrator, float(quality));
         if (passes < 4)
             run_passes(*integrator, 4 - passes);
-        double sum = 0;
-        const int fw = integrator->get_films().width(), fh = integrator->get_films().height();
+        auto& films = integrator->get_films();
+        const auto luminance = [](const float4& c) { return 0.2126 * c.x() + 0.7152 * c.y() + 0.0722 * c.z(); };
+        double sum = 0, variance = 0;
+        const int fw = films.width(), fh = films.height();
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
-                const float4 m = film_mean(*integrator, x, y);
-                sum += 0.2126 * m.x() + 0.7152 * m.y() + 0.0722 * m.z();
+                const float4 s = films.radiance().at(x, y), q = films.radiance_squared().at(x, y);
+                const double n = s.w(), m = luminance(s) / n;
+                sum += m;
+                // The luminance of the squared channels: never below the squared luminance
+                // (the weights sum to 1), so the error is never understated.
+                const double m2 = luminance(q) / n;
+                if (n > 1)
+                    variance += std::max(0.0, m2 - m * m) / (n - 1);
             }
-        return float(sum / (double(fw) * double(fh)));
+        const double pixels = double(fw) * double(fh);
+        return {sum / pixels, std::sqrt(variance) / pixels};
     }
 
     // Renders with the three strategies and expects each single strategy to agree with MIS
-    // within its tolerance (light sampling only, BSDF sampling only); returns the MIS mean.
-    // The image means of these sample counts scatter by about 1.5 % from run to run (the
-    // tiles' order among the workers changes the samples), so the bounds leave room for that
-    // and still catch the faults they are about (30 % and 40 %).
-    float expect_agreement(int w, int h, int quality, float light_tolerance, float bsdf_tolerance)
+    // within 1 %, or, where the samples do not resolve 1 %, within four standard errors of
+    // the difference (a render is deterministic, so the bound must hold for the noise of any
+    // sample pattern, not just this one); returns the MIS estimate.
+    estimate_t expect_agreement(int w, int h, int quality)
     {
-        const float mis = render_mean(w, h, quality, light_strategy_t::mis);
-        EXPECT_GT(mis, 0.0f);
+        const estimate_t mis = render_mean(w, h, quality, light_strategy_t::mis);
+        EXPECT_GT(mis.mean, 0.0);
         for (const light_strategy_t s : {light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
             prepare_scene(w, h);
             after_prepare();
-            const float m = render_mean(w, h, quality, s);
-            const float tolerance = s == light_strategy_t::light_only ? light_tolerance : bsdf_tolerance;
-            EXPECT_NEAR(m / mis, 1.0f, tolerance) << name_of(s) << ": " << m << ", MIS: " << mis;
+            const estimate_t m = render_mean(w, h, quality, s);
+            expect_within(m, mis, name_of(s));
         }
         return mis;
+    }
+
+    static void expect_within(const estimate_t& m, const estimate_t& reference, const char* what)
+    {
+        const double noise = std::sqrt(m.error * m.error + reference.error * reference.error);
+        const double bound = std::max(0.01 * reference.mean, 4.0 * noise);
+        EXPECT_NEAR(m.mean, reference.mean, bound) << what;
+        std::printf("%s: %.5f ± %.5f, reference %.5f ± %.5f: %+.2f %% (%+.2f standard errors, bound %.2f %%)\n", what,
+                    m.mean, m.error, reference.mean, reference.error, 100.0 * (m.mean / reference.mean - 1.0),
+                    (m.mean - reference.mean) / noise, 100.0 * bound / reference.mean);
     }
 
     // Lambertian surfaces of albedo 0.5 replace the principled ones after each scene update.
@@ -119,8 +145,7 @@ TEST_F(estimators_test, floor_under_a_disc_sky_has_the_analytic_radiance)
     after_prepare();
     const float s2 = std::sin(disc_angle) * std::sin(disc_angle);
     const float expected = albedo * (sky_radiance + (disc_radiance - sky_radiance) * s2 * std::cos(disc_zenith_angle));
-    const float mis = expect_agreement(16, 16, 1024, 0.02f, 0.02f);
-    EXPECT_NEAR(mis / expected, 1.0f, 0.01f) << "MIS " << mis << ", analytic " << expected;
+    expect_within(expect_agreement(16, 16, 1024), {expected, 0.0}, "MIS against the analytic radiance");
 }
 
 // A diffuse sphere on a diffuse floor: shadows, interreflection, and paths of every length,
@@ -143,7 +168,7 @@ TEST_P(sphere_and_floor_test, estimators_agree)
     diffuse.push_back(add_sphere("Ball", {0, 0, 1}, 1.0f));
     prepare_scene(24, 24);
     after_prepare();
-    expect_agreement(24, 24, 512, 0.03f, 0.03f);
+    expect_agreement(24, 24, 512);
 }
 
 INSTANTIATE_TEST_SUITE_P(skies, sphere_and_floor_test, ::testing::Values(true, false),
@@ -161,9 +186,11 @@ TEST_F(estimators_test, rough_glass_sphere_agrees_under_a_white_sky)
                            {sp::_metallic_, 0.0f}},
                           {{sp::_medium_, medium}}));
     prepare_scene(24, 24);
-    // Light sampling alone scatters most here (narrow lobes met by few light samples): its
-    // means came out 3 % below to 5 % above MIS over runs.
-    expect_agreement(24, 24, 1024, 0.07f, 0.03f);
+    // Light sampling alone is by far the noisiest estimator here (narrow lobes met by few
+    // light samples): a standard error of about 2.3 % at this count, which its bound
+    // follows; at eight times the samples it came out 0.25 % below MIS (0.9 % standard
+    // error), so it converges to the same image.
+    expect_agreement(24, 24, 1024);
 }
 
 } // namespace

@@ -26,12 +26,8 @@ struct estimate_t {
 class guided_bias_test : public render_test {
 protected:
     // The mean of the current film (the last iteration's paths), before denoising, with its
-    // standard error from the pixels' own sample variances. Pixels are independent within a
-    // 16 × 16 tile, but all tiles that one worker renders in a pass draw the very same
-    // sample values (the sampler's tables are per pass, its permutation per worker), so
-    // their errors add up coherently: the error grows by up to the square root of the tile
-    // count, which is what the worker count moves. Without that factor the estimate caught
-    // a 24 × 24 reference 4.6 "standard errors" away at three workers.
+    // standard error from the pixels' own sample variances: every tile draws its sample
+    // values through a permutation of its own, so the pixels' errors add as variances.
     static estimate_t image_mean(pg_integrator_t& integrator, int size)
     {
         auto& films = integrator.get_films();
@@ -47,8 +43,7 @@ protected:
                     variance += std::max(0.0, double(q.y()) / n - double(m.y()) * m.y()) / (n - 1.0f);
             }
         const double pixels = double(size) * size;
-        const double tiles = std::ceil(size / 16.0) * std::ceil(size / 16.0);
-        return {sum * (1.0f / float(pixels)), float(std::sqrt(variance * tiles) / pixels)};
+        return {sum * (1.0f / float(pixels)), float(std::sqrt(variance) / pixels)};
     }
 
     estimate_t render(int size, int quality, bool guided, light_strategy_t strategy)

@@ -17,6 +17,14 @@ inline std::atomic<long>& heap_allocations()
     return count;
 }
 
+// Allocations made by the calling thread: what a single-threaded hot path is judged by,
+// unaffected by oneTBB workers of an earlier parallel build waking up or retiring.
+inline long& thread_allocations()
+{
+    thread_local long count = 0;
+    return count;
+}
+
 inline std::atomic<std::size_t>& largest_allocation()
 {
     static std::atomic<std::size_t> largest{0};
@@ -26,6 +34,7 @@ inline std::atomic<std::size_t>& largest_allocation()
 inline void note_allocation(std::size_t n)
 {
     ++heap_allocations();
+    ++thread_allocations();
     std::size_t seen = largest_allocation().load();
     while (n > seen && !largest_allocation().compare_exchange_weak(seen, n)) {
     }
