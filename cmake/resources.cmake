@@ -7,6 +7,7 @@
 #   docs/GettingStarted.md                 welcome text of the assistant pane
 #   samples/sample_scene.obj, .mtl         sample model with an emissive panel
 #   icons/lumivex.ico                      window icon; the folder marks the resource folder
+#   icons/ColorPanelHueWheel-150.png       hue ring of the colour picker
 
 set(LUMIVEX_RES_DIR ${CMAKE_BINARY_DIR}/res)
 
@@ -21,6 +22,11 @@ lumivex_resource_generator(make_splash_images gilext)
 lumivex_resource_generator(make_default_env gilext)
 lumivex_resource_generator(make_sample_model)
 lumivex_resource_generator(make_icons)
+# The ring is drawn by the program's own function, which the picker also falls back on.
+lumivex_resource_generator(make_hue_wheel gilext)
+target_sources(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR}/app/core/hue_wheel_image.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/colour_bytes.cpp ${CMAKE_SOURCE_DIR}/app/core/hsv.cpp)
+target_include_directories(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
 
 set(splash_images)
 foreach(n RANGE 7)
@@ -45,6 +51,11 @@ add_custom_command(OUTPUT ${program_icon}
   COMMAND make_icons ${LUMIVEX_RES_DIR}/icons DEPENDS make_icons
   COMMENT "Drawing the program icon icons/lumivex.ico")
 
+set(hue_wheel ${LUMIVEX_RES_DIR}/icons/ColorPanelHueWheel-150.png)
+add_custom_command(OUTPUT ${hue_wheel}
+  COMMAND make_hue_wheel ${hue_wheel} DEPENDS make_hue_wheel
+  COMMENT "Drawing the colour picker's hue ring icons/ColorPanelHueWheel-150.png")
+
 set(getting_started ${LUMIVEX_RES_DIR}/docs/GettingStarted.md)
 add_custom_command(OUTPUT ${getting_started}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/scripts/res/docs/GettingStarted.md ${getting_started}
@@ -52,4 +63,4 @@ add_custom_command(OUTPUT ${getting_started}
   COMMENT "Placing docs/GettingStarted.md")
 
 add_custom_target(lumivex_resources ALL
-  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${getting_started})
+  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${hue_wheel} ${getting_started})
