@@ -40,11 +40,16 @@ void RGBCtrl::SetColour(const colour3& c) { panel->SetColour(c); }
 
 bool RGBCtrl::Show(bool show)
 {
-    if (show)
+    if (show) {
         panel->SetHistory(recent_colours);
-    else
-        remember(recent_colours, panel->colour);
-    return PopupCtrl::Show(show);
+        return PopupCtrl::Show(true);
+    }
+    const bool was_shown = IsShown();
+    remember(recent_colours, panel->colour);
+    const bool changed = PopupCtrl::Show(false);
+    if (was_shown && on_hidden)
+        on_hidden();
+    return changed;
 }
 
 } // namespace app

@@ -25,6 +25,10 @@ public:
 
     ColorPanel* panel = nullptr;
 
+    // Told each time the shown popup is hidden, whichever way (losing activation, Escape,
+    // its owner), after the recent colours took its colour.
+    std::function<void()> on_hidden;
+
     // Oldest first; at most nine between showings; never saved.
     static std::list<colour3> recent_colours;
 
