@@ -268,7 +268,7 @@ TEST(resources, hue_ring_is_a_150_pixel_rgba_png_with_red_to_the_right)
     const auto view = gil::view(boost::variant2::get<gilext::rgba8_image_t>(image));
     const auto right = view(140, 74), below = view(74, 140), centre = view(74, 74), corner = view(0, 0);
     EXPECT_EQ(int(right[0]), 255);
-    EXPECT_EQ(int(right[2]), 0);
+    EXPECT_LT(int(right[1]) + int(right[2]), 60) << "half a pixel off the axis: a trace of blue or green";
     EXPECT_EQ(int(right[3]), 255);
     EXPECT_NEAR(int(below[0]), 186, 6) << "hue 90 straight down: linear red one half, gamma-encoded";
     EXPECT_EQ(int(below[1]), 255);
