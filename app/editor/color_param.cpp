@@ -40,7 +40,28 @@ ColorParam::ColorParam(wxWindow* parent, const picker_style_t& style, wxGridBagS
         button->Bind(wxEVT_BUTTON, &ColorParam::OnButton, this);
     swatch_panel->Bind(wxEVT_LEFT_DOWN, &ColorParam::OnSwatchLeftDown, this);
     swatch_panel->Bind(wxEVT_PAINT, &ColorParam::OnSwatchPaint, this);
+    swatch_ref = swatch_panel;
+    button_ref = button;
+    popup_ref = popup;
     UpdateSwatch();
+}
+
+ColorParam::~ColorParam()
+{
+    if (popup_ref) {
+        popup_ref->on_hidden = nullptr;
+        popup_ref->on_activate = nullptr;
+        popup_ref->panel->on_colour = nullptr;
+    }
+    if (swatch_ref) {
+        swatch_ref->Unbind(wxEVT_LEFT_DOWN, &ColorParam::OnSwatchLeftDown, this);
+        swatch_ref->Unbind(wxEVT_PAINT, &ColorParam::OnSwatchPaint, this);
+    }
+    if (button_ref) {
+        button_ref->Unbind(wxEVT_BUTTON, &ColorParam::OnButton, this);
+        button_ref->Unbind(wxEVT_MOTION, &ColorParam::OnButtonMotion, this);
+        button_ref->Unbind(wxEVT_LEAVE_WINDOW, &ColorParam::OnButtonLeave, this);
+    }
 }
 
 void ColorParam::SetValue(const colour3& c)

@@ -8,23 +8,26 @@
 
 #include "app/core/hsv.h"
 #include "app/widgets/picker_style.h"
+#include "app/widgets/rgb_ctrl.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include <functional>
 
 namespace app {
 
-class RGBCtrl;
 
 class ColorParam {
 public:
     ColorParam(wxWindow* parent, const picker_style_t& style, wxGridBagSizer* grid, int row, const wxString& label,
                std::function<void(const colour3&, bool)> on_changed, std::function<void()> on_button,
                std::function<void(bool)> on_hover, int columns, bool has_button);
-    virtual ~ColorParam() = default;
+    // The windows belong to their parents and may outlive the row: they are cut off
+    // from it here.
+    virtual ~ColorParam();
 
     // Shows a colour; reports nothing.
     void SetValue(const colour3& c);
@@ -56,6 +59,9 @@ private:
     void FinishOpening();
 
     wxGridBagSizer* grid;
+    wxWeakRef<wxPanel> swatch_ref;
+    wxWeakRef<wxButton> button_ref;
+    wxWeakRef<RGBCtrl> popup_ref;
     wxString label;
     colour3 value{1.0f, 1.0f, 1.0f};
     bool open = false; // between the swatch click and the popup's closing

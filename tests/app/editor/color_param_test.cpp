@@ -171,6 +171,25 @@ TEST_F(ColorParamTest, PicksAreLiveAndClosingReportsOnceWhicheverWay)
     EXPECT_TRUE(reports[0].final);
 }
 
+TEST_F(ColorParamTest, WindowsOutlivingTheRowNoLongerReachIt)
+{
+    make_row(wxPoint(40, 40), true);
+    wxPanel* swatch = row->swatch_panel;
+    app::RGBCtrl* popup = row->popup;
+    row.reset();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(swatch);
+    swatch->ProcessWindowEvent(press);
+    EXPECT_FALSE(popup->IsShown());
+    popup->Show(true);
+    wxActivateEvent lost(wxEVT_ACTIVATE, false, popup->GetId());
+    lost.SetEventObject(popup);
+    popup->ProcessWindowEvent(lost);
+    swatch->Refresh();
+    wxtest::pump(50);
+    EXPECT_TRUE(reports.empty());
+}
+
 double hue_distance(double a, double b)
 {
     const double d = std::fabs(a - b);
