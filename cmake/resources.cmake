@@ -9,6 +9,7 @@
 #   icons/lumivex.ico                      window icon; the folder marks the resource folder
 #   icons/<Name>-<w>x<h>.png               interface icons of app/icons.h, from app/icons/*.svg,
 #                                          at their size and at twice it
+#   icons/ColorPanelHueWheel-150.png       hue ring of the colour picker
 
 set(LUMIVEX_RES_DIR ${CMAKE_BINARY_DIR}/res)
 
@@ -26,6 +27,11 @@ lumivex_resource_generator(make_icons)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 lumivex_resource_generator(render_icons PkgConfig::RSVG)
 target_include_directories(render_icons PRIVATE ${CMAKE_SOURCE_DIR})
+# The ring is drawn by the program's own function, which the picker also falls back on.
+lumivex_resource_generator(make_hue_wheel gilext)
+target_sources(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR}/app/core/hue_wheel_image.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/colour_bytes.cpp ${CMAKE_SOURCE_DIR}/app/core/hsv.cpp)
+target_include_directories(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
 
 set(splash_images)
 foreach(n RANGE 7)
@@ -58,6 +64,10 @@ add_custom_command(OUTPUT ${interface_icons}
   COMMAND ${CMAKE_COMMAND} -E touch ${interface_icons}
   DEPENDS render_icons ${icon_drawings} ${CMAKE_SOURCE_DIR}/app/icons.h
   COMMENT "Rendering the interface icons into icons/")
+set(hue_wheel ${LUMIVEX_RES_DIR}/icons/ColorPanelHueWheel-150.png)
+add_custom_command(OUTPUT ${hue_wheel}
+  COMMAND make_hue_wheel ${hue_wheel} DEPENDS make_hue_wheel
+  COMMENT "Drawing the colour picker's hue ring icons/ColorPanelHueWheel-150.png")
 
 set(getting_started ${LUMIVEX_RES_DIR}/docs/GettingStarted.md)
 add_custom_command(OUTPUT ${getting_started}
@@ -66,4 +76,5 @@ add_custom_command(OUTPUT ${getting_started}
   COMMENT "Placing docs/GettingStarted.md")
 
 add_custom_target(lumivex_resources ALL
-  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${interface_icons} ${getting_started})
+  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${interface_icons} ${hue_wheel}
+          ${getting_started})

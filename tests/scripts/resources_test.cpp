@@ -256,4 +256,24 @@ TEST(resources, program_icon_is_a_multi_size_ico_with_transparent_corners)
     EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
 }
 
+TEST(resources, hue_ring_is_a_150_pixel_rgba_png_with_red_to_the_right)
+{
+    const fs::path file = res_dir / "icons" / "ColorPanelHueWheel-150.png";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    gilext::any_image_t image;
+    float gamma = 0;
+    gilext::read_any_image(file.string(), image, &gamma);
+    ASSERT_EQ(image.dimensions(), gil::point_t(150, 150));
+    ASSERT_EQ(image.index(), std::size_t(gilext::rgba8_index)) << "RGBA, for the transparent middle";
+    const auto view = gil::view(boost::variant2::get<gilext::rgba8_image_t>(image));
+    const auto right = view(140, 74), below = view(74, 140), centre = view(74, 74), corner = view(0, 0);
+    EXPECT_EQ(int(right[0]), 255);
+    EXPECT_LT(int(right[1]) + int(right[2]), 60) << "half a pixel off the axis: a trace of blue or green";
+    EXPECT_EQ(int(right[3]), 255);
+    EXPECT_NEAR(int(below[0]), 186, 6) << "hue 90 straight down: linear red one half, gamma-encoded";
+    EXPECT_EQ(int(below[1]), 255);
+    EXPECT_EQ(int(centre[3]), 0);
+    EXPECT_EQ(int(corner[3]), 0);
+}
+
 } // namespace
