@@ -7,6 +7,7 @@
 #include <boost/gil/algorithm.hpp>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <sstream>
 
@@ -36,15 +37,24 @@ std::string run_output(const std::string& command)
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// One stream field as ffprobe reports it after counting the frames.
+// The video stream's fields as ffprobe reports them after counting the frames.
+std::map<std::string, std::string> probe(const fs::path& file)
+{
+    std::istringstream lines(run_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames "
+                                        "-of default=noprint_wrappers=1 " + quoted(file)));
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto eq = line.find('='); eq != std::string::npos) {
+            fields[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return fields;
+}
+
 std::string probe(const fs::path& file, const std::string& field)
 {
-    std::string out = run_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + field +
-                                 " -of default=noprint_wrappers=1:nokey=1 " + quoted(file));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
+    return probe(file)[field];
 }
 
 gil::rgba8_pixel_t colour_of(int image)
@@ -97,13 +107,14 @@ TEST(av_encoder, containers_hold_every_image_as_h264_at_the_asked_rate)
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.fps));
         temp_folder_t folder;
         const fs::path file = encode(folder.path() / c.name, c.fps, 30);
-        EXPECT_EQ(probe(file, "codec_name"), "h264");
-        EXPECT_EQ(probe(file, "profile"), "High");
-        EXPECT_EQ(probe(file, "pix_fmt"), "yuv420p");
-        EXPECT_EQ(probe(file, "width"), std::to_string(width));
-        EXPECT_EQ(probe(file, "height"), std::to_string(height));
-        EXPECT_EQ(probe(file, "r_frame_rate"), c.frame_rate);
-        EXPECT_EQ(probe(file, "nb_read_frames"), std::to_string(c.frames));
+        auto fields = probe(file);
+        EXPECT_EQ(fields["codec_name"], "h264");
+        EXPECT_EQ(fields["profile"], "High");
+        EXPECT_EQ(fields["pix_fmt"], "yuv420p");
+        EXPECT_EQ(fields["width"], std::to_string(width));
+        EXPECT_EQ(fields["height"], std::to_string(height));
+        EXPECT_EQ(fields["r_frame_rate"], c.frame_rate);
+        EXPECT_EQ(fields["nb_read_frames"], std::to_string(c.frames));
     }
 }
 
