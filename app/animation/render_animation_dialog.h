@@ -8,6 +8,7 @@
 // renderer's pause in the program, recorders in tests).
 
 #include "app/animation/animation_preview_dialog.h"
+#include "app/core/animation_cameras.h"
 #include "app/core/animation_settings.h"
 #include "plexo/any_map.h"
 #include "scenix/path.h"
@@ -21,12 +22,6 @@ class wxButton;
 class wxChoice;
 
 namespace app {
-
-struct animation_camera_t {
-    wxString name;
-    plexo::any_map params; // the camera's parameters: scene list and timeline
-    scenix::path_t path;   // the camera node's path
-};
 
 struct animation_dialog_hooks_t {
     settings_command_t execute;                                // unrecorded settings command
