@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <csignal>
 #include <fstream>
@@ -184,11 +185,8 @@ protected:
 
 TEST_F(ProjectFile, SaveOpenSaveGivesTheSameBytesAndTheSameImage)
 {
-    // The reference comes from a renderer made the way opening makes one. Two renderers
-    // do not repeat each other bit for bit (each render thread draws from the sample
-    // sequence of the slot it happens to take), so the images are compared to within
-    // sampling noise at 32 samples per pixel: a lost texture, asset or camera move
-    // changes them far more.
+    // The reference comes from a renderer made the way opening makes one; renders repeat
+    // bit for bit, so the reopened document must give the very same pixels.
     auto reference = manager.device->create_renderer(
         boost::any_cast<plexo::any_map>(manager.document_settings.at(dk::renderer)), manager.render_scene);
     reference->set_params(app::make_shutter_params(manager.document_settings));
@@ -225,16 +223,8 @@ TEST_F(ProjectFile, SaveOpenSaveGivesTheSameBytesAndTheSameImage)
     EXPECT_EQ(read_bytes(second), bytes) << "save, open, save must give the same file";
     const pixels_t after = render_pass(manager.renderer, 32);
     ASSERT_EQ(after.size(), before.size());
-    double sum = 0;
-    float worst = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-        for (int c = 0; c < 4; ++c) {
-            const float d = std::fabs(before[i][c] - after[i][c]);
-            sum += d;
-            worst = std::max(worst, d);
-        }
-    EXPECT_LT(sum / (4.0 * double(before.size())), 0.004) << "the reopened image differs";
-    EXPECT_LT(worst, 0.03f) << "the reopened image differs";
+    EXPECT_EQ(0, std::memcmp(after.data(), before.data(), sizeof(before[0]) * before.size()))
+        << "the reopened image differs";
 }
 
 TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheDocumentStays)
