@@ -1,6 +1,7 @@
 #include "app/library/preview_host.h"
 
 #include "app/core/app_manager.h"
+#include "app/ui/ui_style.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -15,7 +16,13 @@ class app_preview_host_t : public preview_host_t {
 public:
     explicit app_preview_host_t(app_manager_t* app) : m_app(app) {}
 
-    wxColour line_colour() const override { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW); }
+    // The frame is drawn in the main window's line colour; before there is a main window,
+    // in the theme's shadow colour.
+    wxColour line_colour() const override
+    {
+        wxWindow* main = main_window();
+        return main ? derive_ui_style(main).contrast : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    }
 
     int em_width() const override
     {

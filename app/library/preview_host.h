@@ -36,8 +36,8 @@ inline int bitmap_scale_factor(double dpi_scale_factor) { return dpi_scale_facto
 
 // The program's host: the application's top window (the main window) for the font and
 // the DPI scale, the document's render scene (app->render_scene) for the images, and the
-// line colour of the main window's style as given by line_colour_source (the shadow
-// colour of the system theme until one is given).
+// line colour of the main window's style (the shadow colour of the system theme while
+// there is no main window).
 std::shared_ptr<preview_host_t> make_app_preview_host(app_manager_t* app);
 
 } // namespace app

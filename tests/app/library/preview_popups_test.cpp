@@ -1,7 +1,9 @@
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/popup_video.h"
 #include "app/library/texture_preview.h"
+#include "app/library/preview_host.h"
 #include "app/library/thumbnail_preview.h"
+#include "app/ui/ui_style.h"
 
 #include "library_test_support.h"
 #include "support/wx_test.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
@@ -302,6 +305,19 @@ TEST_F(ThumbnailPreviews, AnUnreadableThumbnailKeepsWhatIsShown)
     EXPECT_EQ(preview->caption(), "First");
     EXPECT_EQ(pixel(preview->picture().ConvertToImage(), wxPoint(5, 5)), *wxRED);
     EXPECT_EQ(preview->GetSize(), size);
+}
+
+TEST(PreviewHost, FramesInTheLineColourOfTheMainWindowsStyle)
+{
+    const auto host = app::make_app_preview_host(nullptr);
+    for (const wxColour background : {wxColour(240, 240, 240), wxColour(40, 40, 40)}) {
+        wxFrame* main = wxtest::make_frame(wxSize(200, 100));
+        main->SetBackgroundColour(background);
+        wxTheApp->SetTopWindow(main);
+        EXPECT_EQ(host->line_colour(), app::derive_ui_style(main).contrast) << background.GetAsString().utf8_string();
+        EXPECT_NE(host->line_colour(), background);
+        wxtest::destroy_now(main);
+    }
 }
 
 TEST_F(Previews, PopupsHideThemselvesWhenDeactivated)
