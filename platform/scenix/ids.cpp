@@ -24,5 +24,8 @@ const plexo::guid_t iid_model_asset = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E
 const plexo::guid_t iid_surface_samplable = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40014}");
 const plexo::guid_t iid_unresolved_ref = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40015}");
 const plexo::guid_t iid_multi_geometry_instance = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40016}");
+const plexo::guid_t iid_anim_channel = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40101}");
+const plexo::guid_t iid_skp_lookat_anim_channel = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40102}");
+const plexo::guid_t iid_skp_xform_anim_channel = plexo::parse_guid("{5C3E1A70-9B24-4D6F-A8E2-31F7C0D40103}");
 
 } // namespace scenix

@@ -30,5 +30,9 @@ SCENIX_API extern const plexo::guid_t iid_model_asset;
 SCENIX_API extern const plexo::guid_t iid_surface_samplable;
 SCENIX_API extern const plexo::guid_t iid_unresolved_ref;
 SCENIX_API extern const plexo::guid_t iid_multi_geometry_instance;
+// Camera animation channels (scenix/anim_channel.h).
+SCENIX_API extern const plexo::guid_t iid_anim_channel;
+SCENIX_API extern const plexo::guid_t iid_skp_lookat_anim_channel;
+SCENIX_API extern const plexo::guid_t iid_skp_xform_anim_channel;
 
 } // namespace scenix

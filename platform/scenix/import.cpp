@@ -1,5 +1,7 @@
 #include "scenix/import.h"
 
+#include "import_scope.h"
+
 #include "scenix/import_process.h"
 #include "scenix/jpeg.h"
 #include "scenix/model_asset.h"
@@ -405,13 +407,18 @@ plexo::iptr<i_asset_t> load_model(const std::filesystem::path& file, const impor
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         fail(file, "no such file");
+    // While the import machinery is stopped from outside (at exit), the import cancels.
+    detail::import_scope_t scope;
+    const import_progress_t guarded = [&](float fraction, const std::string& text) {
+        return !scope.stopped() && (!progress || progress(fraction, text));
+    };
     model_io::model_t model;
     try {
-        model = run_importer(importer_program(), file, progress, import_limits());
+        model = run_importer(importer_program(), file, guarded, import_limits());
     } catch (const import_error& e) {
         fail(file, e.what());
     }
-    return build_model_asset(model, file, progress, overrides);
+    return build_model_asset(model, file, guarded, overrides);
 }
 
 plexo::iptr<i_asset_t> import_asset(const plexo::iptr<i_scenix_t>&, const std::filesystem::path& file, const import_progress_t& progress,

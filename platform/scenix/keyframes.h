@@ -19,15 +19,17 @@ struct keyframes_t {
 
     bool animated() const { return keys.size() > 1; }
 
-    // Precondition: at least one key.
+    // Precondition: at least one key. Where several keys share a time the last of them
+    // holds from that time on, so a value can change in a step (a camera scene begins
+    // at its start even when no transition leads to it).
     T at(float time) const
     {
-        auto hi = std::lower_bound(keys.begin(), keys.end(), time, [](const auto& k, float t) { return k.first < t; });
+        const auto hi = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const auto& k) { return t < k.first; });
         if (hi == keys.begin())
             return hi->second;
-        if (hi == keys.end())
-            return keys.back().second;
-        auto lo = hi - 1;
+        const auto lo = hi - 1;
+        if (hi == keys.end() || lo->first == time)
+            return lo->second;
         const float s = (time - lo->first) / (hi->first - lo->first);
         return blend(lo->second, hi->second, s);
     }

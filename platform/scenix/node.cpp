@@ -1,6 +1,7 @@
 #include "scenix/node.h"
 
 #include "component.h"
+#include "scenix/camera_framing.h"
 #include "scenix/params.h"
 #include "surface_sampler.h"
 #include "scenix/transform_params.h"
@@ -65,6 +66,11 @@ class camera_node_t final : public node_t<i_camera_t> {
 public:
     using node_t::node_t;
     map_ptr get_camera_params() const override { return m_params; }
+    bool frame(float time, const std::vector<math::vec3f>& corners, const any_map& params, math::vec3f& eye, math::vec3f& target,
+               math::vec3f& up) const override
+    {
+        return frame_view(time, corners, params, eye, target, up);
+    }
 
 private:
     void* find_kind(const plexo::guid_t& iid) override { return iid == iid_camera ? as<i_camera_t>() : nullptr; }

@@ -102,6 +102,11 @@ struct i_procedural_hair_t : plexo::i_unknown_t {
 
 struct i_camera_t : plexo::i_unknown_t {
     virtual map_ptr get_camera_params() const = 0;
+    // Frames world-space points (a box's corners) with the view eye → target, up and the
+    // camera parameters `params` (which carry `_aspect_`, width / height) read at
+    // `time`; see scenix/camera_framing.h. False leaves the view as it was.
+    virtual bool frame(float time, const std::vector<math::vec3f>& corners, const any_map& params, math::vec3f& eye,
+                       math::vec3f& target, math::vec3f& up) const = 0;
 };
 
 struct i_light_t : plexo::i_unknown_t {

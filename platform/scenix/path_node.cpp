@@ -1,6 +1,7 @@
 #include "scenix/path_node.h"
 
 #include "graph_core.h"
+#include "scenix/anim_channel.h"
 #include "scenix/interning.h"
 #include "scenix/transform_params.h"
 #include "scenix/params.h"
@@ -18,6 +19,8 @@ plexo::iptr<i_node_t> material_node_for(const map_ptr& material) { return materi
 
 bool map_is_animated(const any_map& m)
 {
+    if (is_animated_channel(m))
+        return true;
     for (const auto& entry : m)
         if (is_animated(m, entry.first))
             return true;

@@ -47,7 +47,8 @@ public:
     // This place's part of the world matrix at `time`: its transform parameters' matrix
     // times the node's own matrix (a transform node's get_matrix; the identity otherwise).
     matrix_t get_local_matrix(float time) const;
-    // True when this path node's or an ancestor's transform parameters are keyframed.
+    // True when this path node's or an ancestor's transform parameters are keyframed or
+    // placed by an animation channel of two or more scenes.
     bool is_animated() const;
 
     // Node parameters (name, `_active_`, `_visible_`, `_tessellation_`, camera and light

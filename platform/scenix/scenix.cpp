@@ -2,8 +2,11 @@
 
 #include "component.h"
 #include "graph_core.h"
+#include "graph_io.h"
+#include "scenix/object_factory.h"
 #include "scenix/interning.h"
 #include "scenix/params.h"
+#include "scenix/scenix_serializer.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -244,7 +247,7 @@ bool file_exists(const std::filesystem::path& p)
     return std::filesystem::exists(p, ec);
 }
 
-class scenix_t final : public detail::component_t<i_scenix_t, i_scenix_compute_t> {
+class scenix_t final : public detail::component_t<i_scenix_t, i_scenix_compute_t, plexo::i_serializable_t> {
 public:
     scenix_t() : m_core(std::make_shared<detail::graph_core_t>()) {}
 
@@ -359,6 +362,18 @@ public:
         return asset ? file_path_of(asset->get_asset_params()) : std::filesystem::path();
     }
 
+    void prepare_after_read() override { detail::resolve_references(*this, m_manager); }
+
+    // Stream form (scenix/scenix_serializer.h). The asset manager of the reading
+    // serializer stays for the after-read preparation.
+    plexo::guid_t class_id() override { return clsid_scenix; }
+    void save(plexo::i_serializer_t& out) override { detail::save_graph(*this, out); }
+    void load(plexo::i_serializer_t& in) override
+    {
+        detail::load_graph(*this, in);
+        m_manager = serializer_asset_manager(in);
+    }
+
     // Evaluation.
     void begin(float open, float) override { m_core->set_time(open); }
     void set_time(float time) override { m_core->set_time(time); }
@@ -372,10 +387,13 @@ private:
             return as<i_scenix_t>();
         if (iid == iid_scenix_compute)
             return as<i_scenix_compute_t>();
+        if (iid == plexo::iid_serializable)
+            return as<plexo::i_serializable_t>();
         return nullptr;
     }
 
     std::shared_ptr<detail::graph_core_t> m_core;
+    plexo::iptr<i_asset_manager_t> m_manager;
 };
 
 } // namespace

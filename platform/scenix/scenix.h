@@ -109,6 +109,12 @@ struct i_scenix_t : plexo::i_unknown_t {
     virtual std::vector<plexo::iptr<i_asset_t>> get_assets() const = 0;
     // An asset's source file (its `_file_path_`).
     virtual std::filesystem::path get_asset_path(const plexo::iptr<i_asset_t>& asset) const = 0;
+
+    // After a graph was read (through the scene serializer, with iid_serializable) and
+    // given its search folders and base folder: library references are loaded through the
+    // asset manager the serializer had; one whose file is missing or unreadable stays an
+    // unresolved reference (and is tried again the next time). Idempotent.
+    virtual void prepare_after_read() = 0;
 };
 
 // Evaluation over a shutter interval: world matrices follow the evaluation time from

@@ -1,5 +1,6 @@
 #include "scenix/transform_params.h"
 
+#include "scenix/anim_channel.h"
 #include "scenix/keyframes.h"
 #include "scenix/params.h"
 #include "scenix/values.h"
@@ -32,6 +33,10 @@ matrix_t transform_matrix(const any_map& m, float time)
     if (type && *type == params::_srt_)
         return srt_matrix(get(m, params::_scale_, time, math::vec3f{1.f, 1.f, 1.f}), get(m, params::_rotation_, time, math::vec3f{0.f, 0.f, 0.f}),
                           get(m, params::_translation_, time, math::vec3f{0.f, 0.f, 0.f}));
+    if (type && *type == params::_anim_channel_) {
+        const auto channel = find_anim_channel(m, params::_channel_);
+        return channel ? channel->get_matrix(time) : matrix_t{};
+    }
     return matrix_at(m, time);
 }
 

@@ -13,6 +13,10 @@
 
 namespace scenix {
 
+namespace detail {
+plexo::value_type_t anim_channel_value_type(); // anim_channel.cpp
+}
+
 namespace {
 
 template <class T, int N>
@@ -110,6 +114,7 @@ const plexo::value_type_registration_t registrations[] = {
     plexo::value_type_registration_t(keys_type<math::vec3f>("scenix.keys.vec3f")),
     plexo::value_type_registration_t(keys_type<matrix_t>("scenix.keys.matrix")),
     plexo::value_type_registration_t(blob_type()),
+    plexo::value_type_registration_t(detail::anim_channel_value_type()),
 };
 
 } // namespace

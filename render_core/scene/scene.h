@@ -128,6 +128,7 @@ private:
     // The steps of an update.
     struct walk_t;
     void rebuild(walk_t& walk);
+    void mark_animated_for_shutter(float shutter_open, float shutter_close);
     void update_transforms(float shutter_open, float shutter_close);
     void update_record(instance_t& record, walk_t& walk);
     void update_geometry_group(instance_t& record, std::span<const scenix::path_node_ptr> range, walk_t& walk);
@@ -168,6 +169,7 @@ private:
     plexo::iptr<i_2d_spectrum_t> m_background;
     plexo::iptr<i_medium_t> m_medium;
     plexo::iptr<i_scene_cache_t> m_cache;
+    float m_shutter_open = 0, m_shutter_close = 0; // of the last update
     int m_path_node_callback_id = -1;
     int m_graph_callback_id = -1;
     long m_count = 0;

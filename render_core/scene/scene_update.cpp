@@ -89,6 +89,7 @@ void scene_t::update(std::function<void(float, const std::string&)> progress, fl
     walk.shutter_close = shutter_close;
     if (walk.progress)
         walk.progress(0.0f, walk.text);
+    mark_animated_for_shutter(shutter_open, shutter_close);
 
     // The geometry walk visits each changed group's subtree, the group included.
     for (const auto& record : m_changed.get<1>())
@@ -143,6 +144,23 @@ void scene_t::update_record(instance_t& record, walk_t& walk)
         record.changes &= ~transform_changed;
         if (auto geometry = plexo::iptr<i_rtc_geometry_t>::query(record.object, iid_rtc_geometry))
             geometry->commit();
+    }
+}
+
+// A new shutter interval is a new time for the graph: animated path nodes (keyframes,
+// camera animation channels) are evaluated again though nothing in the graph changed.
+void scene_t::mark_animated_for_shutter(float shutter_open, float shutter_close)
+{
+    if (shutter_open == m_shutter_open && shutter_close == m_shutter_close)
+        return;
+    m_shutter_open = shutter_open;
+    m_shutter_close = shutter_close;
+    for (const auto& record : m_instances) {
+        if (!record->path_node->is_animated())
+            continue;
+        record->changes |= transform_changed;
+        m_changed.insert(record);
+        m_dirty |= record->emissive ? 0x26u : 0x06u;
     }
 }
 

@@ -146,6 +146,31 @@ TEST_F(update_test, transforms_have_one_sample_unless_animated_over_an_open_shut
     EXPECT_NEAR(t->get_sample(15).t.x(), 3.0f, 1e-5f);
 }
 
+TEST_F(update_test, a_new_shutter_alone_moves_the_animated_records_only)
+{
+    scenix::keyframes_t<vec3f> slide{{{0.f, {0.f, 0.f, 0.f}}, {1.f, {3.f, 0.f, 0.f}}}};
+    auto moving = add_group("Moving", {{sp::_xform_type_, sp::_srt_}, {sp::_translation_, slide}});
+    add_child(moving, "A", make_mesh(cube(0, 1)));
+    auto still = add_group("Still");
+    add_child(still, "B", make_mesh(cube(0, 1)));
+    make_scene();
+    update(0, 0);
+    const auto still_transform = record_of(still)->transform;
+    const auto first = record_of(moving)->transform;
+
+    // No graph edit: only the time differs.
+    update(0.5f, 0.5f);
+    EXPECT_NEAR(record_of(moving)->transform->get_sample(0).t.x(), 1.5f, 1e-6f);
+    EXPECT_EQ(record_of(moving)->object->get_transform(), record_of(moving)->transform);
+    EXPECT_EQ(record_of(still)->transform, still_transform);
+    EXPECT_NEAR(scene->get_bounds().max.x(), 2.5f + 0.05f * 2.5f, 1e-5f) << "the scene box follows the moved cube";
+
+    const auto second = record_of(moving)->transform;
+    EXPECT_NE(second, first);
+    update(0.5f, 0.5f);
+    EXPECT_EQ(record_of(moving)->transform, second) << "the same interval evaluates nothing again";
+}
+
 TEST_F(update_test, a_static_move_is_applied_when_nothing_is_animated)
 {
     auto group = add_group("Group");

@@ -1,9 +1,12 @@
 // Scene-graph edits as the renderer sees them: a camera placed by `_srt_` looks where the
-// same turn written as a matrix (Rx·Ry·Rz) looks, and a local material on one place of
-// an imported mesh changes that place's pixels only.
+// same turn written as a matrix (Rx·Ry·Rz) looks, a camera animated by scenes shows
+// each scene's view at its time (also when only the renderer's time moves), and a local
+// material on one place of an imported mesh changes that place's pixels only.
 
 #include "quick_integrator_support.h"
 
+#include "scenix/anim_channel.h"
+#include "scenix/camera_scenes.h"
 #include "scenix/import.h"
 #include "scenix/transform_params.h"
 
@@ -13,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <tbb/task_arena.h>
 #include <vector>
 
 using namespace quick_support;
@@ -41,6 +46,16 @@ double share_differing(const pixels_t& a, const pixels_t& b, float tolerance)
                 break;
             }
     return double(n) / double(a.size());
+}
+
+::testing::AssertionResult same_pixels(const pixels_t& a, const pixels_t& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]))
+            return ::testing::AssertionFailure() << "pixel " << i << " differs (" << a[i][0] << " against " << b[i][0] << ")";
+    return ::testing::AssertionSuccess();
 }
 
 // A column-vector turn about axis 0, 1 or 2, in double.
@@ -121,6 +136,109 @@ TEST_F(turned_camera_test, SrtRendersTheBufferOfTheMatrixRxRyRz)
     // The two float matrices differ in the last bits: a ray on an edge may fall either way.
     EXPECT_LE(share_differing(by_srt, by_matrix, 1e-4f), 0.01);
     EXPECT_GE(share_differing(by_srt, other_order, 1e-4f), 0.2) << "the picture depends on the order of the turns";
+}
+
+// A camera of three scenes (durations 2, 3, 1; transitions 1, 0.5, 1), each with its own
+// view of the room and its own field of view, placed by an animation channel; and the
+// same views as plain look-at cameras.
+class camera_scenes_test : public turned_camera_test {
+protected:
+    void SetUp() override
+    {
+        turned_camera_test::SetUp();
+        const scenix::camera_view_t views[] = {{vec3f(0, 0, 0), vec3f(0, 0, -1), vec3f(0, 1, 0)},
+                                               {vec3f(0.5f, -1, 0.5f), vec3f(2, 1, -2), vec3f(0, 1, 0)},
+                                               {vec3f(-1, 0.5f, 1), vec3f(-2, -1, 2), vec3f(0.3f, 1, 0)}};
+        const float fovs[] = {30.f, 60.f, 90.f};
+        lens = {{sp::_type_, sp::_perspective_},
+                {sp::_scenes_, std::vector<plexo::any_map>{{{sp::_scene_dt_, 2.f}, {sp::_transition_dt_, 1.f}},
+                                                           {{sp::_scene_dt_, 3.f}, {sp::_transition_dt_, 0.5f}},
+                                                           {{sp::_scene_dt_, 1.f}, {sp::_transition_dt_, 1.f}}}}};
+        placement = {{sp::_xform_type_, sp::_lookat_}, {sp::_eye_, views[0].eye}, {sp::_target_, views[0].target}, {sp::_up_, views[0].up}};
+        for (int k = 0; k < 3; ++k) {
+            plexo::any_map l = lens, p = placement;
+            scenix::update_scene(lens, lens, sp::_fov_, k, fovs[k], l);
+            scenix::update_scene(lens, placement, sp::_channel_, k, views[k].eye, views[k].target, views[k].up, p);
+            p[sp::_xform_type_] = sp::_anim_channel_;
+            lens = l;
+            placement = p;
+            twins.push_back({views[k], fovs[k]});
+        }
+    }
+
+    // The picture of a camera over a render scene kept between calls, updated to the
+    // shutter instant `time` as the renderer does at an unlock. One worker thread makes
+    // the sampling the same from render to render.
+    pixels_t render_at(float time)
+    {
+        if (!scene)
+            make_scene();
+        update(time, time);
+        const auto integrator = make_integrator(
+            device, {{graph_params::_type_, vp::_albedo_renderer_}, {vp::_resolution_, vorta::math::vec<int, 2>{width, height}}}, internal);
+        const auto progress = [](float, const std::string&) {};
+        auto camera = internal->get_camera();
+        EXPECT_TRUE(camera);
+        if (!camera)
+            return {};
+        camera->update(progress, internal, {width, height}, time, time);
+        integrator->update(progress, internal, camera, {width, height}, time, time);
+        tbb::task_arena(1).execute([&] { run_passes(integrator, 1); });
+        return pixels(integrator);
+    }
+
+    scenix::path_node_ptr place(const plexo::any_map& transform, const plexo::any_map& camera)
+    {
+        auto holder = scenix::create_transform_path_node(graph, {}, {{sp::_name_, std::string("Animated")}}, transform, 0, 1, 0);
+        graph->add_path_nodes({holder});
+        graph->add_path_nodes({scenix::create_camera_path_node(graph, holder->get_path(), camera, {})});
+        graph->set_current_camera_path(holder->get_path());
+        return holder;
+    }
+
+    pixels_t render_twin(const scenix::camera_view_t& view, float fov)
+    {
+        const auto holder = place({{sp::_xform_type_, sp::_lookat_}, {sp::_eye_, view.eye}, {sp::_target_, view.target}, {sp::_up_, view.up}},
+                                  {{sp::_type_, sp::_perspective_}, {sp::_fov_, fov}});
+        auto result = render_at(0);
+        graph->remove_path_nodes({holder});
+        return result;
+    }
+
+    struct twin_t {
+        scenix::camera_view_t view;
+        float fov;
+    };
+    plexo::any_map lens, placement;
+    std::vector<twin_t> twins;
+};
+
+TEST_F(camera_scenes_test, EachSceneLooksAsItsLookAtTwinAndTheRendererTimeAloneMovesTheCamera)
+{
+    std::vector<pixels_t> expected;
+    for (const auto& t : twins)
+        expected.push_back(render_twin(t.view, t.fov));
+    ASSERT_EQ(expected[0].size(), std::size_t(width * height));
+    ASSERT_GE(share_differing(expected[0], expected[1], 1e-4f), 0.2) << "the scenes show different pictures";
+
+    place(placement, lens);
+    EXPECT_TRUE(same_pixels(render_at(0.f), expected[0]));
+    // No graph edit from here on: only the renderer's time moves.
+    EXPECT_TRUE(same_pixels(render_at(scenix::camera_scene_time(lens, 1)), expected[1]));
+    EXPECT_TRUE(same_pixels(render_at(scenix::camera_scene_end_time(lens, 2)), expected[2]));
+    EXPECT_TRUE(same_pixels(render_at(1.f), expected[0]));
+}
+
+TEST_F(camera_scenes_test, HalfwayThroughATransitionTheViewIsHalfwayToo)
+{
+    const auto animated = place(placement, lens);
+    const pixels_t halfway = render_at(2.5f);
+    graph->remove_path_nodes({animated});
+    const auto& a = twins[0].view;
+    const auto& b = twins[1].view;
+    const scenix::camera_view_t mid{a.eye * 0.5f + b.eye * 0.5f, a.target * 0.5f + b.target * 0.5f, a.up * 0.5f + b.up * 0.5f};
+    EXPECT_TRUE(same_pixels(render_twin(mid, 45.f), halfway));
+    EXPECT_GE(share_differing(halfway, render_twin(a, 30.f), 1e-4f), 0.2);
 }
 
 class imported_pair_test : public quick_scene_test {
