@@ -9,6 +9,10 @@
 
 #include "render_api/loader.h"
 
+#include "scenix/object_factory.h"
+
+#include "plexo/multi_object_factory.h"
+
 #include <wx/cmdline.h>
 
 #include <boost/any.hpp>
@@ -37,6 +41,14 @@ void app_manager_t::init_scene_library()
     // Denormals make the render core's and the viewport's arithmetic many times slower and
     // change no picture.
     _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON | mxcsr_denormals_are_zero);
+
+    scenix::init_fbx_manager();
+
+    // Every graph, asset manager and serializer of the program comes from this one
+    // factory; more component libraries can join the set without their users changing.
+    std::set<plexo::iptr<plexo::i_object_factory_t>> factories{scenix::object_factory()};
+    plexo::multi_object_factory_t::create(plexo::iptr<plexo::i_unknown_t>(), factories, plexo::iid_object_factory,
+                                          object_factory.out());
 }
 
 bool app_manager_t::init_crash_reporter()
@@ -79,6 +91,7 @@ void app_manager_t::shutdown()
     selected_assets.clear();
     selected_geometry_instances.clear();
     asset_manager = nullptr;
+    scenix::cleanup_fbx_manager();
 }
 
 void app_manager_t::detach_windows()

@@ -2,6 +2,8 @@
 #include "app/core/app_manager.h"
 #include "app/core/crash_handler.h"
 
+#include "scenix/object_factory.h"
+
 #include "core_test_support.h"
 
 #include <wx/cmdline.h>
@@ -113,6 +115,22 @@ TEST(app_manager, scene_library_start_flushes_denormals_on_its_thread)
         EXPECT_EQ(denormal * 1.0f + 0.0f, 0.0f);
     }).join();
     EXPECT_EQ(after, 0.0f);
+}
+
+TEST(app_manager, scene_library_factory_makes_the_graphs_classes)
+{
+    app::app_manager_t manager(nullptr);
+    EXPECT_FALSE(manager.object_factory);
+    manager.init_scene_library();
+    ASSERT_TRUE(manager.object_factory);
+    EXPECT_TRUE(scenix::fbx_manager_running());
+    plexo::iptr<plexo::i_unknown_t> manager_object;
+    EXPECT_TRUE(manager.object_factory->create_instance(scenix::clsid_asset_manager, {}, plexo::iid_unknown, manager_object.out()));
+    EXPECT_TRUE(manager_object);
+    plexo::iptr<plexo::i_unknown_t> nothing;
+    EXPECT_FALSE(manager.object_factory->create_instance(plexo::guid_t{}, {}, plexo::iid_unknown, nothing.out()));
+    manager.shutdown();
+    EXPECT_FALSE(scenix::fbx_manager_running());
 }
 
 TEST(app_manager, crash_reporter_needs_its_folder)
