@@ -9,7 +9,8 @@
 # Targets: hdr_reader bmp_reader tga_reader ies_reader (our own formats, the default), and
 # png_reader jpeg_reader (the library readers' error handling), model_stream (the bytes the
 # importer program sends; a crash there would be a crash of the program), and value_archive
-# (the property-value archive's load_any, seeded with the tests' archives). Binaries and the
+# (the property-value archive's load_any, seeded with the tests' archives), and material_file
+# (material files as the library reads them, texture-path rewriting included). Binaries and the
 # growing corpora live in ${FUZZ_BUILD:-build-fuzz}; crash inputs are written there as
 # crash-<hash>; keep each in tests/fuzz/seeds/<format>/ (once fixed), where ctest replays
 # every stored input as the test test_fuzz_replay_<format>.
@@ -33,6 +34,7 @@ declare -A sources=(
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
   [value_archive]="(every file of values/)"
+  [material_file]="app/library/material_file app/core/utf8_text platform/scenix/path platform/scenix/params platform/scenix/value_types"
 )
 declare -A libs=([value_archive]="-lboost_serialization -lz")
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
@@ -43,6 +45,9 @@ for t in "${targets[@]}"; do
   files=("$root/tests/fuzz/fuzz_$t.cpp")
   if [ "$t" = value_archive ]; then
     files+=("$root"/values/*.cpp)
+  elif [ "$t" = material_file ]; then
+    for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done
+    files+=("$root"/platform/plexo/*.cpp)
   else
     case "${sources[$t]}" in
       */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;

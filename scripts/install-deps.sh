@@ -11,7 +11,9 @@ packages=(
   libmd4c-dev libmd4c-html0-dev libpugixml-dev libcurl4-openssl-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool
+  gstreamer1.0-plugins-good gstreamer1.0-libav
   imagemagick ffmpeg clang libclang-rt-14-dev
+  python3 openssl
 )
 
 missing=()

@@ -22,6 +22,9 @@ const plexo::ustring absolute_texture_path("absolute texture path");
 const plexo::ustring glass_material_warning("glass material warning");
 const plexo::ustring helper_expanded("helper expanded");
 const plexo::ustring rhino_render_meshes("rhino render meshes");
+const plexo::ustring release_list_url("release list url");
+const plexo::ustring release_page_url("release page url");
+const plexo::ustring update_ca_file("update ca file");
 } // namespace settings_key
 
 namespace document_key {

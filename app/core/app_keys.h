@@ -20,6 +20,12 @@ extern const plexo::ustring absolute_texture_path;
 extern const plexo::ustring glass_material_warning;
 extern const plexo::ustring helper_expanded;
 extern const plexo::ustring rhino_render_meshes;
+// Absent by default, text values (std::string): the https:// address of the release list,
+// the web page that "Download" of a new release opens, and a bundle of certificate
+// authorities that the update transfers trust in place of the system's.
+extern const plexo::ustring release_list_url;
+extern const plexo::ustring release_page_url;
+extern const plexo::ustring update_ca_file;
 } // namespace settings_key
 
 // The document settings at the head of every project.

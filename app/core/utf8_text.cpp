@@ -1,6 +1,7 @@
 #include "app/core/utf8_text.h"
 
 #include <cstddef>
+#include <stdexcept>
 
 namespace app {
 namespace {
@@ -39,7 +40,76 @@ lead_t classify(unsigned char b)
     return {0, 0, 0};
 }
 
+[[noreturn]] void bad_conversion() { throw std::range_error("bad conversion"); }
+
+void append_utf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
+
+std::wstring from_utf8(std::string_view bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const lead_t lead = classify(b);
+        if (lead.length == 0)
+            bad_conversion();
+        char32_t code = lead.length == 1 ? b : b & (0xFF >> (lead.length + 1));
+        for (int k = 1; k < lead.length; ++k) {
+            const unsigned char low = k == 1 ? lead.low : 0x80;
+            const unsigned char high = k == 1 ? lead.high : 0xBF;
+            if (i + k >= bytes.size())
+                bad_conversion();
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if (c < low || c > high)
+                bad_conversion();
+            code = (code << 6) | (c & 0x3F);
+        }
+        out += static_cast<wchar_t>(code);
+        i += lead.length;
+    }
+    return out;
+}
+
+std::string to_utf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t w : text) {
+        const auto c = static_cast<char32_t>(w);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            bad_conversion();
+        append_utf8(c, out);
+    }
+    return out;
+}
+
+std::filesystem::path utf8_path(std::string_view bytes)
+{
+    from_utf8(bytes);
+    return std::filesystem::path(std::string(bytes));
+}
+
+std::string to_utf8(const std::filesystem::path& path) { return path.native(); }
 
 std::wstring decode_utf8_lossy(std::string_view bytes)
 {

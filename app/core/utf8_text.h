@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,18 @@ namespace app {
 // U+10FFFF) becomes one U+FFFD, so text from any source can be shown without loss of
 // the valid parts around it.
 std::wstring decode_utf8_lossy(std::string_view bytes);
+
+// Strict conversions for texts that become paths, names or window texts. Input that is
+// not well-formed (any part decode_utf8_lossy would replace, or a wide character that is
+// a surrogate or above U+10FFFF) throws std::range_error "bad conversion": a stored name
+// must never turn silently into another file's name.
+std::wstring from_utf8(std::string_view bytes);
+std::string to_utf8(const std::wstring& text);
+
+// Paths here hold the bytes of their UTF-8 text as they are: utf8_path checks the text as
+// from_utf8 does and keeps its bytes; to_utf8 of a path gives those bytes back unchanged
+// (a name read from the disk that is not UTF-8 stays the same file).
+std::filesystem::path utf8_path(std::string_view bytes);
+std::string to_utf8(const std::filesystem::path& path);
 
 } // namespace app

@@ -305,6 +305,14 @@ int camera_find_scene(const any_map& camera, float time, bool& moving)
 int camera_find_scene(const map_ptr& camera, float time, bool& moving) { return camera_find_scene(map_of(camera), time, moving); }
 int camera_find_scene(const path_node_ptr& camera, float time, bool& moving) { return camera_find_scene(camera_map(camera), time, moving); }
 
+int camera_find_scene(const any_map& camera, float time)
+{
+    bool moving = false;
+    return camera_find_scene(camera, time, moving);
+}
+int camera_find_scene(const map_ptr& camera, float time) { return camera_find_scene(map_of(camera), time); }
+int camera_find_scene(const path_node_ptr& camera, float time) { return camera_find_scene(camera_map(camera), time); }
+
 // ---- Scene-list edits -------------------------------------------------------------
 
 void add_scene(const any_map& camera, int i, any_map& out)

@@ -60,6 +60,10 @@ SCENIX_API float camera_scene_end_time(const path_node_ptr& camera, int k);
 SCENIX_API int camera_find_scene(const any_map& camera, float time, bool& moving);
 SCENIX_API int camera_find_scene(const map_ptr& camera, float time, bool& moving);
 SCENIX_API int camera_find_scene(const path_node_ptr& camera, float time, bool& moving);
+// The same for callers that only need the scene.
+SCENIX_API int camera_find_scene(const any_map& camera, float time);
+SCENIX_API int camera_find_scene(const map_ptr& camera, float time);
+SCENIX_API int camera_find_scene(const path_node_ptr& camera, float time);
 
 // Scene-list edits of a camera map, into out[`_scenes_`]. `_current_scene_` is the
 // caller's. A camera without a scene list gets one first.

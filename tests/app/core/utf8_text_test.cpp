@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -33,6 +34,40 @@ TEST(Utf8Text, DecodesValidTextAndReplacesEachBrokenPartOnce)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(app::decode_utf8_lossy(c.bytes), c.text);
     }
+}
+
+TEST(Utf8Text, StrictConversionsRoundTripWellFormedTextAndRejectEveryBrokenPart)
+{
+    for (const utf8_case_t& c : utf8_cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.find(L'\uFFFD') == std::wstring::npos) {
+            EXPECT_EQ(app::from_utf8(c.bytes), c.text);
+            EXPECT_EQ(app::to_utf8(c.text), c.bytes);
+            EXPECT_EQ(app::utf8_path(c.bytes).native(), c.bytes);
+        } else {
+            try {
+                app::from_utf8(c.bytes);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::range_error& e) {
+                EXPECT_STREQ(e.what(), "bad conversion");
+            }
+            EXPECT_THROW(app::utf8_path(c.bytes), std::range_error);
+        }
+    }
+}
+
+TEST(Utf8Text, WideCharactersOutsideUnicodeAreNoText)
+{
+    for (const wchar_t w : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000)}) {
+        SCOPED_TRACE(int(w));
+        EXPECT_THROW(app::to_utf8(std::wstring(L"a") + w), std::range_error);
+    }
+}
+
+TEST(Utf8Text, PathBytesThatAreNotUtf8ComeBackUnchanged)
+{
+    const std::filesystem::path path(std::string("dir/caf\xE9.jpg"));
+    EXPECT_EQ(app::to_utf8(path), "dir/caf\xE9.jpg");
 }
 
 } // namespace

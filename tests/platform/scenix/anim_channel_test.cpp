@@ -11,8 +11,11 @@
 
 #include "plexo/any_map_io.h"
 
+#include <boost/crc.hpp>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,6 +63,48 @@ TEST(anim_channel, maps_holding_channels_survive_writing_and_reading)
                   bool(plexo::iptr<i_skp_xform_anim_channel_t>::query(channel, iid_skp_xform_anim_channel)));
         EXPECT_EQ(intern_map(back), intern_map(camera_transform(channel)));
     }
+}
+
+// A record whose channel data was changed after writing, with a checksum that matches
+// the change (as a hand-edited or hostile project file would have).
+std::string rewritten(const any_map& map, const std::string& from, const std::string& to)
+{
+    std::stringstream stream;
+    plexo::write(stream, map);
+    std::string bytes = stream.str();
+    const auto at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        bytes.replace(at, from.size(), to);
+    // "PXAM", version, reserved (4 bytes together), the 64-bit length, the data, its CRC-32.
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data() + 16, bytes.size() - 20);
+    const std::uint32_t sum = crc.checksum();
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + std::size_t(i)] = char((sum >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string float_bytes(float f)
+{
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &f, 4);
+    return b;
+}
+
+TEST(anim_channel, channel_data_out_of_order_is_refused_when_read)
+{
+    const any_map map = camera_transform(lookat_channel(1.f));
+    // Untouched, the record reads back: the checksum above is the writer's.
+    std::stringstream good(rewritten(map, float_bytes(3.f), float_bytes(3.f)));
+    any_map back;
+    ASSERT_NO_THROW(plexo::read(good, back));
+
+    // The second scene starting before the first one ends.
+    std::stringstream damaged(rewritten(map, float_bytes(3.f), float_bytes(0.75f)));
+    any_map kept{{sp::_name_, std::string("kept")}};
+    EXPECT_THROW(plexo::read(damaged, kept), std::runtime_error);
+    EXPECT_EQ(kept.size(), 1u);
 }
 
 TEST(anim_channel, equal_channels_intern_to_one_map_and_different_ones_do_not)

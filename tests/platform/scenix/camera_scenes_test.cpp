@@ -96,6 +96,7 @@ TEST(camera_scenes, scenes_follow_one_another_on_the_timeline)
         bool moving = !c.moving;
         EXPECT_EQ(camera_find_scene(f.camera, c.time, moving), c.scene) << c.time;
         EXPECT_EQ(moving, c.moving) << c.time;
+        EXPECT_EQ(camera_find_scene(f.camera, c.time), c.scene) << c.time;
     }
 }
 

@@ -1,0 +1,41 @@
+#include "app/update/release_startup.h"
+
+#include "app/core/app_keys.h"
+#include "app/core/app_manager.h"
+#include "app/update/update_settings.h"
+
+#include <boost/any.hpp>
+
+#include <algorithm>
+
+namespace app {
+namespace {
+
+int int_setting(const plexo::any_map& settings, const plexo::ustring& key)
+{
+    const auto entry = settings.find(key);
+    if (entry == settings.end())
+        return 0;
+    const int* value = boost::any_cast<int>(&entry->second);
+    return value ? *value : 0;
+}
+
+} // namespace
+
+void start_release_check(app_manager_t& app, release_ui_t ui, std::function<void()> after)
+{
+    app.http_client = std::make_shared<http_client_t>(update_http_options(app.settings));
+    const update_addresses_t addresses = read_update_addresses(app.settings);
+    app.release_manager = std::make_shared<release_manager_t>(addresses.release_list_url, addresses.release_page_url,
+                                                              app.http_client, std::move(ui));
+    // Compared as version integers: unsigned.
+    const auto skipped = static_cast<unsigned int>(int_setting(app.settings, settings_key::release_update));
+    const int compare = static_cast<int>(std::max(skipped, static_cast<unsigned int>(app.version)));
+    app.release_manager->update(compare, [&app, after = std::move(after)](int version) {
+        app.settings[settings_key::release_update] = version;
+        if (after)
+            after();
+    });
+}
+
+} // namespace app
