@@ -33,8 +33,9 @@ parsed_t parse(std::vector<const char*> args)
         wxLogNull quiet; // the parser reports errors through the log as well
         out.result = parser.Parse(false);
     }
-    if (out.result == 0)
+    if (out.result == 0) {
         EXPECT_TRUE(manager.on_cmd_line_parsed(parser));
+    }
     out.command_line = manager.command_line;
     return out;
 }
