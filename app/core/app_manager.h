@@ -3,6 +3,7 @@
 // The application controller: owns everything of the program that is not a window.
 
 #include "app/core/app_folders.h"
+#include "app/core/job_runner.h"
 #include "app/core/library_folders.h"
 #include "app/core/recent_files.h"
 
@@ -10,8 +11,12 @@
 #include "render_api/i_renderer.h"
 #include "render_api/i_scene.h"
 
+#include "scenix/asset_manager.h"
+#include "scenix/path.h"
 #include "scenix/path_node.h"
 #include "scenix/scenix.h"
+
+#include "undo/interfaces.h"
 
 #include "plexo/any_map.h"
 #include "plexo/object_factory.h"
@@ -114,6 +119,42 @@ public:
     // boost::bad_any_cast when it is not a bool.
     bool get_learning_mode() const;
 
+    // The document. new_scene and opening a project build the new document aside and
+    // take it over only when it is complete: a failure leaves every document member as
+    // it was and reaches the caller as an exception. Taking one over empties both undo
+    // stacks (their commands belong to the old graph). The caller has locked the old
+    // renderer; the new one has preprocessed its scene and is paused.
+    void new_scene();
+    // Applies and merges document parameters: "renderer" goes to the renderer,
+    // "current sensor" becomes the graph's camera path, and a change of time, motion
+    // blur or shutter speed sets the renderer's shutter interval. Every entry is checked
+    // first (a "renderer" map with a known renderer type, a "current sensor" path), so
+    // a rejected call changes nothing.
+    void set_document_params(const plexo::any_map& params);
+    // The selection, and from it the selected geometry instances and the selected
+    // assets that lie inside no other selected asset.
+    void set_selection(const scenix::path_node_set_t& selection);
+    // settings := settings with `values` laid over them.
+    void merge_settings(const plexo::any_map& values);
+
+    // Writes the document as a project file. The file is written beside and renamed into
+    // place: on any failure it throws and the old file stays as it was. The graph's base
+    // folder becomes the file's folder (resource paths are kept relative to it).
+    void save_scene(const boost::filesystem::path& path);
+    // Replaces the document by the project in `path`, read behind a progress dialog
+    // (job_runner). Throws std::runtime_error "Can't open file!", core::unrecognized_format,
+    // or what reading failed with; the open document then stays in place.
+    void open_scene(const boost::filesystem::path& path);
+    // After every command: lets the asset manager drop the assets nothing uses any more.
+    int notify_asset_manager();
+
+    // The current camera's transform path ("current sensor"); empty when it is absent
+    // or malformed. The lookups below answer an empty node or false then.
+    scenix::path_t get_current_sensor_path() const;
+    scenix::path_node_ptr get_current_sensor_node() const;
+    bool is_current_sensor_imported() const;
+    bool is_current_sensor_locked() const;
+
     App* app;
 
     // Windows belong to the toolkit; these only point at them.
@@ -150,7 +191,7 @@ public:
     plexo::iptr<plexo::i_object_factory_t> object_factory;
     plexo::iptr<vorta::i_device_t> device;
     plexo::iptr<scenix::i_scenix_t> scene_graph;
-    plexo::iptr<plexo::i_unknown_t> asset_manager;
+    plexo::iptr<scenix::i_asset_manager_t> asset_manager;
     plexo::iptr<vorta::i_scene_t> render_scene;
     plexo::iptr<vorta::i_renderer_t> renderer;
 
@@ -162,9 +203,22 @@ public:
     std::set<scenix::path_node_ptr> selected_assets;
     std::set<scenix::path_node_ptr> selected_geometry_instances;
 
+    // How long jobs (opening a project) run: the user interface sets a progress-dialog
+    // runner; the default runs them on the calling thread.
+    job_runner_t job_runner = run_job_here;
+
+    // The undo and redo manager of the main window, emptied whenever the document is
+    // replaced. Null until the main window is made.
+    plexo::iptr<command::i_command_manager_t> command_manager;
+
     wxWindow* last_left_down_window = nullptr;
 
 private:
+    struct document_t;
+    document_t make_new_document() const;
+    plexo::iptr<scenix::i_asset_manager_t> make_asset_manager() const;
+    void take_document(document_t&& document);
+
     boost::filesystem::path settings_file() const;
     boost::filesystem::path history_file() const;
 };

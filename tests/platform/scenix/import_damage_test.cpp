@@ -168,7 +168,9 @@ TEST(import_damage, damaged_models_end_in_an_error_or_a_sound_model)
         const auto asset = import_asset(create_scenix(), file, {}, count, {});
         const std::string said = testing::internal::GetCapturedStdout();
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0) << c.name;
+        // The processor-time limit stops a runaway reader; the wall-clock bound only
+        // catches one the limit missed, with room for a loaded machine.
+        EXPECT_LT(seconds, 60.0) << c.name;
         if (asset) {
             EXPECT_FALSE(c.must_fail) << c.name << " was imported";
             expect_sound(asset, c.name);

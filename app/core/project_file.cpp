@@ -1,0 +1,92 @@
+#include "app/core/project_file.h"
+
+#include "app/core/unrecognized_format.h"
+
+#include "scenix/scenix_serializer.h"
+
+#include "plexo/any_map_io.h"
+#include "plexo/basic_istream.h"
+#include "plexo/basic_ostream.h"
+#include "plexo/serializer.h"
+
+#include <boost/make_shared.hpp>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t header_size = 8;
+constexpr std::array<char, 4> magic = {'l', 'x', 'p', '\0'};
+
+std::array<char, header_size> encode_header(int version)
+{
+    std::array<char, header_size> bytes{};
+    std::memcpy(bytes.data(), magic.data(), magic.size());
+    const auto v = static_cast<std::uint32_t>(version);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+std::string write_project(const plexo::any_map& settings, const plexo::iptr<scenix::i_scenix_t>& graph,
+                          const plexo::iptr<scenix::i_asset_manager_t>& asset_manager, int version)
+{
+    auto bytes = boost::make_shared<std::ostringstream>(std::ios::out | std::ios::binary);
+    plexo::iptr<plexo::i_ostream_t> stream;
+    plexo::basic_ostream_t::create(nullptr, bytes, plexo::iid_ostream, stream.out());
+    const auto header = encode_header(version);
+    stream->write(header.data(), header.size());
+
+    const auto serializer = scenix::create_scenix_serializer(stream, version, asset_manager);
+    plexo::serialize(settings, serializer);
+    plexo::iptr<plexo::i_serializable_t> object;
+    if (graph) {
+        object = plexo::iptr<plexo::i_serializable_t>::query(graph, plexo::iid_serializable);
+        if (!object)
+            throw std::runtime_error("object is not serializable");
+    }
+    serializer->write_object(object);
+    stream->flush();
+    return bytes->str();
+}
+
+plexo::iptr<plexo::i_istream_t> open_project(const boost::filesystem::path& file)
+{
+    auto in = boost::make_shared<std::ifstream>(file.string(), std::ios::in | std::ios::binary);
+    if (!in->is_open())
+        throw std::runtime_error("Can't open file!");
+    plexo::iptr<plexo::i_istream_t> stream;
+    plexo::basic_istream_t::create(nullptr, in, plexo::iid_istream, stream.out());
+
+    // The whole header must be there: a file cut inside it is no project either.
+    std::array<char, header_size> header{};
+    if (stream->read(header.data(), header.size()) != header.size() || std::memcmp(header.data(), magic.data(), magic.size()) != 0)
+        throw core::unrecognized_format();
+    return stream;
+}
+
+void read_project(const plexo::iptr<plexo::i_istream_t>& stream, const plexo::iptr<plexo::i_object_factory_t>& factory, int version,
+                  const plexo::iptr<scenix::i_asset_manager_t>& asset_manager, plexo::any_map& settings,
+                  plexo::iptr<scenix::i_scenix_t>& graph)
+{
+    const auto serializer = scenix::create_scenix_serializer(stream, factory, version, asset_manager);
+    plexo::any_map read_settings;
+    plexo::deserialize(read_settings, serializer);
+    const auto object = serializer->read_object();
+    auto read_graph = plexo::iptr<scenix::i_scenix_t>::query(object, scenix::iid_scenix);
+    if (!read_graph)
+        throw std::runtime_error("The project holds no scene graph");
+    settings = std::move(read_settings);
+    graph = std::move(read_graph);
+}
+
+} // namespace app
