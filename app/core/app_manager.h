@@ -112,9 +112,6 @@ public:
     // Exit: writes the recent-files list and the settings.
     void on_exit();
 
-    // The first document of a run, and File > New.
-    void new_scene();
-
     // The "learning mode" setting; throws plexo::key_not_found when it is absent and
     // boost::bad_any_cast when it is not a bool.
     bool get_learning_mode() const;

@@ -5,6 +5,8 @@
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
 #include "app/core/model_placement.h"
+#include "app/core/unrecognized_format.h"
+#include "app/ui/progress_job_runner.h"
 
 #include "render_api/i_renderer.h"
 
@@ -72,21 +74,49 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
     SetStatusText(_("Welcome to Lumivex!"), 0);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
+    // Reading a project runs behind a progress dialog over this window.
+    application->job_runner = make_progress_dialog_runner(this);
 }
 
 MainFrame::~MainFrame()
 {
     forget_renderer();
+    application->job_runner = run_job_here;
 }
 
 void MainFrame::init(const plexo::any_map& command_line)
 {
-    application->new_scene();
+    if (const auto it = command_line.find(command_line_key::project); it != command_line.end())
+        open_project(fs::path(boost::any_cast<const std::string&>(it->second)));
+    else
+        application->new_scene();
     watch_renderer();
     if (const auto it = command_line.find(command_line_key::import_file); it != command_line.end())
         import_model(fs::path(boost::any_cast<const std::string&>(it->second)));
     if (application->renderer)
         application->renderer->resume();
+}
+
+bool MainFrame::open_project(const fs::path& file)
+{
+    forget_renderer();
+    if (application->renderer)
+        application->renderer->lock();
+    wxString failure;
+    try {
+        application->open_scene(file);
+        application->history->add_file(wxString::FromUTF8(file.string()));
+        return true;
+    } catch (const core::unrecognized_format&) {
+        failure = _("Unrecognized file format");
+    } catch (const std::exception&) {
+        failure = _("Can't open file");
+    }
+    // The document stays; so does its renderer, which runs on.
+    if (application->renderer)
+        application->renderer->unlock({}, false);
+    message_box(failure + "\n" + wxString::FromUTF8(file.string()), _("Open Project"));
+    return false;
 }
 
 bool MainFrame::import_model(const fs::path& file)

@@ -37,6 +37,10 @@ public:
     // rendering.
     void init(const plexo::any_map& command_line);
 
+    // Opens the project `file` as the document; false (after telling the user) when it
+    // cannot be read, the document then stays as it was.
+    bool open_project(const boost::filesystem::path& file);
+
     // Imports the model `file` into the document as one asset under the scene root; false
     // (after telling the user) when it cannot be read.
     bool import_model(const boost::filesystem::path& file);

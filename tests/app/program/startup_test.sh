@@ -276,6 +276,10 @@ if want sample; then
     if wait_log_line "Start"; then
         id=$(find_window "Lumivex" 5)
         sleep 8
+        if [ -f "$RES/samples/sample_scene.lxp" ]; then
+            check "the sample project was opened" grep -qxF "open_scene($RES/samples/sample_scene.lxp)" "$LOG"
+            find_window "Open Project" 1 >/dev/null && fail "the sample project could not be opened"
+        fi
         read -r mean deviation <<<"$(picture_stats "$id" "$WORK/sample.png")"
         echo "sample picture (mean, deviation): $mean $deviation"
         check "the sample picture is not black" awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }'
