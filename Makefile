@@ -23,9 +23,12 @@ build: configure
 test: build
 	@bash scripts/timed.sh test bash scripts/run-tests.sh $(BUILD) $(CTEST_JOBS)
 
+# The program on the sample scene the build makes (build/res/samples).
+SAMPLE_PROJECT := $(BUILD)/res/samples/sample_scene.lxp
+SAMPLE_MODEL := $(BUILD)/res/samples/sample_scene.obj
 run: build
-	@if [ -x $(BUILD)/bin/lumivex ]; then $(BUILD)/bin/lumivex; \
-	else echo "The program lumivex is not built yet: this tree builds the libraries and their tests so far (make test runs them)."; fi
+	@if [ -f $(SAMPLE_PROJECT) ]; then $(BUILD)/bin/lumivex $(SAMPLE_PROJECT); \
+	else $(BUILD)/bin/lumivex -i $(SAMPLE_MODEL); fi
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true

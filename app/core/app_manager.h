@@ -29,6 +29,9 @@
 #include <set>
 #include <streambuf>
 
+class wxActivateEvent;
+class wxCmdLineParser;
+class wxEvent;
 class wxLogWindow;
 class wxWindow;
 class http_client_t;
@@ -66,6 +69,36 @@ public:
     // See app::thumbnail_path; `root` is the item's library folder.
     boost::filesystem::path get_thumbnail_path(const boost::filesystem::path& root,
                                                const boost::filesystem::path& item) const;
+
+    // Before the toolkit starts: the GUI thread's floating-point mode (denormal results
+    // flushed to zero, denormal inputs read as zero) and the object factory through which
+    // every scene graph and asset manager is made.
+    void init_scene_library();
+    // Turns the dumps of earlier crashes into reports, then installs the crash handler with
+    // its dumps in "tmp"/"crashpad"; false when that folder cannot be made.
+    bool init_crash_reporter();
+
+    // The start-up after the command line was parsed; false ends the program. Defined with
+    // the windows (app/application), as it makes them.
+    bool on_init();
+    // The command line: one optional parameter (a project) and the option -i (a model to
+    // import); both stored as absolute UTF-8 paths, since start-up changes the working
+    // directory before they are used.
+    void on_init_cmd_line(wxCmdLineParser& parser);
+    bool on_cmd_line_parsed(wxCmdLineParser& parser);
+    // Brings the library, the editor and then the main window to the front when the
+    // program becomes active.
+    void on_activate_app(wxActivateEvent& event);
+    // The program-wide event filter: remembers left-button presses and turns the keys of
+    // the shortcut table into their actions and commands (-1 go on, 1 processed).
+    int filter_key_event(wxEvent& event);
+    // After the toolkit's loop: renderer, render scene, device, graph, selections, asset
+    // manager, then the model-import manager, in this order.
+    void shutdown();
+    // Forgets the main window, library and editor (the main window is closing).
+    void detach_windows();
+    // The document's "current time"; 0 when absent or not a float.
+    float get_current_time() const;
 
     // Fills kind_extensions and library_folders from the registry and creates the eight
     // library folders; a folder that cannot be made is reported ("Error!" / "Cannot create

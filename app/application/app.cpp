@@ -1,0 +1,120 @@
+#include "app/application/app.h"
+
+#include "app/core/app_manager.h"
+#include "app/core/exception_report.h"
+#include "app/main_frame/main_frame.h"
+
+#include <csignal>
+
+namespace app {
+
+App::App()
+{
+    manager = std::make_shared<app_manager_t>(this);
+    try {
+        manager->init_scene_library();
+    } catch (...) {
+        report_exception("Unhandled Exception in App::App: ", std::current_exception());
+    }
+    Bind(wxEVT_ACTIVATE_APP, &App::OnActivateApp, this);
+}
+
+App::~App()
+{
+    try {
+        manager->shutdown();
+    } catch (...) {
+        report_exception("Unhandled Exception in App::~App: ", std::current_exception());
+    }
+    try {
+        manager.reset();
+    } catch (...) {
+        report_exception("Unhandled Exception in App::~App: ", std::current_exception());
+    }
+}
+
+bool App::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    try {
+        if (!manager->on_init())
+            return false;
+    } catch (...) {
+        report_exception("Unhandled Exception in OnInit: ", std::current_exception());
+        return false;
+    }
+    initialised = true;
+    install_termination_handler();
+    return true;
+}
+
+int App::OnExit()
+{
+    try {
+        manager->on_exit();
+    } catch (...) {
+        report_exception("Unhandled Exception in OnExit: ", std::current_exception());
+        return 0;
+    }
+    return wxApp::OnExit();
+}
+
+void App::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    manager->on_init_cmd_line(parser);
+}
+
+bool App::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    return manager->on_cmd_line_parsed(parser);
+}
+
+bool App::OnExceptionInMainLoop()
+{
+    report_exception("Unhandled Exception in Main Loop: ", std::current_exception(), true);
+    return true;
+}
+
+void App::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond, const wxChar* msg)
+{
+    wxApp::OnAssertFailure(file, line, func, cond, msg);
+}
+
+int App::FilterEvent(wxEvent& event)
+{
+    return manager ? manager->filter_key_event(event) : Event_Skip;
+}
+
+void App::OnActivateApp(wxActivateEvent& event)
+{
+    if (!initialised) {
+        event.Skip();
+        return;
+    }
+    manager->on_activate_app(event);
+}
+
+namespace {
+
+// Runs from the event loop (the toolkit turns the signal into a loop event), not inside
+// the signal: closing windows and writing files is safe here.
+void close_for_termination(int)
+{
+    auto* app = dynamic_cast<App*>(wxTheApp);
+    MainFrame* frame = app && app->get_manager() ? app->get_manager()->main_frame : nullptr;
+    if (frame)
+        frame->Close(true); // cannot be vetoed: no question
+    else if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+} // namespace
+
+void install_termination_handler()
+{
+    if (wxTheApp)
+        wxTheApp->SetSignalHandler(SIGTERM, close_for_termination);
+}
+
+} // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+
+// The editor window: the parameter pages of the selection, beside the main window.
+
+#include <wx/frame.h>
+
+namespace app {
+
+class app_manager_t;
+
+class Editor : public wxFrame {
+public:
+    Editor(wxWindow* parent, app_manager_t* application, const wxString& title, const wxPoint& position,
+       const wxSize& size, long style);
+
+    app_manager_t* const application;
+
+private:
+    // The window lives as long as the main window; closing it only hides it.
+    void OnClose(wxCloseEvent& event);
+};
+
+} // namespace app

@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# The program lumivex as a user starts it: each case in a fresh home folder, on a private
+# 1940 x 1050 X display, its boxes found by their titles and answered like a user would.
+#   startup_test.sh <lumivex> <resource folder> [case ...]
+set -u
+
+LUMIVEX=$(readlink -f "$1")
+RES=$(readlink -f "$2")
+shift 2
+if [ -z "${LUMIVEX_STARTUP_TEST_DISPLAY:-}" ]; then
+    exec env LUMIVEX_STARTUP_TEST_DISPLAY=1 xvfb-run -a -s "-screen 0 1940x1050x24 -noreset" bash "$0" "$LUMIVEX" "$RES" "$@"
+fi
+
+WORK=$(mktemp -d /tmp/lumivex_startup.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+PID=
+OUT=
+
+fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
+check() { # check <description> <command...>
+    local what=$1; shift
+    "$@" || fail "$what"
+}
+
+# A fresh home folder for one case.
+new_home() {
+    CASE=$1
+    HOME_DIR="$WORK/$CASE/home"
+    mkdir -p "$HOME_DIR"
+    LOG="$HOME_DIR/Lumivex/tmp/lumivex.log"
+    echo "== $CASE"
+}
+
+# start [VAR=value ...] -- [arguments]: the program in the background, in folder $RUN_DIR.
+start() {
+    local env_args=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do env_args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    OUT="$WORK/$CASE/out.$RANDOM"
+    (cd "${RUN_DIR:-$WORK}" && exec env HOME="$HOME_DIR" XDG_DATA_HOME= XDG_CONFIG_HOME= "${env_args[@]}" \
+        "${PROGRAM:-$LUMIVEX}" "$@" >"$OUT" 2>&1) &
+    PID=$!
+}
+
+# Waits for the program to end; sets STATUS (128 + n after signal n). Kills it after $1 s.
+finish() {
+    local limit=${1:-30} waited=0
+    while kill -0 "$PID" 2>/dev/null && [ $waited -lt $((limit * 10)) ]; do sleep 0.1; waited=$((waited + 1)); done
+    if kill -0 "$PID" 2>/dev/null; then
+        fail "still running after ${limit}s"
+        kill -KILL "$PID" 2>/dev/null
+    fi
+    { wait "$PID"; } 2>/dev/null # a crash the test causes is expected, not news
+    STATUS=$?
+}
+
+# The id of the first window whose title starts with $1, waiting up to $2 s (empty if none).
+find_window() {
+    local title=$1 limit=${2:-30} i
+    for ((i = 0; i < limit * 10; i++)); do
+        local id
+        id=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$title" | head -1 | awk '{print $1}')
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        kill -0 "$PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Answers the message box titled $1... with Return, as a user presses OK.
+answer_box() {
+    local id
+    id=$(find_window "$1" 30) || { fail "no box titled \"$1\""; return 1; }
+    sleep 0.3
+    xdotool windowfocus --sync "$id" key --clearmodifiers Return 2>/dev/null
+    local i
+    for ((i = 0; i < 50; i++)); do
+        xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    fail "box \"$1\" stayed open"
+}
+
+# Waits until the log holds the line $1 (at least $2 times, default once).
+wait_log_line() {
+    local i
+    for ((i = 0; i < 600; i++)); do
+        [ -f "$LOG" ] && [ "$(grep -cxF "$1" "$LOG")" -ge "${2:-1}" ] && return 0
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    return 1
+}
+
+geometry_of() { # "x y w h" of window id $1
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+glx_value() { # the value of glxinfo -B's line $1
+    glxinfo -B 2>/dev/null | sed -n "s/^$1: //p" | head -1
+}
+
+want() { # want <case>: true when no case list was given or it names this case
+    [ ${#CASES[@]} -eq 0 ] && return 0
+    local c
+    for c in "${CASES[@]}"; do [ "$c" = "$1" ] && return 0; done
+    return 1
+}
+CASES=("$@")
+
+# The picture of the program's window: mean and standard deviation of its grey levels.
+picture_stats() {
+    import -window "$1" "$2" 2>/dev/null && convert "$2" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
+}
+
+# --- a normal start: the log, the windows and their places, SIGTERM as the end --------------
+if want normal; then
+    new_home normal
+    start --
+    if wait_log_line "Start"; then
+        for line in "Lumivex Version: 4.13.0" "OpenGL Vendor: $(glx_value 'OpenGL vendor string')" \
+            "OpenGL Renderer: $(glx_value 'OpenGL renderer string')" "OpenGL Version: $(glx_value 'OpenGL version string')" \
+            "Using FSAA with 4 samples" "new_scene()" "Testing OpenGL extension support...done"; do
+            grep -qxF "$line" "$LOG" || fail "log lacks \"$line\""
+        done
+        # The hidden selection manager and outliner have no X window before they are first
+        # shown; their place is checked by the window tests.
+        for expected in "Library:5 5 384 1040" "Lumivex:394 5 1152 1040" "Editor:1551 5 384 1040"; do
+            title=${expected%%:*}
+            id=$(find_window "$title" 5) || { fail "no window \"$title\""; continue; }
+            got=$(geometry_of "$id")
+            [ "$got" = "${expected#*:}" ] || fail "\"$title\" at $got, expected ${expected#*:}"
+        done
+        sleep 8
+        picture_stats "$(find_window Lumivex 5)" "$WORK/empty_document.png" >/dev/null
+        kill -TERM "$PID"
+        finish 30
+        check "SIGTERM ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+        check "settings.bin written" [ -s "$HOME_DIR/Lumivex/Settings/settings.bin" ]
+        check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
+        check "the log ends with the exit" grep -qxF "Saving settings...done" "$LOG"
+    else
+        fail "no \"Start\" in the log"; cat "$OUT"; finish 5
+    fi
+fi
+
+# --- an unknown option: usage, no start ------------------------------------------------------
+if want bogus; then
+    new_home bogus
+    start -- --bogus
+    finish 20
+    check "--bogus exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "--bogus prints the usage" grep -q "Usage" "$OUT"
+    check "--bogus starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
+fi
+
+# --- OpenGL 1.5: the box, the log's last line, an error exit ---------------------------------
+if want old_gl; then
+    new_home old_gl
+    start MESA_GL_VERSION_OVERRIDE=1.5 --
+    answer_box "Message"
+    finish 30
+    check "an OpenGL failure exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "the log ends with the failure" \
+        [ "$(tail -n 1 "$LOG")" = "Testing OpenGL extension support...failed, error: GL_VERSION_2_0 not supported" ]
+fi
+
+# --- the log's size limit ---------------------------------------------------------------------
+for size in 4194304 4194305; do
+    want "log_$size" || continue
+    new_home "log_$size"
+    mkdir -p "$HOME_DIR/Lumivex/tmp"
+    head -c "$size" /dev/zero | tr '\0' 'x' >"$LOG"
+    start --
+    if wait_log_line "Start"; then
+        first=$(head -c 1 "$LOG")
+        size_now=$(stat -c %s "$LOG")
+        if [ "$size" -eq 4194304 ]; then
+            check "a log of 4194304 bytes is appended to" [ "$first" = "x" ] && [ "$size_now" -gt "$size" ]
+        else
+            check "a log of 4194305 bytes starts afresh" [ "$(head -n 2 "$LOG" | tail -n 1)" = "Lumivex Version: 4.13.0" ]
+            check "the old content is gone" [ "$size_now" -lt 100000 ]
+        fi
+    else
+        fail "no start"
+    fi
+    kill -TERM "$PID"; finish 30
+done
+
+# --- a home folder below a regular file: three boxes, then the end ---------------------------
+if want home_file; then
+    new_home home_file
+    touch "$WORK/home_file/plain"
+    HOME_DIR="$WORK/home_file/plain/home"
+    start --
+    answer_box "Path initialization failed: "
+    answer_box "Failed to initialize CrashPad"
+    answer_box "Cannot create directory: "
+    finish 30
+    check "an unusable home exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+fi
+
+# --- an installation without the render core ----------------------------------------------------
+if want no_render_core; then
+    new_home no_render_core
+    copy="$WORK/no_render_core/build"
+    mkdir -p "$copy"
+    cp -a "$(dirname "$LUMIVEX")" "$copy/bin"
+    cp -a "$RES" "$copy/res"
+    rm -f "$copy"/bin/libvorta_sse2.so "$copy"/bin/libvorta_avx.so
+    PROGRAM="$copy/bin/lumivex" start --
+    answer_box "Cannot load the render core from: "
+    finish 30
+    check "no render core exits with an error, not a signal (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "no crash dump" [ -z "$(find "$HOME_DIR/Lumivex/tmp/crashpad" -name '*.dump' 2>/dev/null)" ]
+fi
+
+# --- a crash: the next start writes its report ------------------------------------------------------
+if want crash; then
+    new_home crash
+    start --
+    if wait_log_line "Start"; then
+        kill -SEGV "$PID"
+        finish 30
+        check "the crash ends by SIGSEGV (got $STATUS)" [ "$STATUS" -eq $((128 + 11)) ]
+        start --
+        wait_log_line "Start" 2 || fail "no second start"
+        report=$(find "$HOME_DIR/Lumivex/tmp/crashpad" -name '*.txt' | head -1)
+        if [ -n "$report" ]; then
+            check "the report names main in app/main.cpp with its line" grep -qE "# main at .*app/main\.cpp:[0-9]+" "$report"
+            check "the report names the signal" grep -q "SIGSEGV" "$report"
+        else
+            fail "no crash report"
+        fi
+        kill -TERM "$PID"; finish 30
+    else
+        fail "no start"; finish 5
+    fi
+fi
+
+# --- a model named relative to the start folder -----------------------------------------------------
+if want import; then
+    new_home import
+    mkdir -p "$WORK/import/m" "$WORK/import/w"
+    cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
+    cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
+    RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
+    if wait_log_line "Start"; then
+        id=$(find_window "Lumivex" 5)
+        sleep 8
+        stats=$(picture_stats "$id" "$WORK/import/shot.png")
+        echo "picture (mean, deviation): $stats"
+        read -r mean deviation <<<"$stats"
+        check "the imported model shows: not black" awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }'
+        check "the imported model shows: not uniform" awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }'
+        if [ -f "$WORK/empty_document.png" ]; then
+            difference=$(compare -metric RMSE "$WORK/import/shot.png" "$WORK/empty_document.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+            echo "difference to the document without the model: $difference"
+            check "the model changes the picture" awk -v d="$difference" 'BEGIN { exit !(d > 0.03) }'
+        fi
+    else
+        fail "no start"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+fi
+
+# --- what make run starts: the sample scene, its picture on screen --------------------------------
+if want sample; then
+    new_home sample
+    if [ -f "$RES/samples/sample_scene.lxp" ]; then
+        start -- "$RES/samples/sample_scene.lxp"
+    else
+        start -- -i "$RES/samples/sample_scene.obj"
+    fi
+    if wait_log_line "Start"; then
+        id=$(find_window "Lumivex" 5)
+        sleep 8
+        if [ -f "$RES/samples/sample_scene.lxp" ]; then
+            check "the sample project was opened" grep -qxF "open_scene($RES/samples/sample_scene.lxp)" "$LOG"
+            find_window "Open Project" 1 >/dev/null && fail "the sample project could not be opened"
+        fi
+        read -r mean deviation <<<"$(picture_stats "$id" "$WORK/sample.png")"
+        echo "sample picture (mean, deviation): $mean $deviation"
+        check "the sample picture is not black" awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }'
+        check "the sample picture is not uniform" awk -v d="$deviation" 'BEGIN { exit !(d > 0.05) }'
+    else
+        fail "no start"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+fi
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
