@@ -12,6 +12,9 @@ bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool is_high_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+
+} // namespace
+
 void append_utf8(char32_t c, std::string& out)
 {
     if (c < 0x80) {
@@ -30,8 +33,6 @@ void append_utf8(char32_t c, std::string& out)
         out += char(0x80 | (c & 0x3F));
     }
 }
-
-} // namespace
 
 void wide_to_utf8(const std::wstring& text, std::string& out)
 {

@@ -20,4 +20,8 @@ std::u16string wide_to_utf16(const std::wstring& text);
 // surrogate too, becomes the character of its own value, so no unit is lost.
 std::wstring utf16_to_wide(const std::u16string& units);
 
+// Appends the UTF-8 form of `c`, which must be a Unicode scalar value (no surrogate, at
+// most U+10FFFF): callers check before they append.
+void append_utf8(char32_t c, std::string& out);
+
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "app/core/utf8_text.h"
 
+#include "values/wide_text.h"
+
 #include <cstddef>
 #include <stdexcept>
 
@@ -42,25 +44,6 @@ lead_t classify(unsigned char b)
 
 [[noreturn]] void bad_conversion() { throw std::range_error("bad conversion"); }
 
-void append_utf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::wstring from_utf8(std::string_view bytes)
@@ -98,7 +81,7 @@ std::string to_utf8(const std::wstring& text)
         const auto c = static_cast<char32_t>(w);
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             bad_conversion();
-        append_utf8(c, out);
+        qv::append_utf8(c, out);
     }
     return out;
 }

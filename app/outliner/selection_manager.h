@@ -2,22 +2,13 @@
 
 // The selection manager: the document's stored selections; hidden until the main window shows it.
 
-#include <wx/frame.h>
+#include "app/ui/side_window.h"
 
 namespace app {
 
-class app_manager_t;
-
-class SelectionManager : public wxFrame {
+class SelectionManager : public SideWindow {
 public:
-    SelectionManager(wxWindow* parent, app_manager_t* application, const wxString& title, const wxPoint& position,
-       const wxSize& size, long style);
-
-    app_manager_t* const application;
-
-private:
-    // The window lives as long as the main window; closing it only hides it.
-    void OnClose(wxCloseEvent& event);
+    using SideWindow::SideWindow;
 };
 
 } // namespace app
