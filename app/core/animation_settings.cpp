@@ -1,12 +1,12 @@
 #include "app/core/animation_settings.h"
 
-#include "render_api/params.h"
+#include "app/core/document_settings.h"
+
 #include "scenix/params.h"
 
 #include <boost/any.hpp>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace app {
@@ -50,22 +50,11 @@ animation_settings_t read_animation_settings(const plexo::any_map& document)
     return settings;
 }
 
-plexo::any_map default_renderer_settings()
-{
-    return {
-        {scenix::params::_type_, vorta::params::_gi_renderer_},
-        {vorta::params::_resolution_, scenix::math::vec<int, 2>(1920, 1080)},
-        {scenix::params::_scale_, scenix::math::vec<float, 3>(1.0f, 1.0f, 1.0f)},
-        {scenix::params::_gain_, 1.0f},
-        {vorta::params::_clamping_, std::numeric_limits<float>::max()},
-    };
-}
-
 plexo::any_map save_switched_settings(const plexo::any_map& document)
 {
     plexo::any_map saved;
     const auto* renderer = find_typed<plexo::any_map>(document, "renderer");
-    saved["renderer"] = renderer ? *renderer : default_renderer_settings();
+    saved["renderer"] = renderer ? *renderer : make_default_renderer_params();
     if (const auto* sensor = find_typed<std::vector<boost::any>>(document, "current sensor")) {
         saved["current sensor"] = *sensor;
     }

@@ -28,7 +28,4 @@ animation_settings_t read_animation_settings(const plexo::any_map& document);
 // which has none, is left out so that restoring keeps the document's camera).
 plexo::any_map save_switched_settings(const plexo::any_map& document);
 
-// The renderer map of a new document.
-plexo::any_map default_renderer_settings();
-
 } // namespace app

@@ -1,6 +1,9 @@
 #include "app/core/crash_report.h"
 
+#include "app/core/app_manager.h"
 #include "app/core/crash_handler.h"
+#include "app/core/log_file.h"
+#include "app/core/replace_file.h"
 
 #include <boost/stacktrace/frame.hpp>
 #include <boost/stacktrace/stacktrace.hpp>
@@ -290,28 +293,11 @@ std::vector<std::uintptr_t> read_frames(const fs::path& dump)
     return frames;
 }
 
-bool write_text_file(const fs::path& file, const std::string& text)
-{
-    // Written under a temporary name and renamed, so a report is either whole or absent.
-    fs::path partial = file;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    fs::rename(partial, file, error);
-    return !error;
-}
-
 } // namespace
 
 crash_annotations_t make_crash_annotations()
 {
-    char version[32];
-    std::snprintf(version, sizeof version, "%d.%d.%d", 4, 13, 0);
+    const std::string version = version_text(app_manager_t::program_version);
     return {
         {"format", "minidump"},
         {"database", "lumivex"},
@@ -374,7 +360,8 @@ std::vector<fs::path> write_crash_reports(const fs::path& folder, const crash_an
     for (const fs::path& dump : dumps) {
         fs::path report = dump;
         report.replace_extension(".txt");
-        if (!write_text_file(report, format_crash_report(dump, annotations)))
+        // Whole or absent: written beside and renamed.
+        if (!replace_file(boost::filesystem::path(report.native()), format_crash_report(dump, annotations)))
             continue;
         fs::path info = dump;
         info.replace_extension(crash_handler_t::info_extension);

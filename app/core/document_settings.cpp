@@ -21,6 +21,8 @@ namespace vp = vorta::params;
 
 constexpr float default_shutter_speed = 50.0f;
 
+} // namespace
+
 plexo::any_map make_default_renderer_params()
 {
     return {
@@ -31,8 +33,6 @@ plexo::any_map make_default_renderer_params()
         {vp::_clamping_, std::numeric_limits<float>::max()},
     };
 }
-
-} // namespace
 
 plexo::any_map make_default_document_settings()
 {

@@ -10,6 +10,8 @@ namespace app {
 // Every key with its default, except "current sensor" (each document sets its own) and
 // "selections" (absent until the selection manager stores sets).
 plexo::any_map make_default_document_settings();
+// The renderer parameters of a new document (its "renderer" entry).
+plexo::any_map make_default_renderer_params();
 // The asset placement choices (the "ast dlg" entry) and what "Restore Defaults" restores.
 plexo::any_map make_default_placement_params();
 

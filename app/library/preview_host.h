@@ -31,9 +31,6 @@ public:
     virtual gilext::tiled_levels_t image_levels(const plexo::any_map& params, const plexo::iptr<plexo::i_unknown_t>& node) = 0;
 };
 
-// 1 below a DPI scale of 1.5, else 2: the scale the program's bitmaps are made for.
-inline int bitmap_scale_factor(double dpi_scale_factor) { return dpi_scale_factor < 1.5 ? 1 : 2; }
-
 // The program's host: the application's top window (the main window) for the font and
 // the DPI scale, the document's render scene (app->render_scene) for the images, and the
 // line colour of the main window's style (the shadow colour of the system theme while

@@ -1,5 +1,7 @@
 #include "app/library/texture_preview.h"
 
+#include "app/ui/icon_bitmap.h"
+
 #include "imaging/parallel_tiled_copy.h"
 
 #include "plexo/any_compare.h"
@@ -61,7 +63,7 @@ bool TexturePreview::set_texture(const plexo::any_map& params, const plexo::iptr
     m_params = params;
     m_node = node;
     const double dpi = m_host->dpi_scale_factor();
-    const int limit = bitmap_scale_factor(dpi) < 1.5 ? 256 : 512;
+    const int limit = icon_file_scale(dpi) == 1 ? 256 : 512;
     m_picture = wxBitmap(to_image(pick_level(levels, limit)));
     m_picture.SetScaleFactor(dpi);
     fit_to_picture();

@@ -1,6 +1,7 @@
 #include "app/library/thumbnail_preview.h"
 
 #include "app/library/image_thumbnail_item.h"
+#include "app/ui/icon_bitmap.h"
 
 #include <wx/dcclient.h>
 #include <wx/filefn.h>
@@ -38,7 +39,7 @@ void ThumbnailPreview::set_item(ImageThumbnailItem* item)
         alpha = wxImage();
 
     const double dpi = m_host->dpi_scale_factor();
-    if (image.GetWidth() == image.GetHeight() && bitmap_scale_factor(dpi) < 1.5) {
+    if (image.GetWidth() == image.GetHeight() && icon_file_scale(dpi) == 1) {
         image.Rescale(256, 256, wxIMAGE_QUALITY_HIGH);
         if (alpha.IsOk())
             alpha.Rescale(256, 256, wxIMAGE_QUALITY_HIGH);

@@ -6,6 +6,7 @@
 #include "app/core/message_box.h"
 #include "app/core/model_placement.h"
 #include "app/core/unrecognized_format.h"
+#include "app/main_frame/main_frame_ids.h"
 #include "app/ui/progress_job_runner.h"
 
 #include "render_api/i_renderer.h"
@@ -27,24 +28,6 @@ namespace fs = boost::filesystem;
 
 namespace app {
 namespace {
-
-// Ids of the commands that have no stock id, made once before any window.
-const int id_delete = wxNewId();
-const int id_make_asset_package = wxNewId();
-const int id_create_materials = wxNewId();
-const int id_import_materials = wxNewId();
-const int id_export_scene = wxNewId();
-const int id_group = wxNewId();
-const int id_ungroup = wxNewId();
-const int id_render_global_illumination = wxNewId();
-const int id_render_albedo = wxNewId();
-const int id_render_normal = wxNewId();
-const int id_render_depth = wxNewId();
-const int id_render_direct_light = wxNewId();
-const int id_zoom_extents = wxNewId();
-const int id_zoom_extents_selected = wxNewId();
-const int id_hide = wxNewId();
-const int id_unhide_all = wxNewId();
 
 std::int64_t steady_now_ns()
 {
@@ -143,26 +126,26 @@ int MainFrame::command_id(key_command command) const
 {
     switch (command) {
     case key_command::none: return wxID_NONE;
-    case key_command::delete_selection: return id_delete;
-    case key_command::make_asset_package: return id_make_asset_package;
-    case key_command::create_materials: return id_create_materials;
-    case key_command::import_materials: return id_import_materials;
-    case key_command::export_scene: return id_export_scene;
+    case key_command::delete_selection: return app::command_id::delete_selection;
+    case key_command::make_asset_package: return app::command_id::make_asset_package;
+    case key_command::create_materials: return app::command_id::create_materials;
+    case key_command::import_materials: return app::command_id::import_materials;
+    case key_command::export_scene: return app::command_id::export_scene;
     case key_command::undo: return wxID_UNDO;
     case key_command::redo: return wxID_REDO;
     case key_command::save: return wxID_SAVE;
     case key_command::open: return wxID_OPEN;
-    case key_command::group: return id_group;
-    case key_command::ungroup: return id_ungroup;
-    case key_command::render_global_illumination: return id_render_global_illumination;
-    case key_command::render_albedo: return id_render_albedo;
-    case key_command::render_normal: return id_render_normal;
-    case key_command::render_depth: return id_render_depth;
-    case key_command::render_direct_light: return id_render_direct_light;
-    case key_command::zoom_extents: return id_zoom_extents;
-    case key_command::zoom_extents_selected: return id_zoom_extents_selected;
-    case key_command::hide: return id_hide;
-    case key_command::unhide_all: return id_unhide_all;
+    case key_command::group: return app::command_id::group;
+    case key_command::ungroup: return app::command_id::ungroup;
+    case key_command::render_global_illumination: return app::command_id::render_gi;
+    case key_command::render_albedo: return app::command_id::render_albedo;
+    case key_command::render_normal: return app::command_id::render_normal;
+    case key_command::render_depth: return app::command_id::render_depth;
+    case key_command::render_direct_light: return app::command_id::render_direct;
+    case key_command::zoom_extents: return app::command_id::zoom_extents;
+    case key_command::zoom_extents_selected: return app::command_id::zoom_extents_selected;
+    case key_command::hide: return app::command_id::hide;
+    case key_command::unhide_all: return app::command_id::unhide_all;
     }
     return wxID_NONE;
 }

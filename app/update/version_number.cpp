@@ -1,7 +1,8 @@
 #include "app/update/version_number.h"
 
+#include "app/core/log_file.h"
+
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -75,12 +76,6 @@ unsigned int parse_version(const std::string& text)
     return (a << 16) | (b << 8) | c;
 }
 
-std::string format_version(int version)
-{
-    const auto v = static_cast<unsigned int>(version);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u", (v >> 16) & 0xFFu, (v >> 8) & 0xFFu, v & 0xFFu);
-    return text;
-}
+std::string format_version(int version) { return version_text(version); }
 
 } // namespace app

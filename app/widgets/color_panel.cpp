@@ -240,22 +240,27 @@ void ColorPanel::SetHistory(const colour_list& list)
     history_list->Refresh();
 }
 
-void ColorPanel::UpdateValueSquare()
+// The square shows one hue: edits of saturation and value (a drag across the square
+// among them) keep the bitmap it has.
+void ColorPanel::UpdateValueSquare(double hue)
 {
     const wxSize size = square_size();
     if (size.x <= 0 || size.y <= 0) {
         value_square = wxBitmap();
         return;
     }
-    std::vector<std::uint8_t> pixels = value_square_pixels(rgb_to_hsv(colour).h, size.x, size.y);
+    if (value_square.IsOk() && hue == value_square_hue && size == value_square.GetSize())
+        return;
+    std::vector<std::uint8_t> pixels = value_square_pixels(hue, size.x, size.y);
     wxImage image(size.x, size.y, pixels.data(), true);
     value_square = wxBitmap(image.Copy());
+    value_square_hue = hue;
 }
 
 void ColorPanel::UpdateControls()
 {
-    UpdateValueSquare();
     const hsv_t hsv = rgb_to_hsv(colour);
+    UpdateValueSquare(hsv.h);
     const double values[6] = {colour[0], colour[1], colour[2], hsv.h / 360, hsv.s, hsv.v};
     for (int i = 0; i < 6; ++i) {
         ZantorisWidgets::ZantoSlider* slider = rows[i].slider;

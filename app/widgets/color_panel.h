@@ -78,6 +78,7 @@ public:
     std::function<void(const colour3&)> on_colour;
     int drag_mode = 0; // 0 none, 1 hue, 2 saturation/value
     wxBitmap value_square;
+    double value_square_hue = 0; // the hue value_square was made for
 
     ColorWheelPanel* wheel = nullptr;
     wxPanel* hex_panel = nullptr;
@@ -98,7 +99,7 @@ public:
     wxSize square_size() const;
 
 private:
-    void UpdateValueSquare();
+    void UpdateValueSquare(double hue);
     void ApplyField(int channel);
     void ApplyHex();
     void OnSlider(int channel);

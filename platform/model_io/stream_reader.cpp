@@ -302,7 +302,8 @@ void stream_reader::next(state_t state, std::size_t wanted)
     m_state = state;
     m_wanted = wanted;
     m_buffer.clear();
-    m_buffer.shrink_to_fit(); // a large record's buffer is not kept for the small ones after it
+    if (m_buffer.capacity() > (1u << 20))
+        m_buffer = {}; // a large record's buffer is not kept for the small ones after it
     if (wanted != std::size_t(-1))
         m_buffer.reserve(std::min<std::size_t>(wanted, 1 << 20));
 }

@@ -6,12 +6,12 @@
 #include "scenix/asset_params.h"
 #include "scenix/object_factory.h"
 #include "scenix/params.h"
+#include "temporary_file.h"
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 
 namespace scenix {
@@ -167,7 +167,7 @@ public:
         });
         const bool replaces = file_exists(target);
         save_job_t job;
-        const fs::path temporary = temporary_beside(target);
+        const fs::path temporary = detail::temporary_beside(target);
         try {
             texture_copier_t copier(graph, folder, copies, job);
             {
@@ -305,12 +305,6 @@ private:
         }
         asset_graph->add_path_nodes(nodes);
         return asset_graph;
-    }
-
-    static fs::path temporary_beside(const fs::path& target)
-    {
-        std::random_device random;
-        return target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(random()));
     }
 
     static void undo(const save_job_t& job, texture_copy_map_t& copies)

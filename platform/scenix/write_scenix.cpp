@@ -2,6 +2,7 @@
 
 #include "scenix/object_factory.h"
 #include "scenix/scenix_serializer.h"
+#include "temporary_file.h"
 
 #include "plexo/basic_istream.h"
 #include "plexo/basic_ostream.h"
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace scenix {
@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 constexpr std::array<char, 8> head{'S', 'C', 'N', 'X', 1, 0, 0, 0};
 constexpr int stream_version = 1;
 
-fs::path temporary_beside(const fs::path& file)
-{
-    std::random_device random;
-    return file.parent_path() / ("." + file.filename().string() + ".part-" + std::to_string(random()));
-}
-
 } // namespace
 
 void write_scenix(const fs::path& file, const plexo::iptr<i_asset_manager_t>& manager, const plexo::iptr<i_scenix_t>& graph)
@@ -36,7 +30,7 @@ void write_scenix(const fs::path& file, const plexo::iptr<i_asset_manager_t>& ma
     const auto serializable = plexo::iptr<plexo::i_serializable_t>::query(graph, plexo::iid_serializable);
     if (!serializable)
         throw std::invalid_argument("write_scenix: no scene graph to write");
-    const fs::path temporary = temporary_beside(file);
+    const fs::path temporary = detail::temporary_beside(file);
     try {
         {
             auto out = boost::make_shared<std::ofstream>(temporary, std::ios::binary | std::ios::trunc);

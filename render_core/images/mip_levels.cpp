@@ -54,9 +54,9 @@ void rescale_columns(const gilext::view_of<P>& src, const gilext::view_of<P>& ds
 
 // The chain as the power-of-two pyramid makes it (each level resampled along x, then along
 // y, from the level before it, with the same rescale calls and so the same bits), but on
-// three scratch blocks allocated once: the level being read, the level being written and
-// the x-resampled step in between. Each level is copied into its tiled image, the one
-// allocation per level, in parallel as soon as it is made.
+// two scratch blocks allocated once: each resampling step reads one and writes the other.
+// Each level is copied into its tiled image, the one allocation per level, in parallel as
+// soon as it is made.
 template <typename P>
 void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int boundary_y, gilext::tiled_levels_t& levels)
 {
@@ -69,14 +69,8 @@ void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int bo
     std::ptrdiff_t target_w = std::ptrdiff_t(gilext::power_of_two_at_least(std::uint32_t(w)));
     std::ptrdiff_t target_h = std::ptrdiff_t(gilext::power_of_two_at_least(std::uint32_t(h)));
     const std::size_t largest = std::size_t(std::max(w, target_w)) * std::size_t(std::max(h, target_h));
-    pixel_block<P> blocks[3] = {pixel_block<P>(largest), pixel_block<P>(largest), pixel_block<P>(largest)};
-    int current = 0;  // the block of the current level; the other two are free
-    const auto free_block = [&](int not_this) {
-        for (int i = 0; i < 3; ++i)
-            if (i != current && i != not_this)
-                return i;
-        return -1;
-    };
+    pixel_block<P> blocks[2] = {pixel_block<P>(largest), pixel_block<P>(largest)};
+    int current = 0;  // the block of the current level; the other one is free
 
     gilext::view_of<P> level = blocks[current].view(w, h);
     gilext::parallel_tiled_copy_pixels(flipped, level);
@@ -84,14 +78,14 @@ void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int bo
     gilext::tiled_levels_t chain;
     for (;;) {
         if (level.width() != target_w) {
-            const int next = free_block(-1);
+            const int next = 1 - current;
             const auto out = blocks[next].view(target_w, level.height());
             rescale_rows<P>(level, out, boundary_x);
             level = out;
             current = next;
         }
         if (level.height() != target_h) {
-            const int next = free_block(-1);
+            const int next = 1 - current;
             const auto out = blocks[next].view(level.width(), target_h);
             rescale_columns<P>(level, out, boundary_y);
             level = out;
