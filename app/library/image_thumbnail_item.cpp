@@ -6,6 +6,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
 namespace app {
 
 wxIMPLEMENT_CLASS(ImageThumbnailItem, wxImageThumbnailItem);
@@ -36,40 +38,53 @@ bool ImageThumbnailItem::load_picture(wxThumbnailCtrl* grid)
         return true;
     if (!wxFileExists(m_thumbnail))
         return false;
-    // A damaged file must not open a message box from inside a paint.
-    wxLogNull quiet;
-    wxImage picture;
-    if (!picture.LoadFile(m_thumbnail, wxBITMAP_TYPE_ANY) || !picture.IsOk())
+    thumbnail_pair_t pair;
+    if (!pair.load(m_thumbnail, m_alpha))
         return false;
-    wxImage alpha;
-    if (wxFileExists(m_alpha))
-        alpha.LoadFile(m_alpha, wxBITMAP_TYPE_ANY);
-    // The coverage is copied pixel by pixel: one of another size does not belong to it.
-    if (alpha.IsOk() && alpha.GetSize() != picture.GetSize())
-        alpha = wxImage();
 
     const wxSize cell = grid->GetImageSize();
-    const double sx = double(cell.x) / picture.GetWidth();
-    const double sy = double(cell.y) / picture.GetHeight();
+    const double sx = double(cell.x) / pair.picture.GetWidth();
+    const double sy = double(cell.y) / pair.picture.GetHeight();
     if (sx < 1 || sy < 1) {
         const double s = std::min(sx, sy);
-        const int w = std::max(1, int(picture.GetWidth() * s));
-        const int h = std::max(1, int(picture.GetHeight() * s));
-        picture.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
-        if (alpha.IsOk())
-            alpha.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
+        pair.rescale(std::max(1, int(pair.picture.GetWidth() * s)), std::max(1, int(pair.picture.GetHeight() * s)));
     }
-    if (alpha.IsOk()) {
-        picture.SetAlpha();
-        unsigned char* coverage = picture.GetAlpha();
-        const unsigned char* grey = alpha.GetData();
-        const long pixels = long(picture.GetWidth()) * picture.GetHeight();
-        for (long i = 0; i < pixels; ++i)
-            coverage[i] = grey[3 * i];
-    }
-    m_bitmap = wxBitmap(picture);
+    m_bitmap = pair.bitmap();
     m_bitmap.SetScaleFactor(grid->GetScaleFactor());
     return true;
+}
+
+bool thumbnail_pair_t::load(const wxString& thumbnail, const wxString& alpha)
+{
+    // A damaged file must not open a message box from inside a paint.
+    wxLogNull quiet;
+    if (!picture.LoadFile(thumbnail, wxBITMAP_TYPE_ANY) || !picture.IsOk())
+        return false;
+    if (wxFileExists(alpha))
+        coverage.LoadFile(alpha, wxBITMAP_TYPE_ANY);
+    if (coverage.IsOk() && coverage.GetSize() != picture.GetSize())
+        coverage = wxImage();
+    return true;
+}
+
+void thumbnail_pair_t::rescale(int width, int height)
+{
+    picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+    if (coverage.IsOk())
+        coverage.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+}
+
+wxBitmap thumbnail_pair_t::bitmap()
+{
+    if (coverage.IsOk()) {
+        picture.SetAlpha();
+        unsigned char* alpha = picture.GetAlpha();
+        const unsigned char* grey = coverage.GetData();
+        const long pixels = long(picture.GetWidth()) * picture.GetHeight();
+        for (long i = 0; i < pixels; ++i)
+            alpha[i] = grey[3 * i];
+    }
+    return wxBitmap(picture);
 }
 
 } // namespace app

@@ -7,7 +7,23 @@
 
 #include "app/wxThumbnailCtrl/wx_thumbnail_item.h"
 
+#include <wx/image.h>
+
 namespace app {
+
+// A library thumbnail with its coverage: the two files as the library saves them.
+struct thumbnail_pair_t {
+    wxImage picture;
+    wxImage coverage; // grey, the coverage in its red channel; not ok when there is none
+
+    // Reads both files, silently; false when the thumbnail cannot be read. The coverage is
+    // copied pixel by pixel, so a missing, unreadable or differently sized one is left out.
+    bool load(const wxString& thumbnail, const wxString& alpha);
+    // Resamples both (the coverage apart from the colours, so that neither weights the other).
+    void rescale(int width, int height);
+    // The picture, with the coverage as its alpha channel when there is one.
+    wxBitmap bitmap();
+};
 
 class ImageThumbnailItem : public wxImageThumbnailItem {
 public:

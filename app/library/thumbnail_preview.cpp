@@ -4,10 +4,8 @@
 #include "app/ui/icon_bitmap.h"
 
 #include <wx/dcclient.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/log.h>
 
 #include <algorithm>
 
@@ -26,33 +24,14 @@ void ThumbnailPreview::set_item(ImageThumbnailItem* item)
     m_item = item;
     if (!item)
         return;
-    // An unreadable thumbnail keeps the previous picture, silently.
-    wxLogNull quiet;
-    wxImage image;
-    if (!image.LoadFile(item->thumbnail_path(), wxBITMAP_TYPE_ANY) || !image.IsOk())
+    // An unreadable thumbnail keeps the previous picture.
+    thumbnail_pair_t pair;
+    if (!pair.load(item->thumbnail_path(), item->alpha_path()))
         return;
-    wxImage alpha;
-    if (wxFileExists(item->alpha_path()))
-        alpha.LoadFile(item->alpha_path(), wxBITMAP_TYPE_ANY);
-    // The coverage is copied pixel by pixel: one of another size does not belong to it.
-    if (alpha.IsOk() && alpha.GetSize() != image.GetSize())
-        alpha = wxImage();
-
     const double dpi = m_host->dpi_scale_factor();
-    if (image.GetWidth() == image.GetHeight() && icon_file_scale(dpi) == 1) {
-        image.Rescale(256, 256, wxIMAGE_QUALITY_HIGH);
-        if (alpha.IsOk())
-            alpha.Rescale(256, 256, wxIMAGE_QUALITY_HIGH);
-    }
-    if (alpha.IsOk()) {
-        image.SetAlpha();
-        unsigned char* coverage = image.GetAlpha();
-        const unsigned char* grey = alpha.GetData();
-        const long pixels = long(image.GetWidth()) * image.GetHeight();
-        for (long i = 0; i < pixels; ++i)
-            coverage[i] = grey[3 * i];
-    }
-    m_picture = wxBitmap(image);
+    if (pair.picture.GetWidth() == pair.picture.GetHeight() && icon_file_scale(dpi) == 1)
+        pair.rescale(256, 256);
+    m_picture = pair.bitmap();
     m_picture.SetScaleFactor(dpi);
 
     wxFileName::SplitPath(item->thumbnail_path(), nullptr, &m_caption, nullptr);

@@ -178,8 +178,9 @@ TEST_F(Previews, FollowsTheDisplayScale)
     host->dpi_window = frame;
     host->levels = chain(4096);
     const char* scale = std::getenv("GDK_SCALE");
-    if (scale && std::strcmp(scale, "2") == 0)
+    if (scale && std::strcmp(scale, "2") == 0) {
         EXPECT_EQ(frame->GetDPIScaleFactor(), 2.0);
+    }
     const int edge = frame->GetDPIScaleFactor() >= 1.5 ? 512 : 256;
     auto* preview = new app::TexturePreview(frame, nullptr, host);
     ASSERT_TRUE(preview->set_texture(wood, nullptr));
@@ -310,7 +311,7 @@ TEST_F(ThumbnailPreviews, AnUnreadableThumbnailKeepsWhatIsShown)
 TEST(PreviewHost, FramesInTheLineColourOfTheMainWindowsStyle)
 {
     const auto host = app::make_app_preview_host(nullptr);
-    for (const wxColour background : {wxColour(240, 240, 240), wxColour(40, 40, 40)}) {
+    for (const wxColour& background : {wxColour(240, 240, 240), wxColour(40, 40, 40)}) {
         wxFrame* main = wxtest::make_frame(wxSize(200, 100));
         main->SetBackgroundColour(background);
         wxTheApp->SetTopWindow(main);
