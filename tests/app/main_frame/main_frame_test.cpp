@@ -165,9 +165,8 @@ TEST_F(MainFrameTest, NothingRenderedShowsBackgroundIconsAndWelcome)
     EXPECT_FALSE(uniform);
     EXPECT_TRUE(holds_icon_colour);
 
-    // Nothing replaces the welcome while there is no status text to show.
-    wxtest::pump(700);
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Welcome to Lumivex!");
+    // The status timer's first tick: before the first pass there is nothing to report.
+    EXPECT_TRUE(wxtest::wait_until([&] { return frame->GetStatusBar()->GetStatusText(0).empty(); }, 2000));
 }
 
 TEST_F(MainFrameTest, ConstructionWiresTimersManagerAndInitialState)
@@ -245,7 +244,7 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
         EXPECT_EQ(bar->IsEnabled(id), !is_pending(id)) << bar->GetLabel(id);
         live_items += bar->IsEnabled(id);
     }
-    EXPECT_EQ(live_items, 2) << "Exit and About";
+    EXPECT_EQ(live_items, 9) << "Exit, About, Undo, Redo, Save Image and the four render modes";
     EXPECT_TRUE(bar->IsEnabled(wxID_EXIT));
     EXPECT_TRUE(bar->IsEnabled(wxID_ABOUT));
 
