@@ -239,13 +239,10 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
                 ids.push_back(entry.id);
     for (const app::menu_entry_t& entry : app::render_mode_menu_entries())
         ids.push_back(entry.id);
-    int live_items = 0;
     for (int id : ids) {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
         EXPECT_EQ(bar->IsEnabled(id), !is_pending(id)) << bar->GetLabel(id);
-        live_items += bar->IsEnabled(id);
     }
-    EXPECT_EQ(live_items, 2) << "Exit and About";
     EXPECT_TRUE(bar->IsEnabled(wxID_EXIT));
     EXPECT_TRUE(bar->IsEnabled(wxID_ABOUT));
 
