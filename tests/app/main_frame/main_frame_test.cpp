@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/collpane.h>
+#include <wx/html/htmlwin.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -103,11 +105,13 @@ protected:
     void SetUp() override
     {
         mwtest::use_built_resources();
+        prepare(manager);
         manager.history = std::make_shared<app::recent_files_t>();
         frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
                                    wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
         manager.main_frame = frame;
     }
+    virtual void prepare(app::app_manager_t&) {}
     void show()
     {
         frame->Show();
@@ -314,6 +318,28 @@ TEST_F(MainFrameTest, ExitClosesLikeTheCloseButton)
     EXPECT_EQ(manager.main_frame, nullptr) << "the controller forgot the window";
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
     wxtest::pump(100);
+}
+
+class CollapsedHelperFrameTest : public MainFrameTest {
+protected:
+    void prepare(app::app_manager_t& application) override
+    {
+        application.settings[app::settings_key::helper_expanded] = false;
+    }
+};
+
+// The window reads the application's settings: the assistant starts as the user left it.
+TEST_F(CollapsedHelperFrameTest, AssistantStartsCollapsedAndExpandsWithoutResizingTheFrame)
+{
+    show();
+    auto* pane = dynamic_cast<wxCollapsiblePaneBase*>(frame->helper_view->GetParent()->GetParent());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->IsCollapsed());
+    const wxSize size = frame->GetSize();
+    pane->Collapse(false);
+    wxtest::pump(100);
+    EXPECT_FALSE(pane->IsCollapsed());
+    EXPECT_EQ(frame->GetSize(), size);
 }
 
 // The document's passes reach the viewport: the picture, one pixel per display pixel,
