@@ -271,6 +271,36 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
     EXPECT_FALSE(frame->helper_input->IsEnabled());
 }
 
+// Every command of the menus, the toolbar and the key filter reaches a handler of the window
+// (one that only pops up a menu or a box, or closes the window, is left out here).
+TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
+{
+    using namespace app::command_id;
+    const std::set<int> modal_or_closing{wxID_ABOUT, wxID_EXIT, change_render_mode, change_quality, change_resolution};
+    std::set<int> ids;
+    for (const app::menu_table_t& menu : app::main_menu_table())
+        for (const app::menu_entry_t& entry : menu.entries)
+            if (entry.kind == app::menu_entry_t::normal)
+                ids.insert(entry.id);
+    for (const app::menu_entry_t& entry : app::render_mode_menu_entries())
+        ids.insert(entry.id);
+    for (const app::toolbar_entry_t& entry : app::main_toolbar_entries())
+        if (entry.kind != app::toolbar_entry_t::separator)
+            ids.insert(entry.id);
+    for (int id : app::key_filter_command_ids())
+        ids.insert(id);
+    for (int i = 0; i < 9; ++i)
+        ids.insert(manager.history->base_id() + i);
+    EXPECT_GE(ids.size(), 55u);
+    for (int id : ids) {
+        if (modal_or_closing.count(id))
+            continue;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        EXPECT_TRUE(frame->GetEventHandler()->SafelyProcessEvent(event)) << "no handler for id " << id;
+    }
+}
+
 TEST_F(MainFrameTest, ChannelToolsToggleTheMaskAndTheirLook)
 {
     show();
