@@ -1,6 +1,8 @@
 #include "app/update_ui/downloads_dialog.h"
 
+#include "app/core/app_manager.h"
 #include "app/core/message_box.h"
+#include "app/update/http_client.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -85,6 +87,17 @@ bool edit_update_settings(wxWindow* parent, plexo::any_map& settings)
         return false;
     write_update_addresses(settings, dialog.addresses());
     return true;
+}
+
+void bind_download_settings(wxWindow* main_window, app_manager_t& app, int command)
+{
+    main_window->Bind(
+        wxEVT_MENU,
+        [main_window, &app](wxCommandEvent&) {
+            if (edit_update_settings(main_window, app.settings) && app.http_client)
+                app.http_client->set_options(update_http_options(app.settings));
+        },
+        command);
 }
 
 } // namespace app

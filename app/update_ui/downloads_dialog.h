@@ -11,6 +11,8 @@ class wxTextCtrl;
 
 namespace app {
 
+class app_manager_t;
+
 class DownloadsDialog : public wxDialog {
 public:
     DownloadsDialog(wxWindow* parent, const update_addresses_t& addresses);
@@ -31,5 +33,10 @@ private:
 // Shows the dialog over `parent` with the values of `settings` and stores them on OK;
 // true when they were stored.
 bool edit_update_settings(wxWindow* parent, plexo::any_map& settings);
+
+// The menu command `command` of `main_window` opens the dialog over it with the program's
+// settings. A new certificate file applies to the shared client's next transfer; new
+// addresses to the check of the next start (one check runs per start).
+void bind_download_settings(wxWindow* main_window, app_manager_t& app, int command);
 
 } // namespace app

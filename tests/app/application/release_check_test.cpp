@@ -7,6 +7,9 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/main_frame/main_frame.h"
+#include "app/main_frame/main_frame_ids.h"
+#include "app/update_ui/downloads_dialog.h"
+#include "app/update/http_client.h"
 #include "app/update/update_test_support.h"
 
 #include "support/wx_test.h"
@@ -16,6 +19,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
 #include <boost/any.hpp>
 
@@ -220,6 +224,46 @@ TEST_F(ReleaseCheckWindow, ClosingTheMainWindowWhileTheListIsOnItsWayShowsNothin
     wxtest::pump(5000); // a modal box here would be ended by the watchdog and fail the test
     EXPECT_EQ(after, 0);
     EXPECT_FALSE(stored());
+}
+
+TEST_F(ReleaseCheckWindow, DownloadSettingsFromTheMenuApplyToTheSharedClient)
+{
+    open_main_window("", "");
+    manager->settings.erase(app::settings_key::release_list_url);
+    manager->settings.erase(app::settings_key::update_ca_file);
+    start();
+    app::bind_download_settings(frame, *manager, app::command_id::download_settings);
+    ASSERT_NE(manager->http_client, nullptr);
+    server.add_file("small.txt", "hello");
+    const auto fetch = [this] {
+        reply_t reply;
+        manager->http_client->get(server.base(), "files/small.txt", [&](int code, const std::string&, const std::string& body) {
+            reply = {code, {}, body};
+        });
+        return reply;
+    };
+    EXPECT_EQ(fetch().code, 60) << "the test server's certificate is trusted only through the setting";
+
+    const std::string list = server.base() + list_path;
+    wxtest::answer_next_modal([&](wxDialog& dialog) {
+        std::vector<wxTextCtrl*> fields;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* text = wxDynamicCast(child, wxTextCtrl))
+                fields.push_back(text);
+        ASSERT_EQ(fields.size(), 3u);
+        fields[0]->SetValue(list);
+        fields[2]->SetValue(server.ca_file());
+        press(dialog, wxID_OK);
+    });
+    wxCommandEvent menu(wxEVT_MENU, app::command_id::download_settings);
+    menu.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(menu);
+
+    EXPECT_EQ(boost::any_cast<std::string>(manager->settings[app::settings_key::release_list_url]), list);
+    EXPECT_EQ(boost::any_cast<std::string>(manager->settings[app::settings_key::update_ca_file]), server.ca_file());
+    const reply_t after_ok = fetch();
+    EXPECT_EQ(after_ok.code, 0);
+    EXPECT_EQ(after_ok.body, "hello");
 }
 
 } // namespace
