@@ -15,10 +15,8 @@
 #include "app/editor/editor.h"
 #include "app/library/library.h"
 #include "app/main_frame/main_frame.h"
-#include "app/main_frame/main_frame_ids.h"
 #include "app/outliner/outliner.h"
 #include "app/outliner/selection_manager.h"
-#include "app/update_ui/downloads_dialog.h"
 #include "app/update_ui/release_check_window.h"
 #include "app/viewport/gl_tester.h"
 #include "app/viewport/gl_util.h"
@@ -191,7 +189,6 @@ bool app_manager_t::on_init()
     // The background checks: the release check first; the standard-library check, once
     // it exists, follows its answer.
     start_release_check_over(main_frame, *this, {});
-    bind_download_settings(main_frame, *this, command_id::download_settings);
 
     main_frame->init(command_line);
 

@@ -89,15 +89,13 @@ bool edit_update_settings(wxWindow* parent, plexo::any_map& settings)
     return true;
 }
 
-void bind_download_settings(wxWindow* main_window, app_manager_t& app, int command)
+bool edit_download_settings(wxWindow* parent, app_manager_t& app)
 {
-    main_window->Bind(
-        wxEVT_MENU,
-        [main_window, &app](wxCommandEvent&) {
-            if (edit_update_settings(main_window, app.settings) && app.http_client)
-                app.http_client->set_options(update_http_options(app.settings));
-        },
-        command);
+    if (!edit_update_settings(parent, app.settings))
+        return false;
+    if (app.http_client)
+        app.http_client->set_options(update_http_options(app.settings));
+    return true;
 }
 
 } // namespace app

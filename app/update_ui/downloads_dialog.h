@@ -34,9 +34,9 @@ private:
 // true when they were stored.
 bool edit_update_settings(wxWindow* parent, plexo::any_map& settings);
 
-// The menu command `command` of `main_window` opens the dialog over it with the program's
-// settings. A new certificate file applies to the shared client's next transfer; new
-// addresses to the check of the next start (one check runs per start).
-void bind_download_settings(wxWindow* main_window, app_manager_t& app, int command);
+// The dialog over `parent` with the program's settings; true when they were stored. A new
+// certificate file applies to the shared client's next transfer, new addresses to the check
+// of the next start (one check runs per start).
+bool edit_download_settings(wxWindow* parent, app_manager_t& app);
 
 } // namespace app

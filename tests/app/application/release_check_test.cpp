@@ -8,7 +8,6 @@
 #include "app/core/app_manager.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_ids.h"
-#include "app/update_ui/downloads_dialog.h"
 #include "app/update/http_client.h"
 #include "app/update/update_test_support.h"
 
@@ -232,7 +231,6 @@ TEST_F(ReleaseCheckWindow, DownloadSettingsFromTheMenuApplyToTheSharedClient)
     manager->settings.erase(app::settings_key::release_list_url);
     manager->settings.erase(app::settings_key::update_ca_file);
     start();
-    app::bind_download_settings(frame, *manager, app::command_id::download_settings);
     ASSERT_NE(manager->http_client, nullptr);
     server.add_file("small.txt", "hello");
     const auto fetch = [this] {

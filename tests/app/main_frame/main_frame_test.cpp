@@ -245,9 +245,10 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
         EXPECT_EQ(bar->IsEnabled(id), !is_pending(id)) << bar->GetLabel(id);
         live_items += bar->IsEnabled(id);
     }
-    EXPECT_EQ(live_items, 2) << "Exit and About";
+    EXPECT_EQ(live_items, 3) << "Exit, About and Download Settings";
     EXPECT_TRUE(bar->IsEnabled(wxID_EXIT));
     EXPECT_TRUE(bar->IsEnabled(wxID_ABOUT));
+    EXPECT_TRUE(bar->IsEnabled(app::command_id::download_settings));
 
     std::map<int, bool> tools;
     for (const app::toolbar_entry_t& entry : app::main_toolbar_entries())
