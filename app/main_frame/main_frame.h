@@ -264,6 +264,8 @@ public:
     void OnCreateHairPatch(wxCommandEvent& event);
     void OnRenderAnimation(wxCommandEvent& event);
     void OnUpdateStdLib(wxCommandEvent& event);
+    // Downloads > Download Settings: where new releases are looked for.
+    void OnDownloadSettings(wxCommandEvent& event);
 
     // ---- Assistant ----
     // Queued by the constructor: the welcome text once the event loop runs.

@@ -248,6 +248,7 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
     }
     EXPECT_TRUE(bar->IsEnabled(wxID_EXIT));
     EXPECT_TRUE(bar->IsEnabled(wxID_ABOUT));
+    EXPECT_TRUE(bar->IsEnabled(app::command_id::download_settings));
 
     std::map<int, bool> tools;
     for (const app::toolbar_entry_t& entry : app::main_toolbar_entries())
@@ -275,7 +276,8 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
 TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
 {
     using namespace app::command_id;
-    const std::set<int> modal_or_closing{wxID_ABOUT, wxID_EXIT, change_render_mode, change_quality, change_resolution};
+    const std::set<int> modal_or_closing{wxID_ABOUT,         wxID_EXIT,         change_render_mode,
+                                         change_quality,     change_resolution, download_settings};
     std::set<int> ids;
     for (const app::menu_table_t& menu : app::main_menu_table())
         for (const app::menu_entry_t& entry : menu.entries)
