@@ -17,6 +17,7 @@
 #include "app/main_frame/main_frame.h"
 #include "app/outliner/outliner.h"
 #include "app/outliner/selection_manager.h"
+#include "app/update_ui/release_check_window.h"
 #include "app/viewport/gl_tester.h"
 #include "app/viewport/gl_util.h"
 
@@ -184,6 +185,10 @@ bool app_manager_t::on_init()
     main_frame->Refresh();
     if (splash)
         splash->Destroy();
+
+    // The background checks: the release check first; the standard-library check, once
+    // it exists, follows its answer.
+    start_release_check_over(main_frame, *this, {});
 
     main_frame->init(command_line);
 

@@ -83,6 +83,7 @@ std::vector<command_binding_t> command_bindings()
         {import_backgrounds, &MainFrame::OnImportBackground},
         {render_animation, &MainFrame::OnRenderAnimation},
         {update_std_lib, &MainFrame::OnUpdateStdLib},
+        {download_settings, &MainFrame::OnDownloadSettings},
         {getting_started, &MainFrame::OnGettingStarted},
         {online_help, &MainFrame::OnOnlineHelp},
         {discussion_forum, &MainFrame::OnDiscussionForum},

@@ -32,6 +32,7 @@ const int import_environments = wxNewId();
 const int import_backgrounds = wxNewId();
 const int render_animation = wxNewId();
 const int update_std_lib = wxNewId();
+const int download_settings = wxNewId();
 const int getting_started = wxNewId();
 const int online_help = wxNewId();
 const int discussion_forum = wxNewId();

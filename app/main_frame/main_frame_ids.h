@@ -41,6 +41,7 @@ extern const int import_backgrounds;
 extern const int render_animation;
 // Downloads, Help
 extern const int update_std_lib;
+extern const int download_settings;
 extern const int getting_started;
 extern const int online_help;
 extern const int discussion_forum;

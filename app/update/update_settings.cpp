@@ -27,16 +27,6 @@ http_options_t update_http_options(const plexo::any_map& settings)
     return options;
 }
 
-update_addresses_t read_update_addresses(const plexo::any_map& settings)
-{
-    return {setting_text(settings, settings_key::release_list_url), setting_text(settings, settings_key::release_page_url),
-            setting_text(settings, settings_key::update_ca_file)};
-}
-
-namespace {
-
-// "https://" and at least a host after it, with nothing that libcurl would take apart
-// differently from a reader of the setting.
 bool is_https_address(const std::string& address)
 {
     if (!boost::algorithm::istarts_with(address, "https://") || address.size() == 8)
@@ -46,6 +36,14 @@ bool is_https_address(const std::string& address)
             return false;
     return address[8] != '/';
 }
+
+update_addresses_t read_update_addresses(const plexo::any_map& settings)
+{
+    return {setting_text(settings, settings_key::release_list_url), setting_text(settings, settings_key::release_page_url),
+            setting_text(settings, settings_key::update_ca_file)};
+}
+
+namespace {
 
 void store(plexo::any_map& settings, const plexo::ustring& key, const std::string& text)
 {

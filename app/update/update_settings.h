@@ -13,6 +13,11 @@ namespace app {
 // The text stored under `key`; empty when the key is absent or holds no text.
 std::string setting_text(const plexo::any_map& settings, const plexo::ustring& key);
 
+// "https://" and at least a host after it, with nothing (blanks, control characters)
+// that libcurl or the desktop's opener would take apart differently from a reader of
+// the setting.
+bool is_https_address(const std::string& address);
+
 // The transfer options for the update servers: the default time-outs and limits, and the
 // certificate bundle of the "update ca file" setting.
 http_options_t update_http_options(const plexo::any_map& settings);

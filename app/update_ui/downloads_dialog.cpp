@@ -1,6 +1,8 @@
 #include "app/update_ui/downloads_dialog.h"
 
+#include "app/core/app_manager.h"
 #include "app/core/message_box.h"
+#include "app/update/http_client.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -84,6 +86,15 @@ bool edit_update_settings(wxWindow* parent, plexo::any_map& settings)
     if (dialog.ShowModal() != wxID_OK)
         return false;
     write_update_addresses(settings, dialog.addresses());
+    return true;
+}
+
+bool edit_download_settings(wxWindow* parent, app_manager_t& app)
+{
+    if (!edit_update_settings(parent, app.settings))
+        return false;
+    if (app.http_client)
+        app.http_client->set_options(update_http_options(app.settings));
     return true;
 }
 

@@ -11,6 +11,8 @@ class wxTextCtrl;
 
 namespace app {
 
+class app_manager_t;
+
 class DownloadsDialog : public wxDialog {
 public:
     DownloadsDialog(wxWindow* parent, const update_addresses_t& addresses);
@@ -31,5 +33,10 @@ private:
 // Shows the dialog over `parent` with the values of `settings` and stores them on OK;
 // true when they were stored.
 bool edit_update_settings(wxWindow* parent, plexo::any_map& settings);
+
+// The dialog over `parent` with the program's settings; true when they were stored. A new
+// certificate file applies to the shared client's next transfer, new addresses to the check
+// of the next start (one check runs per start).
+bool edit_download_settings(wxWindow* parent, app_manager_t& app);
 
 } // namespace app

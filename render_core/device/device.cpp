@@ -4,6 +4,7 @@
 #include "renderer/renderer.h"
 #include "scene/i_scene.h"
 #include "scene/scene.h"
+#include "sys/worker_threads.h"
 
 #include "render_api/ids.h"
 
@@ -61,6 +62,11 @@ device_t::~device_t()
 {
     if (m_rtc_device)
         rtcReleaseDevice(m_rtc_device);
+    // The loader may unload the build (and the threading library with it) as soon as its
+    // device is gone. Workers that cannot be finished because some other thread still holds
+    // the scheduler keep the build loaded instead.
+    if (!sys::finish_worker_threads())
+        sys::keep_module_loaded();
 }
 
 plexo::iptr<VORTA_NS::i_device_t> device_t::create()

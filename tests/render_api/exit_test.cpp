@@ -1,5 +1,7 @@
 // A host that returns from main without releasing the device it got from the loader
-// (the GUI program's exit path) exits normally with its output delivered, for both builds.
+// (the GUI program's exit path) exits normally with its output delivered, for both builds;
+// so does a host that releases the device, which unloads the build and its libraries while
+// the host links no threading library of its own.
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,9 @@ struct outcome_t {
 };
 
 // Runs the child with stdout and stderr into a pipe (so that its stdout is fully buffered).
-outcome_t run_child(const std::string& level)
+outcome_t run_child(const std::string& arguments)
 {
-    const std::string command = std::string("'") + EXIT_CHILD + "' '" + LUMIVEX_BIN_DIR + "' " + level + " 2>&1";
+    const std::string command = std::string("'") + EXIT_CHILD + "' '" + LUMIVEX_BIN_DIR + "' " + arguments + " 2>&1";
     outcome_t r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -54,5 +56,20 @@ TEST_P(ExitWithoutRelease, ExitsNormallyWithItsLastLinePrinted)
 
 // Level 10 loads the SSE2 build, level 11 the AVX build.
 INSTANTIATE_TEST_SUITE_P(Builds, ExitWithoutRelease, ::testing::Values("10", "11"));
+
+class ExitAfterRelease : public ::testing::TestWithParam<const char*> {};
+
+// The render core's worker threads run code of the threading library; unloading it under
+// them crashes the host, at the release or at its exit.
+TEST_P(ExitAfterRelease, UnloadsTheBuildAndExitsNormally)
+{
+    const outcome_t r = run_child(std::string(GetParam()) + " release");
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0)
+                                     << "\n" << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+    EXPECT_EQ(last_line(r.out), "rendered a pass, released the device, the build is unloaded") << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ExitAfterRelease, ::testing::Values("10", "11"));
 
 } // namespace

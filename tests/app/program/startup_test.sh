@@ -290,5 +290,104 @@ if want sample; then
     kill -TERM "$PID"; finish 30
 fi
 
+# --- the release check against a local HTTPS server -------------------------------------------
+# The server's certificate is made here and trusted only through the "update ca file" setting.
+# Sets SERVER_DIR, SERVER_BASE and SERVER_LOG; the server ends with this script.
+start_https_server() {
+    SERVER_DIR="$WORK/$CASE/server"
+    mkdir -p "$SERVER_DIR/files"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 -keyout "$SERVER_DIR/key.pem" -out "$SERVER_DIR/cert.pem" >/dev/null 2>&1 ||
+        { fail "openssl could not make the certificate"; return 1; }
+    SERVER_LOG="$SERVER_DIR/log.txt"
+    : >"$SERVER_LOG"
+    python3 "$LUMIVEX_HTTPS_TEST_SERVER" "$SERVER_DIR/cert.pem" "$SERVER_DIR/key.pem" "$SERVER_DIR/files" \
+        "$SERVER_LOG" "$SERVER_DIR/ports.txt" &
+    SERVER_PID=$!
+    local i
+    for ((i = 0; i < 200; i++)); do [ -f "$SERVER_DIR/ports.txt" ] && break; sleep 0.1; done
+    [ -f "$SERVER_DIR/ports.txt" ] || { fail "the test server did not start"; return 1; }
+    SERVER_BASE="https://127.0.0.1:$(cut -d' ' -f1 "$SERVER_DIR/ports.txt")"
+}
+stop_https_server() { kill "$SERVER_PID" 2>/dev/null; wait "$SERVER_PID" 2>/dev/null; }
+
+# A stand-in xdg-open in $1/bin that records its argument count and arguments in $1/opened.txt.
+make_opener_shim() {
+    mkdir -p "$1/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" > "%s/opened.tmp" && mv "%s/opened.tmp" "%s/opened.txt"\n' "$1" "$1" "$1" >"$1/bin/xdg-open"
+    chmod +x "$1/bin/xdg-open"
+}
+
+settings_file() { echo "$HOME_DIR/Lumivex/Settings/settings.bin"; }
+
+LIST_PATH=/wp/download/updates/release_list.xml
+# A shell that took the page apart would make the file $WORK/made.
+PAGE="https://h.test/lumivex/download?from=\$(touch\${IFS}$WORK/made)"
+if want release_check; then
+    new_home release_check
+    if [ -z "${LUMIVEX_SETTINGS_TOOL:-}" ] || [ -z "${LUMIVEX_HTTPS_TEST_SERVER:-}" ]; then
+        fail "LUMIVEX_SETTINGS_TOOL and LUMIVEX_HTTPS_TEST_SERVER must be set"
+    elif start_https_server; then
+        printf '<release_list><release version="4.13.0"/><release version="4.14.1"/></release_list>\n' \
+            >"$SERVER_DIR/files/release_list.xml"
+        mkdir -p "$HOME_DIR/Lumivex/Settings"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" \
+            "release page url=$PAGE" "update ca file=$SERVER_DIR/cert.pem"
+        SHIM="$WORK/$CASE/shim"
+        make_opener_shim "$SHIM"
+        start PATH="$SHIM/bin:$PATH" --
+        if wait_log_line "Start"; then
+            # The box offers 4.14.1; Return presses its default button, "Download".
+            answer_box "Update Available"
+            check "the server saw one GET of the list" [ "$(cat "$SERVER_LOG")" = "GET $LIST_PATH" ]
+            for ((i = 0; i < 100; i++)); do [ -f "$SHIM/opened.txt" ] && break; sleep 0.1; done
+            check "Download hands xdg-open the release page as its one argument" \
+                [ "$(cat "$SHIM/opened.txt" 2>/dev/null)" = "$(printf '1\n%s' "$PAGE")" ]
+            check "the page went through no shell" [ ! -e "$WORK/made" ]
+            check "the program goes on" kill -0 "$PID"
+            kill -TERM "$PID"
+            finish 30
+            check "\"release update\" stays the program's version after Download" \
+                [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release update")" = "265472" ]
+        else
+            fail "no start"; cat "$OUT"; finish 5
+        fi
+        stop_https_server
+    fi
+fi
+
+# Without the list address nothing connects; without the certificate setting the server's
+# certificate is refused before any request. Either way no box, and the program goes on.
+for variant in no_address untrusted; do
+    want "release_check_$variant" || continue
+    new_home "release_check_$variant"
+    if [ -z "${LUMIVEX_SETTINGS_TOOL:-}" ] || [ -z "${LUMIVEX_HTTPS_TEST_SERVER:-}" ]; then
+        fail "LUMIVEX_SETTINGS_TOOL and LUMIVEX_HTTPS_TEST_SERVER must be set"
+        continue
+    fi
+    start_https_server || continue
+    printf '<release_list><release version="9.0.0"/></release_list>\n' >"$SERVER_DIR/files/release_list.xml"
+    mkdir -p "$HOME_DIR/Lumivex/Settings"
+    if [ "$variant" = no_address ]; then
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "update ca file=$SERVER_DIR/cert.pem" "release page url=$PAGE"
+    else
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" "release page url=$PAGE"
+    fi
+    start --
+    if wait_log_line "Start"; then
+        sleep 5
+        check "no request reached the server" [ ! -s "$SERVER_LOG" ]
+        find_window "Update Available" 1 >/dev/null && fail "a box offered a release"
+        check "the program goes on" kill -0 "$PID"
+        kill -TERM "$PID"
+        finish 30
+        check "nothing stored as \"release update\"" \
+            [ -z "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release update")" ]
+    else
+        fail "no start"; cat "$OUT"; finish 5
+    fi
+    stop_https_server
+done
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

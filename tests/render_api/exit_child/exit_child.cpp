@@ -1,8 +1,10 @@
-// A program that uses the render core the way a careless host does: it gets a device
-// through the loader, builds a scene and a renderer, renders a pass and returns from main
-// without release_device. It must exit normally with everything it printed delivered.
+// A host of the render core that links no threading library of its own: it gets a device
+// through the loader, builds a scene and a renderer and renders a pass. Then it either
+// returns from main without release_device (the way a careless host leaves), or, given
+// "release", drops everything, releases the device so that the loader unloads the build,
+// and returns. Either way it must exit normally with everything it printed delivered.
 //
-//   exit_child <folder of the builds> <capability level>
+//   exit_child <folder of the builds> <capability level> [release]
 
 #include "render_api/loader.h"
 #include "render_api/params.h"
@@ -11,6 +13,8 @@
 #include "scenix/matrix.h"
 #include "scenix/params.h"
 #include "scenix/scenix.h"
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,11 +25,24 @@
 
 namespace sp = scenix::params;
 
+namespace {
+
+bool is_loaded(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
     const std::uint32_t level = std::uint32_t(std::strtoul(argv[2], nullptr, 10));
+    const bool release = argc > 3 && std::string(argv[3]) == "release";
     vorta::detail::set_loader_probes({[level] { return level; }, [] { return std::string(); }});
     auto device = vorta::create_device(argv[1]);
     if (!device)
@@ -65,6 +82,19 @@ int main(int argc, char** argv)
         std::unique_lock lock(mutex);
         if (!done.wait_for(lock, std::chrono::seconds(120), [&] { return rendered; }))
             return 5;
+    }
+    if (release) {
+        // Straight after the pass, while the core's worker threads are still about.
+        renderer.reset();
+        scene.reset();
+        vorta::release_device(device);
+        const std::string build = std::string(argv[1]) + "/" + vorta::build_file_name(level);
+        if (is_loaded(build)) {
+            std::cout << build << " is still loaded after the last release\n";
+            return 6;
+        }
+        std::cout << "rendered a pass, released the device, the build is unloaded\n";
+        return 0;
     }
     // Left in the stream's buffer on purpose: only a normal exit delivers it.
     std::cout << "rendered a pass, leaving without release_device\n";
