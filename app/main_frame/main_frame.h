@@ -7,10 +7,11 @@
 //
 // Members are grouped by concern. Each group's bodies live in their own source file
 // (main_frame.cpp: construction, toolbar and view controls; main_frame_document.cpp: the
-// document and the picture shown until the frame buffer takes over). Members whose
-// behaviour is not built yet have their bodies in main_frame_pending.cpp: there a handler
-// does nothing (its menu item or tool is disabled) and any other member throws
-// std::logic_error, so nothing pretends to work.
+// document as start-up needs it; main_frame_commands.cpp: command entry points and hooks;
+// main_frame_render.cpp: render passes, frame buffer, status line, render modes, quality,
+// resolution, Save Image). Members whose behaviour is not built yet have their bodies in
+// main_frame_pending.cpp: there a handler does nothing (its menu item or tool is disabled)
+// and any other member throws std::logic_error, so nothing pretends to work.
 
 #include "app/commands/command_hub.h"
 #include "app/core/last_pass.h"
@@ -121,8 +122,7 @@ public:
     // The menu command id a shortcut of the application's key filter sends to this window.
     int command_id(key_command command) const;
 
-    // ---- Document and picture, until the project commands and the frame buffer take
-    // over (main_frame_document.cpp) ----
+    // ---- Document, until the project commands take over (main_frame_document.cpp) ----
     // Start-up's last step: opens the project named under "project" or makes a new
     // document, imports the model under "import file" when there is one, and starts
     // rendering.
@@ -133,7 +133,8 @@ public:
     // Imports the model `file` into the document as one asset under the scene root; false
     // (after telling the user) when it cannot be read.
     bool import_model(const boost::filesystem::path& file);
-    // The picture last tone-mapped (rows from the top), which the canvas shows.
+    // The frame buffer's colours (rows from the top), which the canvas shows
+    // (main_frame_render.cpp).
     canvas_picture_t picture() const;
     // Debug views of the renderer's guiding trees and light hierarchy: on keeps the
     // renderer's object, off drops it.

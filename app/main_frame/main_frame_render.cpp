@@ -165,8 +165,11 @@ void MainFrame::tone_map(vorta::i_renderer_t& renderer)
         framebuffer_size[0] = buffer->width;
         framebuffer_size[1] = buffer->height;
         framebuffer.resize(std::size_t(std::max(buffer->width, 0)) * std::size_t(std::max(buffer->height, 0)));
-        tone_map_rgba8(*buffer, reinterpret_cast<std::uint8_t*>(framebuffer.data()), renderer.get_task_group_context());
-        framebuffer_version = buffer->stamp;
+        tbb::task_group_context& context = renderer.get_task_group_context();
+        tone_map_rgba8(*buffer, reinterpret_cast<std::uint8_t*>(framebuffer.data()), context);
+        // A mapping cancelled with the renderer's work is left to be done again.
+        if (!context.is_group_execution_cancelled())
+            framebuffer_version = buffer->stamp;
     }
     update_gl_canvas();
 }
