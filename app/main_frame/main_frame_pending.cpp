@@ -79,7 +79,6 @@ void MainFrame::show_selection_menu(wxMouseEvent&, const vorta::hit_t&, std::set
 }
 
 // ---- Viewport glue and mouse handling ----
-void MainFrame::update_gizmo() { not_built("update_gizmo"); }
 bool MainFrame::is_idle() const { not_built("is_idle"); }
 bool MainFrame::is_panning() const { not_built("is_panning"); }
 bool MainFrame::is_rotating() const { not_built("is_rotating"); }

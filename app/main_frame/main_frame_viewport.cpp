@@ -10,8 +10,12 @@
 
 #include "render_api/i_renderer.h"
 
+#include "scenix/path_node.h"
+
 #include <wx/sizer.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace app {
 
@@ -36,8 +40,8 @@ wxSize MainFrame::get_render_resolution() const
         const auto r = application->renderer->get_resolution();
         return {r[0], r[1]};
     }
-    std::lock_guard lock(picture_mutex);
-    return {tone_mapped.width, tone_mapped.height};
+    std::lock_guard lock(framebuffer_mutex);
+    return {framebuffer_size[0], framebuffer_size[1]};
 }
 
 image_layout_input_t MainFrame::image_layout() const
@@ -67,31 +71,68 @@ wxPoint MainFrame::window_to_image(const wxPoint& position) const
 
 void MainFrame::draw_viewport_frame(const std::function<void(const canvas_frame_t&)>& draw)
 {
-    // The picture is kept as RGB; the canvas takes RGBA.
-    std::vector<std::uint32_t> rgba;
-    canvas_frame_t frame;
-    {
-        std::lock_guard lock(picture_mutex);
-        if (tone_mapped.width <= 0 || tone_mapped.height <= 0)
-            return;
-        const std::size_t count = std::size_t(tone_mapped.width) * std::size_t(tone_mapped.height);
-        rgba.resize(count);
-        auto* out = reinterpret_cast<unsigned char*>(rgba.data());
-        for (std::size_t i = 0; i < count; ++i) {
-            for (int c = 0; c < 3; ++c)
-                out[4 * i + c] = tone_mapped.rgb[3 * i + c];
-            out[4 * i + 3] = 255;
-        }
-        frame.framebuffer_size[0] = tone_mapped.width;
-        frame.framebuffer_size[1] = tone_mapped.height;
-    }
-    frame.framebuffer = rgba.data();
-    frame.channel_flags = channel_flags;
+    // Computed before the locks: the render resolution may read the frame buffer's size.
     const image_layout_input_t layout = image_layout();
+    // Always this order: frame buffer, then selection mask.
+    std::lock_guard frame_lock(framebuffer_mutex);
+    std::lock_guard mask_lock(selection_mask_mutex);
+    canvas_frame_t frame;
+    const std::size_t pixels = std::size_t(std::max(framebuffer_size[0], 0)) * std::size_t(std::max(framebuffer_size[1], 0));
+    if (!framebuffer.empty() && framebuffer.size() >= pixels) {
+        frame.framebuffer = framebuffer.data();
+        frame.framebuffer_size[0] = framebuffer_size[0];
+        frame.framebuffer_size[1] = framebuffer_size[1];
+    }
+    const std::size_t mask_pixels =
+        std::size_t(std::max(selection_mask_size[0], 0)) * std::size_t(std::max(selection_mask_size[1], 0));
+    if (!selection_mask.empty() && selection_mask.size() >= mask_pixels) {
+        frame.selection_mask = selection_mask.data();
+        frame.selection_mask_size[0] = selection_mask_size[0];
+        frame.selection_mask_size[1] = selection_mask_size[1];
+    }
+    // Nothing rendered yet: the canvas keeps the window's background.
+    if (!frame.framebuffer && !application->renderer)
+        return;
+    frame.channel_flags = channel_flags;
     frame.render_resolution[0] = layout.render_width;
     frame.render_resolution[1] = layout.render_height;
     frame.image_rect = image_rect(layout);
     draw(frame);
+}
+
+void MainFrame::update_gizmo()
+{
+    canvas->set_gizmo(nullptr);
+    const auto& selection = application->selection;
+    if (selection.empty())
+        return;
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (const auto& node : selection) {
+        if (!node)
+            continue;
+        const scenix::matrix_t world = node->get_world_matrix();
+        for (int i = 0; i < 3; ++i)
+            sum[i] += world.c[3][i];
+        ++count;
+    }
+    if (!count)
+        return;
+    gizmo = std::make_shared<gizmo_state_t>();
+    for (int i = 0; i < 3; ++i)
+        gizmo->center[i] = float(sum[i] / count);
+    const auto& renderer = application->renderer;
+    if (!renderer)
+        return;
+    const float t = application->get_current_time();
+    double view[16], projection[16];
+    if (!renderer->get_view_matrix(t, view) || !renderer->get_projection_matrix(t, 0.1, 1000, projection))
+        return;
+    const image_rect_t rect = get_image_rect();
+    const int viewport[4] = {rect.x, rect.y, rect.width, rect.height};
+    const float pixel_scale = GetDPIScaleFactor() < 1.5 ? 1.0f : 2.0f;
+    if (gizmo->update_projection(view, projection, viewport, pixel_scale))
+        canvas->set_gizmo(gizmo);
 }
 
 void MainFrame::update_scroll_bars()
