@@ -24,6 +24,9 @@ TipWindow::~TipWindow()
 
 void TipWindow::dismiss()
 {
+    if (closing)
+        return;
+    closing = true;
     if (HasCapture())
         ReleaseMouse();
     // The callback may end the interaction that owns this bubble; take it out first so that
@@ -33,9 +36,11 @@ void TipWindow::dismiss()
     Close();
 }
 
-void TipWindow::OnLeftDown(wxMouseEvent& event)
+void TipWindow::OnDismiss() { dismiss(); }
+
+// Not passed on: the base's own click handler would close the bubble a second time.
+void TipWindow::OnLeftDown(wxMouseEvent&)
 {
-    event.Skip();
     if (on_click)
         on_click();
     dismiss();

@@ -20,12 +20,17 @@ public:
     // Closes the bubble: releases the capture, reports the close, hides and destroys it.
     void dismiss();
 
+protected:
+    // The popup's own dismissal (a click outside, a key) closes through dismiss as well.
+    void OnDismiss() override;
+
 private:
     void OnLeftDown(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
     std::function<void()> on_click;
     std::function<void()> on_close;
+    bool closing = false; // a click both reaches the handler and dismisses the popup
 };
 
 } // namespace app
