@@ -119,7 +119,7 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
     helper_view = parts.assistant.helper_view;
     helper_button = parts.assistant.helper_button;
     helper_input = parts.assistant.helper_input;
-    canvas->set_picture_source([this] { return picture(); });
+    canvas->set_frame_source([this](const auto& draw) { draw_viewport_frame(draw); });
 
     // The welcome text starts with the event loop, not during construction.
     CallAfter(&MainFrame::start_helper_welcome);

@@ -21,6 +21,7 @@
 #include "app/ui/ui_style.h"
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/gl_canvas.h"
+#include "app/viewport/image_layout.h"
 #include "app/viewport/ui_status.h"
 
 #include "render_api/aligned.h"
@@ -236,6 +237,15 @@ public:
     void capture_mouse();
     void end_interaction();
     wxPoint window_to_image(const wxPoint& position) const;
+    // What places the image in the canvas now: fit setting, render resolution, canvas size
+    // in GL pixels, the scroll bars.
+    image_layout_input_t image_layout() const;
+    // Image rectangle in the canvas, GL window pixels (y from the bottom).
+    image_rect_t get_image_rect() const;
+    // The render resolution (the picture's size while no renderer exists).
+    wxSize get_render_resolution() const;
+    // The canvas's frame source: calls draw with the current image while it is guarded.
+    void draw_viewport_frame(const std::function<void(const canvas_frame_t&)>& draw);
     bool is_mouse_over_image() const;
     void pick_focus_point();
     void pick_focus_at_pointer();

@@ -79,19 +79,14 @@ void MainFrame::show_selection_menu(wxMouseEvent&, const vorta::hit_t&, std::set
 }
 
 // ---- Viewport glue and mouse handling ----
-void MainFrame::update_gizmo() { not_built("update_gizmo"); }
-// Called on every resize; the scroll bars keep their first layout until they follow the image.
-void MainFrame::update_scroll_bars() {}
 bool MainFrame::is_idle() const { not_built("is_idle"); }
 bool MainFrame::is_panning() const { not_built("is_panning"); }
 bool MainFrame::is_rotating() const { not_built("is_rotating"); }
 void MainFrame::capture_mouse() { not_built("capture_mouse"); }
 void MainFrame::end_interaction() { not_built("end_interaction"); }
-wxPoint MainFrame::window_to_image(const wxPoint&) const { not_built("window_to_image"); }
 bool MainFrame::is_mouse_over_image() const { not_built("is_mouse_over_image"); }
 void MainFrame::pick_focus_point() { not_built("pick_focus_point"); }
 void MainFrame::pick_focus_at_pointer() { not_built("pick_focus_at_pointer"); }
-void MainFrame::move_tip_window() { not_built("move_tip_window"); }
 vorta::math::vec<float, 2> MainFrame::mouse_to_film(const wxMouseEvent&) { not_built("mouse_to_film"); }
 void MainFrame::OnSelectionTimer(wxTimerEvent&) {}
 void MainFrame::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}

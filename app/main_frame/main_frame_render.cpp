@@ -26,6 +26,7 @@
 #include "scenix/params.h"
 
 #include <wx/statusbr.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <optional>
@@ -210,6 +211,12 @@ void MainFrame::refresh_selection_mask(vorta::i_renderer_t* renderer)
         }
         mask_dirty = false;
     }
+    // The gizmo follows the selection and the camera; it is GL and window work, so the
+    // render thread leaves it to the GUI thread.
+    if (wxThread::IsMain())
+        update_gizmo();
+    else
+        CallAfter([this] { update_gizmo(); });
     update_gl_canvas();
 }
 

@@ -29,6 +29,8 @@ public:
 
     int thumb_start() const { return start; }
     int thumb_end() const { return end; }
+    // The range last given to SetThumb.
+    int thumb_range() const { return range; }
     wxRect thumb_rect() const;
 
     // Paints the whole bar on dc at the client size (the paint handler passes its buffered

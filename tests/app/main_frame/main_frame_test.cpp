@@ -388,6 +388,9 @@ TEST_F(MainFrameTest, RunningDocumentShowsItsPictureCentredInTheCanvas)
     manager.set_document_params(
         {{dk::renderer, plexo::any_map{{sp::_type_, vp::_albedo_renderer_}, {vp::_resolution_, vec2i(200, 100)}}}});
     manager.renderer->unlock({}, true);
+    // What the resolution command's after-command hook does: the 1024 x 768 start needed
+    // scroll bars, 200 x 100 does not.
+    frame->update_scroll_bars();
     ASSERT_TRUE(wxtest::wait_until([&] { return frame->picture().width == 200; }, 30000));
     wxtest::pump(300);
     manager.renderer->pause();
