@@ -11,6 +11,10 @@
 
 #include "scenix/commands.h"
 
+#include "plexo/any_compare.h"
+
+#include <stdexcept>
+
 #include <functional>
 
 namespace app {
@@ -171,13 +175,32 @@ bool EditorPage::edit_node_param(edit_gesture_t& gesture, const scenix::path_nod
     if (!graph || !node)
         return false;
     const scenix::map_ptr current = node->get_local_params();
-    plexo::any_map values = current ? current->get() : plexo::any_map();
-    values[name] = value;
-    const scenix::map_ptr next = graph->make_params(std::move(values));
+    scenix::map_ptr next = current;
+    // The local map may lack what the node itself holds: writing the value in force again
+    // is no change.
+    if (!holds_value(node->get_params(), name, value)) {
+        plexo::any_map values = current ? current->get() : plexo::any_map();
+        values[name] = value;
+        next = graph->make_params(std::move(values));
+    }
     const command_maker_t make = [&](const scenix::map_ptr& from, const scenix::map_ptr& to) {
         return scenix::create_node_params_command(graph, scenix::node_params_command_node, node, from, to);
     };
     return run_gesture_step(gesture, current, next, final, make, live_flags, final_flags);
+}
+
+bool EditorPage::holds_value(const scenix::map_ptr& map, const plexo::ustring& name, const boost::any& value)
+{
+    if (!map)
+        return false;
+    const auto it = map->get().find(name);
+    if (it == map->get().end())
+        return false;
+    try {
+        return !plexo::any_compare(it->second, value) && !plexo::any_compare(value, it->second);
+    } catch (const std::runtime_error&) {
+        return false; // values that cannot be ordered count as different
+    }
 }
 
 std::shared_ptr<FloatParam> EditorPage::add_float_param(MaterialFace* face, param_rows_t& rows, wxWindow* parent,

@@ -92,6 +92,9 @@ public:
     bool edit_node_param(edit_gesture_t& gesture, const scenix::path_node_ptr& node, const plexo::ustring& name,
                          const boost::any& value, bool final, int live_flags, int final_flags);
 
+    // Whether `map` holds `value` under `name` (compared as values).
+    static bool holds_value(const scenix::map_ptr& map, const plexo::ustring& name, const boost::any& value);
+
     // Row factories: each row goes into `rows` under its parameter name, replacing (and
     // releasing) one made before under that name.
     std::shared_ptr<FloatParam> add_float_param(MaterialFace* face, param_rows_t& rows, wxWindow* parent,
