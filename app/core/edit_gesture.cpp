@@ -36,16 +36,15 @@ gesture_step_t edit_gesture_t::refused()
 
 gesture_step_t edit_gesture_t::final(const scenix::map_ptr& current, const scenix::map_ptr& next)
 {
+    // A lone final (no live step before it) compares with the object as it is now, never with
+    // what an earlier gesture left behind.
     if (!m_dragging) {
-        m_start = current;
-        m_last = next;
         if (next == current)
             return {};
         return step(gesture_step_t::action_t::execute_and_record, current, next);
     }
     m_dragging = false;
     const scenix::map_ptr start = m_start;
-    m_last = next;
     if (next == start) {
         // Back where it began: nothing to record, but the scene must hold `next` again.
         if (current == next)

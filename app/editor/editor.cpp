@@ -14,9 +14,12 @@ namespace app {
 const std::vector<Editor::tab_t>& Editor::tabs()
 {
     static const std::vector<tab_t> table{
-        {"LibraryMaterials", wxTRANSLATE("Material")},       {"LibraryEnvironments", wxTRANSLATE("Environment")},
-        {"LibraryBackgrounds", wxTRANSLATE("Background")},   {"EditorCamera", wxTRANSLATE("Camera")},
-        {"EditorScene", wxTRANSLATE("Scene")},               {"EditorRenderer", wxTRANSLATE("Renderer")},
+        {"LibraryMaterials", wxTRANSLATE("Material")},
+        {"LibraryEnvironments", wxTRANSLATE("Environment")},
+        {"LibraryBackgrounds", wxTRANSLATE("Background")},
+        {"EditorCamera", wxTRANSLATE("Camera")},
+        {"EditorScene", wxTRANSLATE("Scene")},
+        {"EditorRenderer", wxTRANSLATE("Renderer")},
     };
     return table;
 }
