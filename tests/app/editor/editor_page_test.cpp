@@ -12,65 +12,7 @@
 namespace {
 
 using edtest::sp::_fov_;
-
-// A page of two rows: the camera's field of view and the sphere's front base colour,
-// with the flags of the camera and material pages.
-class test_page_t : public app::EditorPage {
-public:
-    test_page_t(wxWindow* parent, edtest::test_document_t& doc) : EditorPage(parent, &doc.manager), doc(doc)
-    {
-        grid = new wxGridBagSizer();
-        SetSizer(grid);
-        fov = add_float_param(nullptr, rows, this, grid, 0, _fov_, "Field of View", false, 1, 170, 1, 170);
-        colour = add_color_param(nullptr, rows, this, grid, 1, edtest::sp::_basecolor_, "Base Color", false);
-        grid->AddGrowableCol(1);
-        update_page();
-    }
-
-    bool FloatParamChanged(app::MaterialFace* face, const plexo::ustring& name, float value, bool final) override
-    {
-        faces.push_back(face);
-        return edit_node_param(gesture, doc.camera, name, value, final, 0x31, 0x1233);
-    }
-
-    bool ColorParamChanged(app::MaterialFace*, const plexo::ustring& name, const app::colour3& value,
-                           bool final) override
-    {
-        const scenix::map_ptr current = doc.sphere->get_local_material();
-        scenix::map_ptr next = current;
-        const auto in_force = boost::any_cast<plexo::any_map>(doc.sphere->get_material()->get().at(edtest::sp::_front_));
-        if (!holds_value(doc.graph->make_params(in_force), name, value)) {
-            plexo::any_map values = current ? current->get() : plexo::any_map();
-            plexo::any_map front;
-            if (const auto it = values.find(edtest::sp::_front_); it != values.end())
-                front = boost::any_cast<plexo::any_map>(it->second);
-            front[name] = value;
-            values[edtest::sp::_front_] = front;
-            next = get_scene()->make_params(values);
-        }
-        const command_maker_t make = [&](const scenix::map_ptr& from, const scenix::map_ptr& to) {
-            return scenix::create_node_params_command(get_scene(), scenix::node_params_command_material, doc.sphere,
-                                                      from, to);
-        };
-        return run_gesture_step(colour_gesture, current, next, final, make, 0x21, 0x1223);
-    }
-
-    void update_page() override
-    {
-        fov->SetValue(doc.fov());
-        const auto front = boost::any_cast<plexo::any_map>(doc.sphere->get_material()->get().at(edtest::sp::_front_));
-        colour->SetValue(boost::any_cast<app::colour3>(front.at(edtest::sp::_basecolor_)));
-    }
-
-    edtest::test_document_t& doc;
-    wxGridBagSizer* grid;
-    app::param_rows_t rows;
-    std::shared_ptr<app::FloatParam> fov;
-    std::shared_ptr<app::ColorParam> colour;
-    app::edit_gesture_t gesture;
-    app::edit_gesture_t colour_gesture;
-    std::vector<app::MaterialFace*> faces;
-};
+using edtest::test_page_t;
 
 class EditorPageTest : public testing::Test {
 protected:
@@ -78,7 +20,7 @@ protected:
     {
         app::set_resource_folders({"res"});
         host = new edtest::test_host_t();
-        page = new test_page_t(host, doc);
+        page = new test_page_t(host, &doc.manager, doc.camera, doc.sphere);
         host->SetSizer(new wxBoxSizer(wxVERTICAL));
         host->GetSizer()->Add(page, 1, wxEXPAND);
         host->Show();

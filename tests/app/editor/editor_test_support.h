@@ -7,7 +7,10 @@
 #include "app/commands/i_command.h"
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
+#include "app/editor/color_param.h"
 #include "app/editor/editor_host.h"
+#include "app/editor/editor_page.h"
+#include "app/editor/float_param.h"
 #include "support/wx_test.h"
 
 #include "scenix/commands.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 
 #include <memory>
 #include <vector>
@@ -120,5 +124,66 @@ inline bool same_map(const scenix::map_ptr& a, const scenix::map_ptr& b)
         return a == b;
     return !plexo::any_map_less(a->get(), b->get()) && !plexo::any_map_less(b->get(), a->get());
 }
+
+// A page of two rows: the camera's field of view and the sphere's front base colour,
+// with the flags of the camera and material pages.
+class test_page_t : public app::EditorPage {
+public:
+    test_page_t(wxWindow* parent, app::app_manager_t* app, scenix::path_node_ptr camera, scenix::path_node_ptr sphere)
+        : EditorPage(parent, app), camera(std::move(camera)), sphere(std::move(sphere))
+    {
+        grid = new wxGridBagSizer();
+        SetSizer(grid);
+        fov = add_float_param(nullptr, rows, this, grid, 0, sp::_fov_, "Field of View", false, 1, 170, 1, 170);
+        colour = add_color_param(nullptr, rows, this, grid, 1, sp::_basecolor_, "Base Color", false);
+        grid->AddGrowableCol(1);
+        update_page();
+    }
+
+    bool FloatParamChanged(app::MaterialFace* face, const plexo::ustring& name, float value, bool final) override
+    {
+        faces.push_back(face);
+        return edit_node_param(gesture, camera, name, value, final, 0x31, 0x1233);
+    }
+
+    bool ColorParamChanged(app::MaterialFace*, const plexo::ustring& name, const app::colour3& value,
+                           bool final) override
+    {
+        const scenix::map_ptr current = sphere->get_local_material();
+        scenix::map_ptr next = current;
+        const auto in_force = boost::any_cast<plexo::any_map>(sphere->get_material()->get().at(sp::_front_));
+        if (!holds_value(get_scene()->make_params(in_force), name, value)) {
+            plexo::any_map values = current ? current->get() : plexo::any_map();
+            plexo::any_map front;
+            if (const auto it = values.find(sp::_front_); it != values.end())
+                front = boost::any_cast<plexo::any_map>(it->second);
+            front[name] = value;
+            values[sp::_front_] = front;
+            next = get_scene()->make_params(values);
+        }
+        const command_maker_t make = [&](const scenix::map_ptr& from, const scenix::map_ptr& to) {
+            return scenix::create_node_params_command(get_scene(), scenix::node_params_command_material, sphere,
+                                                      from, to);
+        };
+        return run_gesture_step(colour_gesture, current, next, final, make, 0x21, 0x1223);
+    }
+
+    void update_page() override
+    {
+        fov->SetValue(scenix::get(camera->get_params(), sp::_fov_, 0.0f, -1.0f));
+        const auto front = boost::any_cast<plexo::any_map>(sphere->get_material()->get().at(sp::_front_));
+        colour->SetValue(boost::any_cast<app::colour3>(front.at(sp::_basecolor_)));
+    }
+
+    scenix::path_node_ptr camera;
+    scenix::path_node_ptr sphere;
+    wxGridBagSizer* grid;
+    app::param_rows_t rows;
+    std::shared_ptr<app::FloatParam> fov;
+    std::shared_ptr<app::ColorParam> colour;
+    app::edit_gesture_t gesture;
+    app::edit_gesture_t colour_gesture;
+    std::vector<app::MaterialFace*> faces;
+};
 
 } // namespace edtest
