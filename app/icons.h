@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 18> icon_entries{{
+inline constexpr std::array<icon_entry_t, 24> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -36,6 +36,13 @@ inline constexpr std::array<icon_entry_t, 18> icon_entries{{
     {"GreenChannel", 32, 32},
     {"BlueChannel", 32, 32},
     {"AlphaChannel", 32, 32},
+    // The Editor's tabs.
+    {"LibraryMaterials", 16, 16},
+    {"LibraryEnvironments", 16, 16},
+    {"LibraryBackgrounds", 16, 16},
+    {"EditorCamera", 16, 16},
+    {"EditorScene", 16, 16},
+    {"EditorRenderer", 16, 16},
 }};
 
 } // namespace app

@@ -10,30 +10,29 @@
 
 namespace app {
 
-ColorParam::ColorParam(wxWindow* parent, const picker_style_t& style, wxGridBagSizer* grid, int row,
-                       const wxString& label, std::function<void(const colour3&, bool)> changed,
+ColorParam::ColorParam(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* grid, int row,
+                       const wxString& label, std::function<bool(colour3, bool)> changed,
                        std::function<void()> button_callback, std::function<void(bool)> hover, int columns,
                        bool has_button)
-    : grid(grid), label(label), on_changed(std::move(changed)), on_button(std::move(button_callback)),
-      on_hover(std::move(hover))
+    : Param(parent, style, grid, columns, row), grid(grid), label(label), on_changed(std::move(changed)),
+      on_button(std::move(button_callback)), on_hover(std::move(hover))
 {
-    const int border = style.row_border;
     grid->Add(40, -1, wxGBPosition(row, 0), wxDefaultSpan, wxALL | wxEXPAND, border);
     swatch_panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     swatch_panel->SetBackgroundColour(wxColour(255, 255, 255));
     grid->Add(swatch_panel, wxGBPosition(row, 1), wxDefaultSpan, wxALL | wxEXPAND, border);
     if (has_button) {
-        button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, style.button_size, 0, wxDefaultValidator, "button");
+        button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
         extra_window = button;
         button->Bind(wxEVT_MOTION, &ColorParam::OnButtonMotion, this);
         button->Bind(wxEVT_LEAVE_WINDOW, &ColorParam::OnButtonLeave, this);
     } else if (columns == 3) {
         // Keeps the third column as wide as in rows with a button.
-        extra_window = new wxPanel(parent, wxID_ANY, wxDefaultPosition, style.button_size, wxTAB_TRAVERSAL, "panel");
+        extra_window = new wxPanel(parent, wxID_ANY, wxDefaultPosition, button_size, wxTAB_TRAVERSAL, "panel");
     }
     if (extra_window)
         grid->Add(extra_window, wxGBPosition(row, 2), wxDefaultSpan, wxALL | wxEXPAND, border);
-    popup = new RGBCtrl(swatch_panel, style, [this](const colour3& c) { OnColourPicked(c); },
+    popup = new RGBCtrl(swatch_panel, picker_style_of(style), [this](const colour3& c) { OnColourPicked(c); },
                         [this](bool active) { OnPopupActivate(active); });
     popup->on_hidden = [this] { FinishOpening(); };
     if (button)

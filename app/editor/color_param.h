@@ -7,6 +7,7 @@
 // the row's colour once as the final change.
 
 #include "app/core/hsv.h"
+#include "app/editor/param.h"
 #include "app/widgets/picker_style.h"
 #include "app/widgets/rgb_ctrl.h"
 
@@ -19,22 +20,18 @@
 
 namespace app {
 
-
-class ColorParam {
+class ColorParam : public Param {
 public:
-    ColorParam(wxWindow* parent, const picker_style_t& style, wxGridBagSizer* grid, int row, const wxString& label,
-               std::function<void(const colour3&, bool)> on_changed, std::function<void()> on_button,
+    ColorParam(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* grid, int row, const wxString& label,
+               std::function<bool(colour3, bool)> on_changed, std::function<void()> on_button,
                std::function<void(bool)> on_hover, int columns, bool has_button);
     // The windows belong to their parents and may outlive the row: they are cut off
     // from it here.
-    virtual ~ColorParam();
+    ~ColorParam() override;
 
     // Shows a colour; reports nothing.
     void SetValue(const colour3& c);
-    virtual bool Show(bool show);
-    virtual void Enable() {}
-    virtual void Disable() {}
-    virtual void SetToolTip(const wxString&) {}
+    bool Show(bool show) override;
     void SetButtonColour(const wxColour& colour);
     void SetButtonLabel(const wxString& text);
 
@@ -65,7 +62,7 @@ private:
     wxString label;
     colour3 value{1.0f, 1.0f, 1.0f};
     bool open = false; // between the swatch click and the popup's closing
-    std::function<void(const colour3&, bool)> on_changed;
+    std::function<bool(colour3, bool)> on_changed;
     std::function<void()> on_button;
     std::function<void(bool)> on_hover;
 };

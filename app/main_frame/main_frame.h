@@ -18,6 +18,7 @@
 #include "app/main_frame/main_window_layout.h"
 #include "app/main_frame/save_image.h"
 #include "app/main_frame/view_controls.h"
+#include "app/editor/editor_host.h"
 #include "app/ui/ui_style.h"
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/gl_canvas.h"
@@ -83,7 +84,7 @@ enum class key_command;
 // the main window by the render thread; id 0.
 wxDECLARE_EVENT(EVT_RENDERING_DONE, wxCommandEvent);
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, public editor_host_t {
 public:
     // Made hidden; start-up sets the icon, places and shows it. `fsaa_samples` is the
     // viewport's multisample count found by the OpenGL test.
@@ -149,11 +150,13 @@ public:
     // Runs the command through the command manager and records it as one undo step. Each
     // entry point returns whether the command ran: false when the long-render question
     // refused it, and then nothing was executed, recorded or locked.
-    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command);
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) override;
     // Runs without recording (the live steps of a gesture).
-    bool execute_command(const plexo::iptr<command::i_command_t>& command);
+    bool execute_command(const plexo::iptr<command::i_command_t>& command) override;
     // Records a command that already ran (the end of a gesture): no hooks, no question.
-    void record_command(const plexo::iptr<command::i_command_t>& command);
+    void record_command(const plexo::iptr<command::i_command_t>& command) override;
+    // The look the Editor's pages copy.
+    const ui_style_t& editor_style() const override { return style; }
     // The command manager's before-any and after-any hooks (every execute, undo and redo).
     void on_command_starting(const plexo::iptr<command::i_command_t>& command,
                              const plexo::iptr<plexo::i_context_t>& context);

@@ -70,7 +70,7 @@ public:
     void refresh_editor_now() override
     {
         if (frame.application->editor)
-            static_cast<wxWindow*>(frame.application->editor)->Refresh();
+            frame.application->editor->update_controls();
     }
     void update_selection_manager_controls() override { frame.update_selection_manager_controls(); }
     void update_outliner_controls() override { frame.update_outliner_controls(); }

@@ -238,7 +238,15 @@ void MainFrame::update_gl_canvas()
 }
 
 // The side windows show the document's state again; their pages re-read it when they exist.
-void MainFrame::update_editor_controls() { queue_refresh(this, application->editor); }
+// The pages re-read the document once the command that changed it has returned.
+void MainFrame::update_editor_controls()
+{
+    if (application->editor)
+        CallAfter([this] {
+            if (application->editor)
+                application->editor->update_controls();
+        });
+}
 void MainFrame::update_outliner_controls() { queue_refresh(this, application->outliner); }
 void MainFrame::update_selection_manager_controls()
 {

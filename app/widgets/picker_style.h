@@ -4,6 +4,8 @@
 // the slider appearance, the row border and the button size, the values the page's other
 // rows use.
 
+#include "app/ui/ui_style.h"
+
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
@@ -18,5 +20,9 @@ struct picker_style_t {
     int row_border = 2;
     wxSize button_size{24, 24};
 };
+
+// What the picker takes of the program's look: the field width, the slider thumb's shape,
+// size and colour, the track colour, the row border and the button size.
+picker_style_t picker_style_of(const ui_style_t& style);
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/core/colour_bytes.h"
 #include "app/core/resource_folders.h"
+#include "app/ui/ui_style.h"
 #include "app/widgets/color_wheel_panel.h"
 #include "app/widgets/rgb_ctrl.h"
 #include "support/wx_test.h"
@@ -40,8 +41,12 @@ protected:
         frame = wxtest::make_frame(wxSize(300, 80), pos);
         grid = new wxGridBagSizer();
         row = std::make_unique<app::ColorParam>(
-            frame, app::picker_style_t{}, grid, 0, "Base Color",
-            [this](const colour3& c, bool final) { reports.push_back({c, final}); }, [] {}, [](bool) {}, 3, has_button);
+            frame, app::derive_ui_style(frame), grid, 0, "Base Color",
+            [this](colour3 c, bool final) {
+                reports.push_back({c, final});
+                return true;
+            },
+            [] {}, [](bool) {}, 3, has_button);
         grid->AddGrowableCol(1);
         frame->SetSizer(grid);
         frame->Layout();

@@ -1,0 +1,101 @@
+#include "app/editor/editor.h"
+
+#include "app/core/app_manager.h"
+#include "app/editor/editor_host.h"
+#include "app/editor/editor_page.h"
+#include "app/ui/icon_bitmap.h"
+#include "app/ui/ui_style.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+namespace app {
+
+const std::vector<Editor::tab_t>& Editor::tabs()
+{
+    static const std::vector<tab_t> table{
+        {"LibraryMaterials", wxTRANSLATE("Material")},
+        {"LibraryEnvironments", wxTRANSLATE("Environment")},
+        {"LibraryBackgrounds", wxTRANSLATE("Background")},
+        {"EditorCamera", wxTRANSLATE("Camera")},
+        {"EditorScene", wxTRANSLATE("Scene")},
+        {"EditorRenderer", wxTRANSLATE("Renderer")},
+    };
+    return table;
+}
+
+Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, const wxPoint& position,
+               const wxSize& size, long style)
+    : wxFrame(parent, wxID_ANY, title, position, size, style, "frame"), app(app)
+{
+    editor_host_t* const host = find_editor_host(parent);
+    const wxColour icon_colour = (host ? host->editor_style() : derive_ui_style(this)).icon_colour;
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    SetSizer(sizer);
+    notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+    sizer->Add(notebook, 1, wxEXPAND, 0);
+
+    // The material, environment, background, camera, scene and renderer pages are the base
+    // page until each has its rows.
+    for (std::size_t i = 0; i < tabs().size(); ++i) {
+        auto* page = new EditorPage(notebook, app);
+        pages.push_back(page);
+        wxBitmap icon;
+        load_icon_bitmap(this, icon, tabs()[i].icon, wxSize(16, 16), icon_colour);
+        notebook->AddPage(page, wxEmptyString, i == 0, icon);
+        notebook->SetPageToolTip(i, wxGetTranslation(tabs()[i].tooltip));
+    }
+    notebook->ChangeSelection(0);
+    Layout();
+
+    Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &Editor::OnPageChanging, this);
+    Bind(wxEVT_CLOSE_WINDOW, &Editor::OnClose, this);
+}
+
+void Editor::update_controls()
+{
+    struct updating_t {
+        bool& flag;
+        explicit updating_t(bool& f) : flag(f) { flag = true; }
+        ~updating_t() { flag = false; }
+    } guard(updating);
+    for (EditorPage* page : pages)
+        page->update_controls();
+}
+
+bool Editor::try_modify_camera(wxWindow*)
+{
+    return !(app && (app->is_current_sensor_imported() || app->is_current_sensor_locked()));
+}
+
+void Editor::OnPageChanging(wxAuiNotebookEvent& event)
+{
+    if (updating)
+        event.Veto();
+    else
+        event.Allow();
+}
+
+wxWindow* Editor::main_window()
+{
+    if (auto* host = dynamic_cast<wxWindow*>(find_editor_host(GetParent())))
+        return host;
+    return app && app->main_frame ? GetParent() : nullptr;
+}
+
+// Closing the Editor is closing the program: the main window asks about unsaved changes
+// and shuts down, or keeps everything open.
+void Editor::OnClose(wxCloseEvent&)
+{
+    wxWindow* const main = main_window();
+    if (!main)
+        return;
+    auto* request = new wxCloseEvent(wxEVT_CLOSE_WINDOW, 0);
+    request->SetCanVeto(true);
+    request->SetEventObject(main);
+    main->GetEventHandler()->QueueEvent(request);
+}
+
+} // namespace app

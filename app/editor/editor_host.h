@@ -1,0 +1,34 @@
+#pragma once
+
+// What the editor needs of the window that owns the document's commands (the main
+// window): the three ways to hand it a command and the look every page copies. The
+// editor finds it among its ancestors, so a page, a row or the Editor itself never names
+// the main window's class.
+
+#include "app/ui/ui_style.h"
+
+#include "undo/interfaces.h"
+
+class wxWindow;
+
+namespace app {
+
+struct editor_host_t {
+    virtual ~editor_host_t() = default;
+
+    // Executed, not recorded; false when it did not run (the user declined to restart a
+    // long render).
+    virtual bool execute_command(const plexo::iptr<command::i_command_t>& command) = 0;
+    // Recorded for undo as it stands: it was already applied.
+    virtual void record_command(const plexo::iptr<command::i_command_t>& command) = 0;
+    // Executed and recorded as one undo step; false when it did not run.
+    virtual bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) = 0;
+
+    virtual const ui_style_t& editor_style() const = 0;
+};
+
+// The nearest window from `window` up its parents that is an editor host; null when there
+// is none.
+editor_host_t* find_editor_host(wxWindow* window);
+
+} // namespace app
