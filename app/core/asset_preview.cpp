@@ -174,9 +174,10 @@ void render_asset_preview(const plexo::iptr<scenix::i_scenix_t>& graph, const pl
                                     {p::_image_, scenix::make_image_texture(preview_background, vec3f(1.0f, 1.0f, 1.0f), {})}};
     graph->set_params(graph->make_params({{p::_background_, background}}));
 
+    // The graph's current camera is named by the camera's transform, as in every document.
     const auto found = scenix::find_camera_by_name(graph, "Perspective");
-    if (found.second)
-        graph->set_current_camera_path(found.second->get_path());
+    if (found.first)
+        graph->set_current_camera_path(found.first->get_path());
 
     const auto scene = device->create_scene(graph);
     if (!scene)
