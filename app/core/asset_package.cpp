@@ -202,7 +202,12 @@ void make_asset_package(app_manager_t& app, const fs::path& description, const c
     plan.folder = description.parent_path() / name;
     plan.zip = description.parent_path() / (name + ".zip");
     remove_package_output(plan);
-    fs::create_directories(plan.folder);
+    boost::system::error_code ec;
+    fs::create_directories(plan.folder, ec);
+    if (ec) {
+        message_box(_("Cannot create directory: ") + wxString::FromUTF8(plan.folder.string()), _("Error"), message_style);
+        return;
+    }
 
     const bool cancelled = run(_("Making Package").utf8_string(), _("Initializing").utf8_string(), [&](job_progress_t& dialog) {
         try {
