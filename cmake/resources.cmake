@@ -4,6 +4,8 @@
 #
 #   images/splash-0.jpg ... splash-7.jpg   start-up splash pictures
 #   images/default_env.hdr                 sky that a model import gives an open scene
+#   images/preview_env2.hdr                light of asset thumbnails
+#   images/preview_bkg1.png                backdrop of asset thumbnails
 #   docs/GettingStarted.md                 welcome text of the assistant pane
 #   samples/sample_scene.obj, .mtl         sample model with an emissive panel
 #   icons/lumivex.ico                      window icon; the folder marks the resource folder
@@ -22,6 +24,8 @@ endfunction()
 
 lumivex_resource_generator(make_splash_images gilext)
 lumivex_resource_generator(make_default_env gilext)
+lumivex_resource_generator(make_asset_preview_env gilext)
+lumivex_resource_generator(make_preview_background gilext)
 lumivex_resource_generator(make_sample_model)
 lumivex_resource_generator(make_icons)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
@@ -45,6 +49,15 @@ set(default_env ${LUMIVEX_RES_DIR}/images/default_env.hdr)
 add_custom_command(OUTPUT ${default_env}
   COMMAND make_default_env ${default_env} DEPENDS make_default_env
   COMMENT "Drawing the default environment images/default_env.hdr")
+
+set(asset_preview_env ${LUMIVEX_RES_DIR}/images/preview_env2.hdr)
+add_custom_command(OUTPUT ${asset_preview_env}
+  COMMAND make_asset_preview_env ${asset_preview_env} DEPENDS make_asset_preview_env
+  COMMENT "Drawing the light of asset thumbnails images/preview_env2.hdr")
+set(preview_background ${LUMIVEX_RES_DIR}/images/preview_bkg1.png)
+add_custom_command(OUTPUT ${preview_background}
+  COMMAND make_preview_background ${preview_background} DEPENDS make_preview_background
+  COMMENT "Drawing the backdrop of asset thumbnails images/preview_bkg1.png")
 
 set(sample_model ${LUMIVEX_RES_DIR}/samples/sample_scene.obj ${LUMIVEX_RES_DIR}/samples/sample_scene.mtl)
 add_custom_command(OUTPUT ${sample_model}
@@ -76,5 +89,5 @@ add_custom_command(OUTPUT ${getting_started}
   COMMENT "Placing docs/GettingStarted.md")
 
 add_custom_target(lumivex_resources ALL
-  DEPENDS ${splash_images} ${default_env} ${sample_model} ${program_icon} ${interface_icons} ${hue_wheel}
+  DEPENDS ${splash_images} ${default_env} ${asset_preview_env} ${preview_background} ${sample_model} ${program_icon} ${interface_icons} ${hue_wheel}
           ${getting_started})

@@ -22,12 +22,16 @@
 #include "plexo/object_factory.h"
 #include "plexo/ustring.h"
 
+#include <boost/bimap.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <streambuf>
+#include <string>
 
 class wxActivateEvent;
 class wxCmdLineParser;
@@ -144,6 +148,18 @@ public:
     void open_scene(const boost::filesystem::path& path);
     // After every command: lets the asset manager drop the assets nothing uses any more.
     int notify_asset_manager();
+
+    // Saves the asset at `node` of `graph` into `folder` through the document's asset manager
+    // (see scenix::i_asset_manager_t::save for `overwrite`, `files` and `copies`), with a
+    // thumbnail rendered by the render device: environment colour, eye, target and up shape
+    // its preview, `progress` (called from this thread and the preview's render thread)
+    // follows the render and cancels it, which leaves the asset without a thumbnail.
+    void save_asset(const boost::filesystem::path& folder, const plexo::iptr<scenix::i_scenix_t>& graph,
+                    const std::shared_ptr<scenix::path_node_t>& node, const std::string& name, const plexo::guid_t& id,
+                    const std::optional<scenix::math::vec3f>& environment_colour, const std::optional<scenix::math::vec3f>& eye,
+                    const std::optional<scenix::math::vec3f>& target, const std::optional<scenix::math::vec3f>& up, bool overwrite,
+                    std::function<bool(float)> progress, std::set<boost::filesystem::path>& files,
+                    boost::bimap<boost::filesystem::path, boost::filesystem::path>& copies);
 
     // The current camera's transform path ("current sensor"); empty when it is absent
     // or malformed. The lookups below answer an empty node or false then.

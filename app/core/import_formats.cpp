@@ -1,5 +1,7 @@
 #include "app/core/import_formats.h"
 
+#include <wx/arrstr.h>
+
 namespace app {
 
 const std::set<std::wstring> texture_image_extensions = {
@@ -41,5 +43,27 @@ const wxString model_import_filter =
     "|Softimage files (*.xsi)|*.xsi"
     "|Cinema 4D files (*.c4d)|*.c4d"
     "|3DS Max files (*.max)|*.max";
+
+const wxString asset_package_filter = "Asset Package Files (*.xml)|*.xml";
+
+wxString case_blind_filter(const wxString& filter)
+{
+    const wxArrayString parts = wxSplit(filter, '|', '\0');
+    wxArrayString out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 0) { // a description
+            out.push_back(parts[i]);
+            continue;
+        }
+        wxArrayString patterns;
+        for (const wxString& pattern : wxSplit(parts[i], ';', '\0')) {
+            patterns.push_back(pattern);
+            if (pattern.Upper() != pattern)
+                patterns.push_back(pattern.Upper());
+        }
+        out.push_back(wxJoin(patterns, ';', '\0'));
+    }
+    return wxJoin(out, '|', '\0');
+}
 
 } // namespace app

@@ -22,5 +22,11 @@ extern const std::set<std::string> model_import_extensions;
 // The model-import dialog's wildcard. It offers eight formats more than
 // model_import_extensions holds; choosing one of them ends in the import job's refusal.
 extern const wxString model_import_filter;
+// The package maker's wildcard.
+extern const wxString asset_package_filter;
+
+// `filter` for a file dialog whose patterns match case-sensitively (GTK's): every pattern
+// gains its upper-case twin ("*.fbx" also "*.FBX"); the descriptions stay as they are.
+wxString case_blind_filter(const wxString& filter);
 
 } // namespace app

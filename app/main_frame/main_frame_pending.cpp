@@ -32,8 +32,6 @@ std::vector<int> pending_command_ids()
         // Project commands, window toggles, help links.
         wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
         online_help,
-        // Model import and asset packages.
-        import_model, reimport_model, make_asset_package,
         // Camera operations, delete, group, hide.
         zoom_extents, zoom_extents_selected, delete_selection, group, ungroup, hide, unhide_all,
         // Library, materials, scatter, hair, animation, downloads.
@@ -58,12 +56,6 @@ void MainFrame::OnLearningMode(wxCommandEvent&) { not_built("OnLearningMode"); }
 void MainFrame::OnSelectionManager(wxCommandEvent&) {}
 void MainFrame::OnOutliner(wxCommandEvent&) {}
 void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
-
-// ---- Model import, asset packages ----
-bool MainFrame::import_asset(bool) { not_built("import_asset"); }
-void MainFrame::OnImportAsset(wxCommandEvent&) {}
-void MainFrame::OnReimportAsset(wxCommandEvent&) {}
-void MainFrame::OnMakeAssetPackage(wxCommandEvent&) {}
 
 // ---- Camera operations, selection menu, delete, group, hide ----
 void MainFrame::OnZoomExtents(wxCommandEvent&) {}

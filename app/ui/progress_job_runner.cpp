@@ -19,4 +19,29 @@ job_runner_t make_progress_dialog_runner(wxWindow* parent)
     };
 }
 
+bool dialog_job_progress_t::update(std::int64_t value, const std::string& message)
+{
+    return m_dialog.update(value, wxString::FromUTF8(message));
+}
+
+bool dialog_job_progress_t::is_cancelled() const
+{
+    return m_dialog.is_cancelled();
+}
+
+cancellable_job_runner_t make_cancellable_dialog_runner(wxWindow* parent)
+{
+    return [parent](const std::string& title, const std::string& message, const cancellable_job_t& job) {
+        constexpr std::int64_t range = 100;
+        ProgressDialog dialog(wxString::FromUTF8(title), wxString::FromUTF8(message), range, parent, 7);
+        dialog.CentreOnParent(wxBOTH);
+        dialog.run([&] {
+            dialog_job_progress_t progress(dialog);
+            job(progress);
+            dialog.update(range, _("Done")); // ignored after the job's own final report
+        });
+        return dialog.is_cancelled();
+    };
+}
+
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/job_progress.h"
 #include "app/core/job_runner.h"
 
 class wxWindow;
@@ -10,5 +11,22 @@ namespace app {
 // centred over `parent`. A job that ends without its final report still closes the
 // dialog.
 job_runner_t make_progress_dialog_runner(wxWindow* parent);
+
+class ProgressDialog;
+
+// A job's view of a ProgressDialog (texts in UTF-8).
+class dialog_job_progress_t final : public job_progress_t {
+public:
+    explicit dialog_job_progress_t(ProgressDialog& dialog) : m_dialog(dialog) {}
+    bool update(std::int64_t value, const std::string& message) override;
+    bool is_cancelled() const override;
+
+private:
+    ProgressDialog& m_dialog;
+};
+
+// A runner for jobs the user may cancel: a modal progress dialog of range 100 with a Cancel
+// button, centred over `parent`. A job that ends without its final report still closes it.
+cancellable_job_runner_t make_cancellable_dialog_runner(wxWindow* parent);
 
 } // namespace app

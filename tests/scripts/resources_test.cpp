@@ -134,6 +134,32 @@ TEST(resources, default_environment_is_a_latitude_longitude_sky)
     EXPECT_GT(luminance(v.width() / 4, v.height() / 4), luminance(v.width() / 4, v.height() * 7 / 8)) << "sky above ground";
 }
 
+TEST(resources, asset_thumbnail_light_and_backdrop_are_there)
+{
+    const fs::path light = res_dir / "images" / "preview_env2.hdr";
+    ASSERT_TRUE(fs::is_regular_file(light));
+    boost::shared_ptr<gilext::any_image_t> image;
+    float gamma = 0;
+    gilext::read_image(light.string(), image, &gamma);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), 2 * image->height()) << "a latitude-longitude picture";
+    ASSERT_TRUE(boost::variant2::holds_alternative<gilext::rgbe8_image_t>(*image));
+    const auto& rgbe = boost::variant2::get<gilext::rgbe8_image_t>(*image);
+    gilext::rgb32f_pixel_t top, bottom;
+    gilext::convert_pixel(gil::const_view(rgbe)(0, 0), top);
+    gilext::convert_pixel(gil::const_view(rgbe)(0, rgbe.height() - 1), bottom);
+    EXPECT_GT(top[0], bottom[0]) << "brighter above than below";
+    EXPECT_GT(bottom[0], 0.0f) << "no black side";
+
+    const fs::path backdrop = res_dir / "images" / "preview_bkg1.png";
+    ASSERT_TRUE(fs::is_regular_file(backdrop));
+    image.reset();
+    gilext::read_image(backdrop.string(), image, &gamma);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 512);
+    EXPECT_EQ(image->height(), 512);
+}
+
 TEST(resources, getting_started_text_is_placed)
 {
     const fs::path placed = res_dir / "docs" / "GettingStarted.md";

@@ -67,6 +67,20 @@ TEST(ImportFormats, FilterIsExactAndOffersEightFormatsTheImportRefuses)
                               app::model_import_extensions.end()));
 }
 
+TEST(ImportFormats, CaseBlindFiltersAddUpperCasePatternsOnly)
+{
+    EXPECT_EQ(app::case_blind_filter(app::asset_package_filter), "Asset Package Files (*.xml)|*.xml;*.XML");
+    EXPECT_EQ(app::case_blind_filter("3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|All (*)|*"),
+              "3D Studio files (*.3ds;*.ase)|*.3ds;*.3DS;*.ase;*.ASE|All (*)|*");
+    const wxArrayString parts = wxSplit(app::case_blind_filter(app::model_import_filter), '|', '\0');
+    ASSERT_EQ(parts.size(), 38u);
+    EXPECT_EQ(parts[0], wxSplit(app::model_import_filter, '|', '\0')[0]) << "descriptions unchanged";
+    const wxArrayString all = wxSplit(parts[1], ';', '\0');
+    EXPECT_EQ(all.size(), 2u * 19u);
+    EXPECT_NE(all.Index("*.STL"), wxNOT_FOUND);
+    EXPECT_NE(all.Index("*.stl"), wxNOT_FOUND);
+}
+
 TEST(ImportFormats, TextureAndImageSetsHoldTheSameNineExtensions)
 {
     std::set<std::string> narrowed;

@@ -10,6 +10,7 @@
 #include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/main_menu_bar.h"
 #include "app/main_frame/toolbar_tools.h"
+#include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/loader.h"
@@ -105,6 +106,8 @@ protected:
     void SetUp() override
     {
         mwtest::use_built_resources();
+        // File dialogs are answered with Cancel.
+        app::set_file_chooser([](const app::file_request_t&) { return std::optional<wxString>(); });
         prepare(manager);
         manager.history = std::make_shared<app::recent_files_t>();
         frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
@@ -120,6 +123,7 @@ protected:
     }
     void TearDown() override
     {
+        app::set_file_chooser({});
         if (manager.main_frame)
             wxtest::destroy_now(frame);
         if (manager.renderer) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
@@ -62,6 +63,37 @@ TEST_F(ProgressJobRunner, JobExceptionsReachTheCaller)
         report(100, "Done");
     });
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ProgressJobRunner, ACancellableJobSeesTheCancelAndTheRunnerReportsIt)
+{
+    const auto run = app::make_cancellable_dialog_runner(owner);
+    std::atomic<int> reports{0};
+    wxString title;
+    wxtest::answer_next_modal([&](wxDialog& shown) {
+        title = shown.GetTitle();
+        auto* cancel = wxDynamicCast(shown.FindWindow(wxID_CANCEL), wxButton);
+        ASSERT_NE(cancel, nullptr) << "the dialog offers Cancel";
+        ASSERT_TRUE(wxtest::wait_until([&] { return reports > 0; }));
+        wxtest::click(cancel, wxPoint(cancel->GetClientSize().x / 2, cancel->GetClientSize().y / 2));
+    });
+    bool seen_cancel = false;
+    const bool cancelled = run("Making Package", "Initializing", [&](app::job_progress_t& dialog) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (dialog.update(reports % 90, "step") && std::chrono::steady_clock::now() < give_up) {
+            ++reports;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        seen_cancel = dialog.is_cancelled();
+        dialog.update(100, "Cancelled");
+    });
+    EXPECT_EQ(title, "Making Package");
+    EXPECT_TRUE(seen_cancel);
+    EXPECT_TRUE(cancelled);
+
+    // A job that makes no final report still ends, and is not taken for a cancel.
+    wxtest::answer_next_modal([](wxDialog&) {});
+    EXPECT_FALSE(run("Saving", "Initializing", [](app::job_progress_t& dialog) { dialog.update(50, "half"); }));
 }
 
 } // namespace

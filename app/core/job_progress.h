@@ -1,0 +1,46 @@
+#pragma once
+
+// What a job on a progress dialog's thread sees of its dialog, and the small callables that
+// turn fractions into the dialog's integer reports. The core has no windows: the user
+// interface hands a job an adapter over its ProgressDialog; tests hand it a recorder.
+//
+// Reports truncate toward zero, never round: 0.999 of a range of 100 is 99, so only a
+// fraction of exactly 1 makes the final report that closes a dialog.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace app {
+
+class job_progress_t {
+public:
+    virtual ~job_progress_t() = default;
+    // A report (value up to the dialog's range, UTF-8 text); false once the user cancelled.
+    virtual bool update(std::int64_t value, const std::string& message) = 0;
+    virtual bool is_cancelled() const = 0;
+};
+
+// Runs `job` behind a progress dialog with a Cancel button (range 100) titled `title`,
+// first showing `message`; returns once the job has ended, true when the user cancelled.
+using cancellable_job_t = std::function<void(job_progress_t& dialog)>;
+using cancellable_job_runner_t = std::function<bool(const std::string& title, const std::string& message, const cancellable_job_t& job)>;
+
+// trunc((fraction × scale + offset) × 100).
+std::int64_t percent_of(float fraction, float scale = 1.0f, float offset = 0.0f);
+
+// The progress callback of a model import: reports trunc((fraction × scale + offset) × 100)
+// with the importer's text and answers the dialog's result, so that a cancelled dialog
+// stops the importer.
+struct import_update_cb_t {
+    job_progress_t* dialog = nullptr;
+    float scale = 1.0f;
+    float offset = 0.0f;
+    bool operator()(float fraction, const std::string& text) const;
+};
+
+// The renderer's unlock progress and a project's reading progress on a dialog of range 100:
+// trunc(fraction × 100) with the text; the dialog's answer is not asked for.
+std::function<void(float, const std::string&)> make_progress_bridge(job_progress_t& dialog);
+
+} // namespace app

@@ -1,0 +1,35 @@
+#include "app/core/model_import_job.h"
+
+#include "app/core/import_formats.h"
+#include "app/core/job_message_box.h"
+
+#include "scenix/import.h"
+
+#include <wx/intl.h>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include <locale>
+
+namespace app {
+
+std::string model_extension(const boost::filesystem::path& file)
+{
+    return boost::algorithm::to_lower_copy(file.extension().string(), std::locale());
+}
+
+void run_model_import_job(const std::string& extension, const boost::filesystem::path& file, const plexo::iptr<scenix::i_scenix_t>& graph,
+                          const import_update_cb_t& progress, std::uint64_t& count, plexo::iptr<scenix::i_asset_t>& result,
+                          job_progress_t& dialog)
+{
+    if (!model_import_extensions.count(extension)) {
+        job_message_box(_("This file format is not supported yet, please export from your modeler to another format. For best result, .fbx "
+                          "format is recommended."),
+                        _("Format not supported"), wxOK | wxICON_EXCLAMATION);
+    } else {
+        result = scenix::import_asset(graph, file.native(), progress, count, {});
+    }
+    dialog.update(100, (result ? _("Done") : _("Failed")).utf8_string());
+}
+
+} // namespace app

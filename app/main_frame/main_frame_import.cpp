@@ -1,0 +1,189 @@
+// Model import and asset packages from the main window's menus and shortcuts.
+
+#include "app/main_frame/main_frame.h"
+
+#include "app/commands/command_flags.h"
+#include "app/commands/multi_command.h"
+#include "app/commands/params_command.h"
+#include "app/commands/selection_command.h"
+#include "app/core/app_keys.h"
+#include "app/core/app_manager.h"
+#include "app/core/asset_package.h"
+#include "app/core/import_formats.h"
+#include "app/core/message_box.h"
+#include "app/core/model_import.h"
+#include "app/core/model_import_job.h"
+#include "app/core/param_access.h"
+#include "app/main_frame/pause_guard.h"
+#include "app/ui/file_chooser.h"
+#include "app/ui/progress_dialog.h"
+#include "app/ui/progress_job_runner.h"
+
+#include "render_api/i_renderer.h"
+#include "scenix/camera_scenes.h"
+#include "scenix/commands.h"
+#include "scenix/lookup.h"
+#include "scenix/params.h"
+
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/richmsgdlg.h>
+#include <wx/utils.h>
+
+namespace app {
+
+namespace {
+
+namespace fs = boost::filesystem;
+namespace sp = scenix::params;
+namespace dk = document_key;
+
+// The path the model dialog starts from: the present model's file, else the model named on
+// the command line.
+fs::path default_model_path(const app_manager_t& app)
+{
+    fs::path path;
+    if (const auto model = find_model_asset(app.scene_graph))
+        path = app.scene_graph->get_asset_path(model).native();
+    if (path.empty()) {
+        std::string named;
+        if (try_get_param(app.command_line, command_line_key::import_file, named))
+            path = fs::path(named);
+    }
+    return path;
+}
+
+// The render-mesh warning of a model whose meshes had to be made up during its import,
+// until the user ticks "Don't show this message again".
+void warn_about_render_meshes(MainFrame* frame, app_manager_t& app)
+{
+    bool show = true;
+    try_get_param(app.settings, settings_key::rhino_render_meshes, show);
+    if (!show)
+        return;
+    wxRichMessageDialog dialog(frame,
+                               _("The file you are importing is missing some render meshes, so they had to be created on the fly.\n"
+                                 "For best results, it is recommended to import files that include all the render meshes.\n"
+                                 "Please see Rhino documentation on how to save render meshes with your files."),
+                               _("Warning"), wxOK | wxCENTRE | wxICON_WARNING);
+    dialog.ShowCheckBox(_("Don't show this message again"));
+    dialog.ShowModal();
+    app.merge_settings({{settings_key::rhino_render_meshes, !dialog.IsCheckBoxChecked()}});
+}
+
+} // namespace
+
+bool MainFrame::import_asset(bool reimport)
+{
+    app_manager_t& app = *application;
+    if (!app.scene_graph || !app.renderer)
+        return false; // no document to import into
+    const auto graph = app.scene_graph;
+    const auto previous = find_model_asset(graph);
+
+    const fs::path start = default_model_path(app);
+    const auto chosen = choose_file({this, _("Import model"), wxString::FromUTF8(start.parent_path().string()),
+                                     wxString::FromUTF8(start.filename().string()), case_blind_filter(model_import_filter), wxFD_OPEN});
+    if (!chosen)
+        return false;
+    const fs::path file(chosen->utf8_string());
+    const std::string extension = model_extension(file);
+
+    pause_guard paused(app.renderer.get(), [this] { update_render_mode_menu(); });
+    ProgressDialog dialog(_("Import Model"), _("Reading File"), 100, this, 7);
+    dialog.CentreOnParent(wxBOTH);
+    dialog_job_progress_t progress(dialog);
+    std::uint64_t made_meshes = 0;
+    plexo::iptr<scenix::i_asset_t> model;
+    dialog.run([&] { run_model_import_job(extension, file, graph, {&progress, 1.0f, 0.0f}, made_meshes, model, progress); });
+    if (dialog.is_cancelled())
+        return false;
+    if (!model) {
+        message_box(_("Import Failed, format not supported"), _("Import Failed"), wxOK | wxICON_EXCLAMATION);
+        return false;
+    }
+    if (made_meshes > 0 && extension == ".3dm")
+        warn_about_render_meshes(this, app);
+
+    const auto new_nodes = make_import_path_nodes(graph, model, file);
+    const auto old_nodes = previous ? model_asset_path_nodes(graph, previous) : std::vector<scenix::path_node_ptr>{};
+    if (reimport)
+        carry_over_model_state(graph, old_nodes, new_nodes);
+    std::string camera_name;
+    if (reimport)
+        if (const auto camera = app.get_current_sensor_node())
+            try_get_param(camera->get_params(), sp::_name_, camera_name);
+
+    std::vector<plexo::iptr<command::i_command_t>> recorded{
+        create_selection_command(&app, app.selection, {}, 0),
+        scenix::create_node_command(graph, scenix::node_command_remove, {old_nodes.begin(), old_nodes.end()}),
+        scenix::create_node_command(graph, scenix::node_command_add, {new_nodes.begin(), new_nodes.end()}),
+    };
+
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    app.renderer->lock();
+    if (!app.renderer->is_paused())
+        app.renderer->pause();
+    execute_command(create_multi_command(&app, recorded, 0));
+
+    // Taking over the view of a camera the model brings needs the camera copy of the camera
+    // operations; until then an import goes back to "Perspective" refitted.
+    std::vector<plexo::iptr<command::i_command_t>> camera_commands;
+    scenix::path_node_pair_t camera = reimport ? scenix::find_camera_by_name(graph, camera_name) : scenix::path_node_pair_t{};
+    const bool fit = !camera.second;
+    if (fit)
+        camera = scenix::find_camera_by_name(graph, "Perspective");
+    int flags = flag_restart_render | flag_busy_cursor | flag_unlock_progress | flag_mask_dirty | flag_resume_render |
+                flag_update_editor | flag_update_outliner | flag_update_selection_manager;
+    if (fit)
+        flags |= flag_fit_camera;
+    if (camera.second) {
+        plexo::any_map before, after;
+        for (const auto& key : {dk::current_sensor, dk::current_time})
+            if (const auto it = app.document_settings.find(key); it != app.document_settings.end())
+                before[key] = it->second;
+        after[dk::current_sensor] = scenix::path_to_any_vector(camera.first->get_path());
+        after[dk::current_time] = scenix::camera_scene_time(camera.second, scenix::camera_current_scene(camera.second));
+        camera_commands.push_back(create_params_command(&app, before, after, 0));
+        const int view_flags = flag_update_selection_manager | flag_update_outliner | flag_update_editor | flag_mask_dirty |
+                               (fit ? flag_fit_camera : 0);
+        execute_command(create_multi_command(&app, camera_commands, view_flags));
+        recorded.insert(recorded.end(), camera_commands.begin(), camera_commands.end());
+    }
+    unlock(true, false);
+
+    if (!reimport) {
+        const auto sensor = scenix::find_path_node(graph, app.get_current_sensor_path());
+        const auto& at = sensor ? sensor->get_world_matrix().c[3] : scenix::math::vec4f(0, 0, 0, 1);
+        const auto sky = default_environment_commands(graph, app.render_scene, *app.renderer, {at[0], at[1], at[2]},
+                                                      "images/default_env.hdr");
+        if (!sky.empty()) {
+            app.renderer->lock();
+            execute_command(create_multi_command(&app, sky, flag_update_editor | flag_update_outliner));
+            unlock(false, false);
+            recorded.insert(recorded.end(), sky.begin(), sky.end());
+        }
+    }
+    if (app.renderer->is_paused())
+        app.renderer->resume();
+    update_render_mode_menu();
+    record_command(create_multi_command(&app, recorded, flags));
+    return true;
+}
+
+void MainFrame::OnImportAsset(wxCommandEvent&) { import_asset(false); }
+void MainFrame::OnReimportAsset(wxCommandEvent&) { import_asset(true); }
+
+void MainFrame::OnMakeAssetPackage(wxCommandEvent&)
+{
+    const auto chosen = choose_file({this, _("Select package file"), wxString(), wxString(), case_blind_filter(asset_package_filter),
+                                     wxFD_OPEN});
+    if (!chosen)
+        return;
+    // The renderer rests while the package's previews render; a renderer the user had
+    // paused stays paused.
+    pause_guard paused(application->renderer.get(), [this] { update_render_mode_menu(); });
+    make_asset_package(*application, boost::filesystem::path(chosen->utf8_string()), make_cancellable_dialog_runner(this));
+}
+
+} // namespace app

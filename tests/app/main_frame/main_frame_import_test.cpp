@@ -1,0 +1,261 @@
+// Model import and asset packages on the real main window, with the build's render device.
+
+#include "app/main_frame/main_frame.h"
+
+#include "app/core/app_manager.h"
+#include "app/core/message_box.h"
+#include "app/commands/i_command.h"
+#include "app/core/app_keys.h"
+#include "app/core/model_import.h"
+#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/file_chooser.h"
+#include "main_frame_test_support.h"
+
+#include "render_api/loader.h"
+#include "scenix/asset_manager.h"
+#include "scenix/lookup.h"
+#include "scenix/params.h"
+#include "scenix/path.h"
+
+#include "support/wx_test.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+
+#include <wx/statusbr.h>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+void write_text(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file.string(), std::ios::binary) << text;
+}
+
+const char* const cube_obj = "o Cube\nv -1 -1 -1\nv 1 -1 -1\nv -1 1 -1\nv 1 1 -1\nv -1 -1 1\nv 1 -1 1\nv -1 1 1\nv 1 1 1\n"
+                             "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+
+class MainFrameImport : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mwtest::use_built_resources();
+        folder = fs::temp_directory_path() / fs::unique_path("lumivex_import_%%%%-%%%%");
+        fs::create_directories(folder);
+        const fs::path res = fs::canonical(fs::path(LUMIVEX_BIN_DIR) / ".." / "res");
+        manager.history = std::make_shared<app::recent_files_t>();
+        manager.folders.base_folders = {res};
+        manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
+        manager.new_scene();
+        manager.asset_manager = scenix::create_asset_manager(nullptr, {res.native()}, {}, {});
+        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 650), 0, wxDEFAULT_FRAME_STYLE);
+        manager.main_frame = frame;
+        frame->Show();
+        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
+            boxes.emplace_back(message, caption);
+            return wxOK;
+        });
+    }
+    void TearDown() override
+    {
+        app::set_file_chooser({});
+        app::set_message_box_handler(std::move(previous_boxes));
+        if (manager.main_frame)
+            wxtest::destroy_now(frame);
+        if (manager.renderer) {
+            manager.renderer->stop();
+            manager.renderer->join();
+        }
+        boost::system::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    // The next file dialog answers `path`; the request is kept.
+    void answer_file(const fs::path& path)
+    {
+        app::set_file_chooser([this, path](const app::file_request_t& r) -> std::optional<wxString> {
+            requests.push_back(r);
+            return wxString::FromUTF8(path.string());
+        });
+    }
+    void send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    fs::path folder;
+    app::app_manager_t manager{nullptr};
+    app::MainFrame* frame = nullptr;
+    std::vector<std::pair<wxString, wxString>> boxes;
+    std::vector<app::file_request_t> requests;
+    app::message_box_handler_t previous_boxes;
+};
+
+TEST_F(MainFrameImport, MakeAssetPackageBuildsThePackageBehindItsDialogAndKeepsThePause)
+{
+    write_text(folder / "models" / "cube.obj", cube_obj);
+    write_text(folder / "package.xml", "<package name=\"Pack\" version=\"1\"/><asset_list>"
+                                       "<asset src=\"models/cube.obj\" name=\"Cube\" id=\"{6F9619FF-8B86-D011-B42D-00C04FC964F1}\"/>"
+                                       "</asset_list>");
+    answer_file(folder / "package.xml");
+    wxString title;
+    wxtest::answer_next_modal([&](wxDialog& shown) { title = shown.GetTitle(); });
+    ASSERT_TRUE(manager.renderer->is_paused());
+    send(app::command_id::make_asset_package);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].message, "Select package file");
+    EXPECT_EQ(requests[0].wildcard, "Asset Package Files (*.xml)|*.xml;*.XML");
+    EXPECT_EQ(title, "Making Package");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(fs::exists(folder / "Pack" / "Cube.lxa"));
+    EXPECT_TRUE(fs::exists(folder / "Pack" / "version"));
+    EXPECT_TRUE(manager.renderer->is_paused()) << "a renderer paused before stays paused";
+}
+
+TEST_F(MainFrameImport, ABadFactorInAPackageEndsWithAMessageAndTheProgramGoesOn)
+{
+    write_text(folder / "models" / "cube.obj", cube_obj);
+    write_text(folder / "package.xml", "<package name=\"Pack\" version=\"1\"/><asset_list>"
+                                       "<asset src=\"models/cube.obj\" name=\"Cube\" id=\"{6F9619FF-8B86-D011-B42D-00C04FC964F1}\">"
+                                       "<override_list><override type=\"unit_scale\" factor=\"\"/></override_list></asset>"
+                                       "</asset_list>");
+    answer_file(folder / "package.xml");
+    manager.renderer->resume();
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::make_asset_package);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, "Error");
+    EXPECT_FALSE(fs::exists(folder / "Pack" / "Cube.lxa"));
+    EXPECT_FALSE(manager.renderer->is_paused()) << "a running renderer runs on";
+    EXPECT_TRUE(frame->IsShownOnScreen());
+}
+
+int recorded_flags(const plexo::iptr<command::i_command_manager_t>& manager)
+{
+    const auto top = manager->peek_undo();
+    const auto command = plexo::iptr<app::i_command_t>::query(top, app::iid_command);
+    return command ? command->get_flags() : -1;
+}
+
+scenix::path_node_ptr environment(app::app_manager_t& manager)
+{
+    return scenix::find_light_by_type(manager.scene_graph, scenix::params::_hdri_).second;
+}
+
+bool has_image(const scenix::path_node_ptr& light)
+{
+    return light && light->get_params()->get().count(scenix::params::_image_);
+}
+
+TEST_F(MainFrameImport, AModelWithoutACameraIsRecordedOnceWithARefitAndOneUndoTakesItAllBack)
+{
+    write_text(folder / "cube.obj", cube_obj);
+    const auto sensor_before = manager.document_settings.at(app::document_key::current_sensor);
+    const auto environment_before = environment(manager);
+    ASSERT_FALSE(has_image(environment_before));
+    answer_file(folder / "cube.obj");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(recorded_flags(manager.command_manager), 0x1677);
+    EXPECT_TRUE(has_image(environment(manager))) << "an open scene gets the sky";
+    EXPECT_FALSE(manager.renderer->is_paused()) << "rendering starts";
+
+    manager.command_manager->undo();
+    EXPECT_FALSE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(environment(manager), environment_before);
+    EXPECT_FALSE(manager.command_manager->peek_undo()) << "one step";
+    EXPECT_EQ(scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(manager.document_settings.at(app::document_key::current_sensor))),
+              scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(sensor_before)));
+}
+
+TEST_F(MainFrameImport, RefusedFormatsShowBothBoxesAndLeaveNoUndoStep)
+{
+    write_text(folder / "scene.max", "not read");
+    write_text(folder / "box.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[]}],"scene":0})");
+    for (const char* name : {"scene.max", "box.gltf"}) {
+        boxes.clear();
+        answer_file(folder / name);
+        wxtest::answer_next_modal([](wxDialog&) {});
+        send(app::command_id::import_model);
+        ASSERT_EQ(boxes.size(), 2u) << name;
+        EXPECT_EQ(boxes[0].second, "Format not supported");
+        EXPECT_EQ(boxes[1].first, "Import Failed, format not supported");
+        EXPECT_EQ(boxes[1].second, "Import Failed");
+        EXPECT_FALSE(manager.command_manager->peek_undo()) << name;
+    }
+    write_text(folder / "FACET.STL", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                                     "endloop\nendfacet\nendsolid s\n");
+    answer_file(folder / "FACET.STL");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    EXPECT_TRUE(app::find_model_asset(manager.scene_graph)) << ".STL is read";
+}
+
+TEST_F(MainFrameImport, AReimportStartsAtTheModelAndKeepsAMovedPart)
+{
+    write_text(folder / "cube.obj", cube_obj);
+    answer_file(folder / "cube.obj");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    const auto nodes = app::model_asset_path_nodes(manager.scene_graph, app::find_model_asset(manager.scene_graph));
+    ASSERT_GE(nodes.size(), 2u);
+    const auto part = nodes.back();
+    const auto moved = manager.scene_graph->make_params({{scenix::params::_xform_type_, scenix::params::_srt_},
+                                                         {scenix::params::_translation_, scenix::math::vec3f(0, 4, 0)}});
+    part->set_transform_params(moved);
+
+    answer_file(folder / "cube.obj");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::reimport_model);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].default_folder, wxString::FromUTF8(folder.string())) << "the dialog starts at the model";
+    EXPECT_EQ(requests[1].default_file, "cube.obj");
+    const auto again = app::model_asset_path_nodes(manager.scene_graph, app::find_model_asset(manager.scene_graph));
+    ASSERT_EQ(again.size(), nodes.size());
+    EXPECT_NE(again.back(), part) << "the model was read again";
+    EXPECT_EQ(again.back()->get_transform_params(), moved);
+}
+
+TEST_F(MainFrameImport, ACommandLineModelIsImportedThroughItsFilledInDialogAndRenders)
+{
+    write_text(folder / "cube.obj", cube_obj);
+    manager.command_line[app::command_line_key::import_file] = (folder / "cube.obj").string();
+    app::set_file_chooser([this](const app::file_request_t& r) -> std::optional<wxString> {
+        requests.push_back(r);
+        return r.default_folder + "/" + r.default_file; // accepted as filled in
+    });
+    frame->attach_renderer();
+    wxtest::answer_next_modal([](wxDialog&) {});
+    wxCommandEvent import_event(wxEVT_MENU, 0); // as start-up sends it
+    frame->OnImportAsset(import_event);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].default_file, "cube.obj");
+    ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+    double spp = 0;
+    EXPECT_TRUE(wxtest::wait_until([&] {
+        const wxString status = frame->GetStatusBar()->GetStatusText(0);
+        const int at = status.Find(" spp");
+        if (at == wxNOT_FOUND)
+            return false;
+        status.Left(at).AfterLast(' ').ToCDouble(&spp);
+        return spp > 0;
+    }, 20000)) << frame->GetStatusBar()->GetStatusText(0);
+    wxtest::pump(300);
+    const wxImage shot = wxtest::grab_client(frame->canvas);
+    int away = 0;
+    for (int y = 0; y < shot.GetHeight(); y += 4)
+        for (int x = 0; x < shot.GetWidth(); x += 4)
+            away += wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) != frame->style.background;
+    EXPECT_GT(away, 100) << "the canvas shows the render";
+}
+
+} // namespace
