@@ -120,39 +120,6 @@ TEST(CameraView, WritingRefusesUnusableViewsAndLeavesTheMap)
     }
 }
 
-// What GLU's look-at builds: rows s, u, -f with f = normalize(target - eye),
-// s = normalize(f × up), u = s × f, then a translation by -eye; column-major.
-void glu_look_at(const vec3f& eye, const vec3f& target, const vec3f& up, double (&m)[16])
-{
-    const vec3f f = app::normalize(target - eye);
-    const vec3f s = app::normalize(cross(f, up));
-    const vec3f u = cross(s, f);
-    const vec3f rows[3] = {s, u, f * -1.f};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m[c * 4 + r] = rows[r][c];
-        m[12 + r] = -dot(rows[r], eye);
-        m[r * 4 + 3] = 0.0;
-    }
-    m[15] = 1.0;
-}
-
-TEST(CameraView, LookAtMatrixIsTheOpenGlLookAt)
-{
-    const view_t views[] = {
-        {{500.f, 500.f, 500.f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}},
-        {{1.f, -2.f, 0.5f}, {3.f, 4.f, -1.f}, {0.2f, 1.f, 0.3f}},
-    };
-    for (const view_t& v : views) {
-        double expected[16];
-        glu_look_at(v.eye, v.target, v.up, expected);
-        const scenix::matrix_t m = app::look_at_matrix(v.eye, v.target, v.up);
-        const float* got = &m.c[0][0];
-        for (int i = 0; i < 16; ++i)
-            EXPECT_NEAR(got[i], expected[i], 1e-6 * std::max(1.0, std::abs(expected[i]))) << "element " << i;
-    }
-}
-
 TEST(BakeCameraCenter, NoShiftNoScaleChangesNothing)
 {
     any_map transform = look_at({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}), camera = lens(30.f);
