@@ -1,45 +1,98 @@
 #include "app/main_frame/main_frame.h"
 
 #include "app/application/key_filter.h"
-#include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/model_placement.h"
-#include "app/core/unrecognized_format.h"
 #include "app/main_frame/main_frame_ids.h"
+#include "app/main_frame/toolbar_tools.h"
+#include "app/main_frame/view_popups.h"
 #include "app/ui/progress_job_runner.h"
 
 #include "render_api/i_renderer.h"
 
-#include <wx/dcbuffer.h>
-#include <wx/image.h>
-#include <wx/intl.h>
+#include "undo/command_manager.h"
 
-#include <boost/any.hpp>
+#include <wx/button.h>
+#include <wx/collpane.h>
+#include <wx/html/htmlwin.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-
-namespace fs = boost::filesystem;
 
 namespace app {
+
+wxDEFINE_EVENT(EVT_RENDERING_DONE, wxCommandEvent);
+
 namespace {
 
-std::int64_t steady_now_ns()
+// The steady clock an hour back: the first render buffer and the first long-render
+// question then never look like ones already handled.
+std::int64_t an_hour_ago_ns()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - 3'600'000'000'000;
 }
 
-// One colour byte of a linear value: scaled, raised to the display exponent, clamped (a NaN
-// shows as full intensity rather than black).
-unsigned char tone_map_channel(float value, float scale, float exponent)
+using command_handler_t = void (MainFrame::*)(wxCommandEvent&);
+
+struct command_binding_t {
+    int id;
+    command_handler_t handler;
+};
+
+// Every command of the menus, the toolbar and the key filter but those the view controls
+// bind (About, the channel toggles and the three popup tools). One binding per id: a menu
+// item and a tool of one command share it.
+std::vector<command_binding_t> command_bindings()
 {
-    const float v = std::exp(exponent * std::log(value * scale));
-    return static_cast<unsigned char>(255.0f * std::max(std::min(v, 1.0f), 0.0f));
+    using namespace command_id;
+    return {
+        {wxID_NEW, &MainFrame::OnNew},
+        {wxID_OPEN, &MainFrame::OnOpen},
+        {wxID_SAVE, &MainFrame::OnSave},
+        {wxID_SAVEAS, &MainFrame::OnSaveAs},
+        {import_model, &MainFrame::OnImportAsset},
+        {reimport_model, &MainFrame::OnReimportAsset},
+        {save_image, &MainFrame::OnSaveImage},
+        {wxID_EXIT, &MainFrame::OnExit},
+        {wxID_UNDO, &MainFrame::OnUndo},
+        {wxID_REDO, &MainFrame::OnRedo},
+        {delete_selection, &MainFrame::OnDelete},
+        {group, &MainFrame::OnGroup},
+        {ungroup, &MainFrame::OnUngroup},
+        {hide, &MainFrame::OnHide},
+        {unhide_all, &MainFrame::OnUnhideAll},
+        {render_gi, &MainFrame::OnRenderMode},
+        {render_studio, &MainFrame::OnRenderMode},
+        {render_albedo, &MainFrame::OnRenderMode},
+        {render_normal, &MainFrame::OnRenderMode},
+        {render_direct, &MainFrame::OnRenderMode},
+        {render_depth, &MainFrame::OnRenderMode},
+        {zoom_extents, &MainFrame::OnZoomExtents},
+        {zoom_extents_selected, &MainFrame::OnZoomExtentsSelected},
+        {selection_manager, &MainFrame::OnSelectionManager},
+        {outliner, &MainFrame::OnOutliner},
+        {scatter_assets, &MainFrame::OnScatterAssets},
+        {create_hair_patch, &MainFrame::OnCreateHairPatch},
+        {save_materials, &MainFrame::OnSaveMaterial},
+        {save_assets, &MainFrame::OnSaveAsset},
+        {import_materials_from_images, &MainFrame::OnImportMaterialFromImage},
+        {import_materials_from_ies, &MainFrame::OnImportMaterialFromIES},
+        {import_environments, &MainFrame::OnImportEnvironment},
+        {import_backgrounds, &MainFrame::OnImportBackground},
+        {render_animation, &MainFrame::OnRenderAnimation},
+        {update_std_lib, &MainFrame::OnUpdateStdLib},
+        {getting_started, &MainFrame::OnGettingStarted},
+        {online_help, &MainFrame::OnOnlineHelp},
+        {discussion_forum, &MainFrame::OnDiscussionForum},
+        {create_materials, &MainFrame::OnCreateMaterials},
+        {import_materials, &MainFrame::OnImportMaterials},
+        {make_asset_package, &MainFrame::OnMakeAssetPackage},
+        {export_scene, &MainFrame::OnExportScene},
+        {toggle_pause, &MainFrame::OnTogglePause},
+        {fit_viewport, &MainFrame::OnFitViewport},
+    };
 }
 
 } // namespace
@@ -48,78 +101,205 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
                      int fsaa_samples, long style)
     : wxFrame(nullptr, wxID_ANY, title, position, size, style),
       application(application),
-      fsaa_samples(fsaa_samples),
-      // An hour back, so the first buffer is always tone-mapped.
-      tone_mapped_stamp(steady_now_ns() - 3'600'000'000'000)
+      status_timer(this, timer_id::status),
+      selection_timer(this, timer_id::selection),
+      refresh_timer(this, timer_id::refresh),
+      framebuffer_version(an_hour_ago_ns()),
+      restart_question_time(an_hour_ago_ns()),
+      tone_mapped_stamp(an_hour_ago_ns())
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
-    SetStatusText(_("Welcome to Lumivex!"), 0);
-    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-    Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
+    build_main_window(this, application, application->settings, fsaa_samples, [this](int) { OnScroll(); }, parts);
+    toolbar = parts.toolbar;
+    viewport_grid = parts.viewport_grid;
+    canvas = parts.canvas;
+    horizontal_bar = parts.horizontal_bar;
+    vertical_bar = parts.vertical_bar;
+    recent_files_menu = parts.menus.recent_files;
+    render_mode_menu = parts.menus.render_mode;
+    helper_view = parts.assistant.helper_view;
+    helper_button = parts.assistant.helper_button;
+    helper_input = parts.assistant.helper_input;
+    canvas->set_picture_source([this] { return picture(); });
+
+    // The welcome text starts with the event loop, not during construction.
+    CallAfter(&MainFrame::start_helper_welcome);
+
+    controls = std::make_unique<ViewControls>(this, parts, channel_flags, popup_ids, view_hooks());
+    bind_commands();
+    bind_window_events();
+
+    status_timer.Start(500, wxTIMER_CONTINUOUS);
+    refresh_timer.StartOnce(200);
+
+    // The undo manager is the application's: documents empty it when they are replaced.
+    command::create_command_manager(nullptr, command::iid_command_manager, command_manager.out());
+    command_manager->add_before_any(
+        [this](const plexo::iptr<command::i_command_t>& command, const plexo::iptr<plexo::i_context_t>& context) {
+            on_command_starting(command, context);
+        });
+    command_manager->add_after_any(
+        [this](const plexo::iptr<command::i_command_t>& command, const plexo::iptr<plexo::i_context_t>& context) {
+            on_command_done(command, context);
+        });
+    application->command_manager = command_manager;
+
+    gizmo = std::make_shared<gizmo_state_t>();
+
+    disable_commands(parts, pending_command_ids());
+    // The recent files and the assistant come with their own handlers.
+    for (wxMenuItem* item : parts.menus.bar->GetMenu(0)->GetMenuItems())
+        if (item->GetSubMenu() == recent_files_menu)
+            item->Enable(false);
+    helper_input->Disable();
+    helper_button->Disable();
+
+    // The toggle tools were added in their "off" look.
+    update_render_mode_menu();
+
     // Reading a project runs behind a progress dialog over this window.
     application->job_runner = make_progress_dialog_runner(this);
 }
 
 MainFrame::~MainFrame()
 {
+    {
+        std::lock_guard lock(helper_mutex);
+        helper_stop = true;
+        if (helper_thread.joinable())
+            helper_thread.join();
+    }
+    helper_thread_id.clear();
     forget_renderer();
+    if (application->command_manager == command_manager)
+        application->command_manager = nullptr;
     application->job_runner = run_job_here;
 }
 
-void MainFrame::init(const plexo::any_map& command_line)
+view_control_hooks_t MainFrame::view_hooks()
 {
-    if (const auto it = command_line.find(command_line_key::project); it != command_line.end())
-        open_project(fs::path(boost::any_cast<const std::string&>(it->second)));
-    else
-        application->new_scene();
-    watch_renderer();
-    if (const auto it = command_line.find(command_line_key::import_file); it != command_line.end())
-        import_model(fs::path(boost::any_cast<const std::string&>(it->second)));
-    if (application->renderer)
-        application->renderer->resume();
+    view_control_hooks_t hooks;
+    hooks.renderer_type = [this] { return get_renderer_type(); };
+    hooks.quality = [this] { return application->renderer ? application->renderer->get_quality() : 0; };
+    hooks.resolution = [this] {
+        if (!application->renderer)
+            return std::pair<int, int>(0, 0);
+        const auto size = application->renderer->get_resolution();
+        return std::pair<int, int>(size[0], size[1]);
+    };
+    hooks.fit_viewport = [this] { return fit_viewport_of(application->document_settings); };
+    hooks.rendering = [this] { return application->renderer && !application->renderer->is_paused(); };
+    hooks.repaint = [this] { canvas->Refresh(true); };
+    // The apply hooks (OnRenderMode, OnQuality, OnResolution) stay empty until the render
+    // commands exist: the popups then show their entries disabled.
+    return hooks;
 }
 
-bool MainFrame::open_project(const fs::path& file)
+void MainFrame::bind_commands()
 {
-    forget_renderer();
-    if (application->renderer)
-        application->renderer->lock();
-    wxString failure;
-    try {
-        application->open_scene(file);
-        application->history->add_file(wxString::FromUTF8(file.string()));
-        return true;
-    } catch (const core::unrecognized_format&) {
-        failure = _("Unrecognized file format");
-    } catch (const std::exception&) {
-        failure = _("Can't open file");
+    for (const command_binding_t& binding : command_bindings())
+        Bind(wxEVT_MENU, binding.handler, this, binding.id);
+    if (application->history) {
+        const int first = application->history->base_id();
+        Bind(wxEVT_MENU, &MainFrame::OnMRUFile, this, first, first + int(application->history->max_files()) - 1);
     }
-    // The document stays; so does its renderer, which runs on.
-    if (application->renderer)
-        application->renderer->unlock({}, false);
-    message_box(failure + "\n" + wxString::FromUTF8(file.string()), _("Open Project"));
-    return false;
 }
 
-bool MainFrame::import_model(const fs::path& file)
+void MainFrame::bind_window_events()
 {
-    const auto& renderer = application->renderer;
-    if (!renderer)
-        return false;
-    // The render scene takes the graph's changes over when the renderer is unlocked.
-    renderer->lock();
-    bool imported = false;
-    try {
-        imported = add_model_to_scene(application->scene_graph, file);
-    } catch (...) {
-        renderer->unlock({}, false);
-        throw;
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
+    Bind(EVT_RENDERING_DONE, &MainFrame::OnRenderingDone, this);
+    Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &MainFrame::OnCollapsiblePaneChanged, this);
+    Bind(wxEVT_BUTTON, &MainFrame::OnHelperButtonClicked, this);
+    Bind(wxEVT_TEXT_ENTER, &MainFrame::OnHelperButtonClicked, this);
+    Bind(wxEVT_HTML_LINK_CLICKED, &MainFrame::OnHelperLinkClicked, this);
+    Bind(wxEVT_TIMER, &MainFrame::OnStatusTimer, this, timer_id::status);
+    Bind(wxEVT_TIMER, &MainFrame::OnSelectionTimer, this, timer_id::selection);
+    Bind(wxEVT_TIMER, &MainFrame::OnRefreshTimer, this, timer_id::refresh);
+    // Mouse events do not travel up to the frame.
+    canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainFrame::OnMouseCaptureLost, this);
+    canvas->Bind(wxEVT_LEFT_DOWN, &MainFrame::OnLeftDown, this);
+    canvas->Bind(wxEVT_LEFT_UP, &MainFrame::OnLeftUp, this);
+    canvas->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnLeftDown, this);
+    canvas->Bind(wxEVT_RIGHT_UP, &MainFrame::OnRightUp, this);
+    canvas->Bind(wxEVT_MOTION, &MainFrame::OnMotion, this);
+    canvas->Bind(wxEVT_MOUSEWHEEL, &MainFrame::OnMouseWheel, this);
+}
+
+// The hooks run around every execute, undo and redo. What a command's flags ask for (locking
+// the renderer, refreshing the windows) comes with the command entry points; what every
+// command needs already is the asset manager dropping the assets nothing uses any more.
+void MainFrame::on_command_starting(const plexo::iptr<command::i_command_t>&, const plexo::iptr<plexo::i_context_t>&)
+{
+}
+
+void MainFrame::on_command_done(const plexo::iptr<command::i_command_t>&, const plexo::iptr<plexo::i_context_t>&)
+{
+    application->notify_asset_manager();
+}
+
+void MainFrame::add_tool(int id, const wxString& icon, const wxColour& colour, const wxString& label,
+                         const wxString& short_help, const wxString& long_help)
+{
+    app::add_tool(toolbar, tool_bitmaps, id, icon, colour, label, short_help, long_help);
+}
+
+void MainFrame::add_toggle_tool(int id, const wxString& off_icon, const wxColour& off_colour, const wxString& on_icon,
+                                const wxColour& on_colour, const wxString& label, const wxString& short_help,
+                                const wxString& long_help)
+{
+    app::add_toggle_tool(toolbar, tool_bitmaps, id, off_icon, off_colour, on_icon, on_colour, label, short_help,
+                         long_help);
+}
+
+void MainFrame::set_tool_state(int id, bool on)
+{
+    app::set_tool_state(toolbar, tool_bitmaps, id, on);
+}
+
+void MainFrame::update_render_mode_menu() { controls->update_render_mode_menu(); }
+void MainFrame::update_toolbar() { controls->update_toolbar(); }
+
+plexo::ustring MainFrame::get_renderer_type() const
+{
+    return renderer_type_of(application->document_settings);
+}
+
+int MainFrame::next_popup_id(std::set<int>::const_iterator& cursor)
+{
+    return app::next_popup_id(popup_ids, cursor);
+}
+
+void MainFrame::OnAbout(wxCommandEvent& event) { controls->OnAbout(event); }
+void MainFrame::OnActivate(wxActivateEvent& event) { controls->OnActivate(event); }
+void MainFrame::OnRedChannel(wxCommandEvent& event) { controls->OnRedChannel(event); }
+void MainFrame::OnGreenChannel(wxCommandEvent& event) { controls->OnGreenChannel(event); }
+void MainFrame::OnBlueChannel(wxCommandEvent& event) { controls->OnBlueChannel(event); }
+void MainFrame::OnAlphaChannel(wxCommandEvent& event) { controls->OnAlphaChannel(event); }
+void MainFrame::OnChangeRenderMode(wxCommandEvent& event) { controls->OnChangeRenderMode(event); }
+void MainFrame::OnChangeQuality(wxCommandEvent& event) { controls->OnChangeQuality(event); }
+void MainFrame::OnChangeResolution(wxCommandEvent& event) { controls->OnChangeResolution(event); }
+
+void MainFrame::OnRefreshTimer(wxTimerEvent&)
+{
+    // The flag starts raised, so the first tick tone-maps once whatever buffer is kept.
+    if (params_changed) {
+        if (render_buffer)
+            update_framebuffer();
+        params_changed = false;
     }
-    renderer->unlock({}, false);
-    if (!imported)
-        message_box(_("Can't import file") + "\n" + wxString::FromUTF8(file.string()), _("Import Model"));
-    return imported;
+    refresh_timer.StartOnce(200);
+}
+
+void MainFrame::OnSize(wxSizeEvent& event)
+{
+    update_scroll_bars();
+    event.Skip();
+}
+
+void MainFrame::OnScroll()
+{
+    canvas->Refresh(true);
 }
 
 int MainFrame::command_id(key_command command) const
@@ -148,102 +328,6 @@ int MainFrame::command_id(key_command command) const
     case key_command::unhide_all: return app::command_id::unhide_all;
     }
     return wxID_NONE;
-}
-
-void MainFrame::show_sd_tree(bool on) { show_debug_object("sd tree", on); }
-void MainFrame::show_c_tree(bool on) { show_debug_object("c tree", on); }
-void MainFrame::show_light_bvh(bool on) { show_debug_object("light bvh", on); }
-
-void MainFrame::show_debug_object(const char* name, bool on)
-{
-    plexo::iptr<vorta::i_object_t> object;
-    if (on && application->renderer)
-        application->renderer->get_object(plexo::ustring(name), object);
-    debug_objects[name] = object;
-    Refresh();
-}
-
-MainFrame::picture_t MainFrame::picture() const
-{
-    std::lock_guard lock(picture_mutex);
-    return tone_mapped;
-}
-
-void MainFrame::watch_renderer()
-{
-    forget_renderer();
-    if (!application->renderer)
-        return;
-    pass_observer_id = application->renderer->add_pass_observer(
-        [this](const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>&) {
-            return on_pass(buffer);
-        });
-}
-
-void MainFrame::forget_renderer()
-{
-    // The renderer calls its observers under its own mutex, so once the removal returns
-    // no pass is inside on_pass any more.
-    if (pass_observer_id >= 0 && application->renderer)
-        application->renderer->remove_pass_observer(pass_observer_id);
-    pass_observer_id = -1;
-}
-
-bool MainFrame::on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer)
-{
-    if (!buffer)
-        return true;
-    {
-        std::lock_guard source_lock(buffer->mutex);
-        std::lock_guard lock(picture_mutex);
-        if (buffer->stamp == tone_mapped_stamp)
-            return true;
-        const float exponent = std::clamp(buffer->gamma, 0.001f, 1000.0f) * 0.45454544f;
-        const std::size_t count = std::size_t(buffer->width) * std::size_t(buffer->height);
-        tone_mapped.width = buffer->width;
-        tone_mapped.height = buffer->height;
-        tone_mapped.rgb.resize(3 * count);
-        const auto& pixels = buffer->pixels;
-        const float* scale = buffer->scale;
-        unsigned char* out = tone_mapped.rgb.data();
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, std::min(count, pixels.size())),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              for (std::size_t i = range.begin(); i != range.end(); ++i)
-                                  for (int c = 0; c < 3; ++c)
-                                      out[3 * i + c] = tone_map_channel(pixels[i][c], scale[c], exponent);
-                          });
-        tone_mapped_stamp = buffer->stamp;
-    }
-    CallAfter([this] { Refresh(false); });
-    return true;
-}
-
-void MainFrame::OnPaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    const picture_t shown = picture();
-    const wxSize client = GetClientSize();
-    if (shown.width <= 0 || shown.height <= 0 || client.x <= 0 || client.y <= 0)
-        return;
-    // The whole picture, as large as the window allows, centred.
-    const double scale = std::min(double(client.x) / shown.width, double(client.y) / shown.height);
-    const int w = std::max(1, int(shown.width * scale));
-    const int h = std::max(1, int(shown.height * scale));
-    wxImage image(shown.width, shown.height, const_cast<unsigned char*>(shown.rgb.data()), true);
-    dc.DrawBitmap(wxBitmap(image.Scale(w, h, wxIMAGE_QUALITY_BILINEAR)), (client.x - w) / 2, (client.y - h) / 2);
-}
-
-void MainFrame::OnClose(wxCloseEvent&)
-{
-    // Nothing in this window changes the document, so there is nothing to ask before
-    // closing; the renderer stops for good and the controller forgets the windows.
-    forget_renderer();
-    if (application->renderer)
-        application->renderer->stop();
-    application->detach_windows();
-    Destroy();
 }
 
 } // namespace app

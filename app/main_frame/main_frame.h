@@ -1,28 +1,80 @@
 #pragma once
 
-// The main window: shows the document's picture as the renderer refines it, pass by pass.
+// The main window: menu bar, toolbar, the viewport with its two scroll bars, the
+// collapsible assistant pane and the status line; and the state its handlers share (the
+// frame buffer and selection mask the render thread fills, the undo manager with its two
+// hooks, the project path, the interaction state, the assistant's worker).
+//
+// Members are grouped by concern. Each group's bodies live in their own source file
+// (main_frame.cpp: construction, toolbar and view controls; main_frame_document.cpp: the
+// document and the picture shown until the frame buffer takes over). Members whose
+// behaviour is not built yet have their bodies in main_frame_pending.cpp: there a handler
+// does nothing (its menu item or tool is disabled) and any other member throws
+// std::logic_error, so nothing pretends to work.
 
+#include "app/main_frame/main_window_layout.h"
+#include "app/main_frame/view_controls.h"
+#include "app/ui/ui_style.h"
+#include "app/viewport/gizmo_state.h"
+#include "app/viewport/gl_canvas.h"
+#include "app/viewport/ui_status.h"
+
+#include "render_api/aligned.h"
 #include "render_api/i_object.h"
 #include "render_api/render_buffer.h"
 #include "render_api/render_stats.h"
 
-#include "plexo/any_map.h"
+#include "scenix/path_node.h"
 
+#include "undo/interfaces.h"
+
+#include "plexo/any_map.h"
+#include "plexo/context.h"
+#include "plexo/ustring.h"
+
+#include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+class wxActivateEvent;
+class wxButton;
+class wxCollapsiblePaneEvent;
+class wxFlexGridSizer;
+class wxHtmlLinkEvent;
+class wxHtmlWindow;
+class wxMenu;
+class wxTextCtrl;
+class wxToolBar;
+
+namespace ZantorisWidgets {
+class ZantoScrollBar;
+}
+
+namespace vorta {
+struct hit_t;
+}
 
 namespace app {
 
 class app_manager_t;
+class DTreePreview;
+class TipWindow;
+struct dolly_camera_ui_status_t;
 enum class key_command;
+
+// The application's own command event: a render reached its quality target. Queued to
+// the main window by the render thread; id 0.
+wxDECLARE_EVENT(EVT_RENDERING_DONE, wxCommandEvent);
 
 class MainFrame : public wxFrame {
 public:
@@ -30,59 +82,262 @@ public:
     // viewport's multisample count found by the OpenGL test.
     MainFrame(app_manager_t* application, const wxString& title, const wxPoint& position, const wxSize& size,
               int fsaa_samples, long style);
+    // Stops and joins the assistant's worker before any member goes.
     ~MainFrame() override;
 
+    // ---- Toolbar tools (main_frame.cpp) ----
+    void add_tool(int id, const wxString& icon, const wxColour& colour, const wxString& label,
+                  const wxString& short_help = {}, const wxString& long_help = {});
+    void add_toggle_tool(int id, const wxString& off_icon, const wxColour& off_colour, const wxString& on_icon,
+                         const wxColour& on_colour, const wxString& label, const wxString& short_help = {},
+                         const wxString& long_help = {});
+    void set_tool_state(int id, bool on);
+
+    // ---- Menu and toolbar state, view controls (main_frame.cpp) ----
+    // The toggle tools' looks, then the "Render Mode" radio item of the current type.
+    void update_render_mode_menu();
+    void update_toolbar();
+    // The document's renderer type ("renderer" settings' `_type_`); empty when unknown.
+    plexo::ustring get_renderer_type() const;
+    // The next id of the popup id pool from the cursor on, a new one at its end.
+    int next_popup_id(std::set<int>::const_iterator& cursor);
+    void OnAbout(wxCommandEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnRedChannel(wxCommandEvent& event);
+    void OnGreenChannel(wxCommandEvent& event);
+    void OnBlueChannel(wxCommandEvent& event);
+    void OnAlphaChannel(wxCommandEvent& event);
+    void OnChangeRenderMode(wxCommandEvent& event);
+    void OnChangeQuality(wxCommandEvent& event);
+    void OnChangeResolution(wxCommandEvent& event);
+    void OnRefreshTimer(wxTimerEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll();
+    // The menu command id a shortcut of the application's key filter sends to this window.
+    int command_id(key_command command) const;
+
+    // ---- Document and picture, until the project commands and the frame buffer take
+    // over (main_frame_document.cpp) ----
     // Start-up's last step: opens the project named under "project" or makes a new
     // document, imports the model under "import file" when there is one, and starts
     // rendering.
     void init(const plexo::any_map& command_line);
-
     // Opens the project `file` as the document; false (after telling the user) when it
     // cannot be read, the document then stays as it was.
     bool open_project(const boost::filesystem::path& file);
-
     // Imports the model `file` into the document as one asset under the scene root; false
     // (after telling the user) when it cannot be read.
     bool import_model(const boost::filesystem::path& file);
-
-    // The menu command id a shortcut of the key filter sends to this window.
-    int command_id(key_command command) const;
-
+    // The picture last tone-mapped (rows from the top), which the canvas shows.
+    canvas_picture_t picture() const;
     // Debug views of the renderer's guiding trees and light hierarchy: on keeps the
     // renderer's object, off drops it.
     void show_sd_tree(bool on);
     void show_c_tree(bool on);
     void show_light_bvh(bool on);
+    void OnClose(wxCloseEvent& event);
+    void OnExit(wxCommandEvent& event);
 
-    // The picture last tone-mapped: width, height and RGB bytes (rows from the top).
-    struct picture_t {
-        int width = 0;
-        int height = 0;
-        std::vector<unsigned char> rgb;
-    };
-    picture_t picture() const;
+    // ---- Command entry points and hooks ----
+    // Runs the command through the command manager and records it as one undo step.
+    void execute_and_record_command(const plexo::iptr<command::i_command_t>& command);
+    void execute_command(const plexo::iptr<command::i_command_t>& command);
+    void record_command(const plexo::iptr<command::i_command_t>& command);
+    // The command manager's before-any and after-any hooks (every execute, undo and redo).
+    void on_command_starting(const plexo::iptr<command::i_command_t>& command,
+                             const plexo::iptr<plexo::i_context_t>& context);
+    void on_command_done(const plexo::iptr<command::i_command_t>& command,
+                         const plexo::iptr<plexo::i_context_t>& context);
+    // Unlocks the document's renderer, with a progress dialog when asked.
+    void unlock(bool with_progress, bool resume);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
 
+    // ---- Render passes, frame buffer, status line, render modes ----
+    void update_framebuffer();
+    void update_selection_mask();
+    wxString update_status_text();
+    void OnRenderMode(wxCommandEvent& event);
+    void OnQuality(wxCommandEvent& event, std::size_t index);
+    void OnResolution(wxCommandEvent& event, const resolution_t* resolution);
+    void OnTogglePause(wxCommandEvent& event);
+    void OnRenderingDone(wxCommandEvent& event);
+    void OnStatusTimer(wxTimerEvent& event);
+    void OnSaveImage(wxCommandEvent& event);
+
+    // ---- Project commands, recent files, window toggles, help ----
+    bool ask_save_changes();
+    void update_title();
+    void OnNew(wxCommandEvent& event);
+    void OnOpen(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnSaveAs(wxCommandEvent& event);
+    void OnMRUFile(wxCommandEvent& event);
+    void OnExportScene(wxCommandEvent& event);
+    void OnFitViewport(wxCommandEvent& event);
+    void OnLearningMode(wxCommandEvent& event);
+    void OnSelectionManager(wxCommandEvent& event);
+    void OnOutliner(wxCommandEvent& event);
+    void OnOnlineHelp(wxCommandEvent& event);
+
+    // ---- Model import, asset packages ----
+    bool import_asset(bool reimport);
+    void OnImportAsset(wxCommandEvent& event);
+    void OnReimportAsset(wxCommandEvent& event);
+    void OnMakeAssetPackage(wxCommandEvent& event);
+
+    // ---- Camera operations, selection menu, delete, group, hide ----
+    void OnZoomExtents(wxCommandEvent& event);
+    void OnZoomExtentsSelected(wxCommandEvent& event);
+    void OnDelete(wxCommandEvent& event);
+    void OnGroup(wxCommandEvent& event);
+    void OnUngroup(wxCommandEvent& event);
+    void OnHide(wxCommandEvent& event);
+    void OnUnhideAll(wxCommandEvent& event);
+    // Fills `selected` with what a click on the hit selects; empty when nothing was chosen.
+    void show_selection_menu(wxMouseEvent& event, const vorta::hit_t& hit,
+                             std::set<std::shared_ptr<scenix::path_node_t>>& selected);
+
+    // ---- Viewport glue and mouse handling ----
+    void update_editor_controls();
+    void update_outliner_controls();
+    void update_selection_manager_controls();
+    void update_gl_canvas();
+    void update_gizmo();
+    void update_scroll_bars();
+    bool is_idle() const;
+    bool is_panning() const;
+    bool is_rotating() const;
+    void capture_mouse();
+    void end_interaction();
+    wxPoint window_to_image(const wxPoint& position) const;
+    bool is_mouse_over_image() const;
+    void pick_focus_point();
+    void pick_focus_at_pointer();
+    void OnSelectionTimer(wxTimerEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+
+    // ---- Library, materials, scatter, hair, animation, downloads ----
+    void position_asset(wxMouseEvent event, const boost::filesystem::path& asset_file);
+    void OnSaveAsset(wxCommandEvent& event);
+    void OnSaveMaterial(wxCommandEvent& event);
+    void OnCreateMaterials(wxCommandEvent& event);
+    void OnImportMaterials(wxCommandEvent& event);
+    void OnImportMaterialFromImage(wxCommandEvent& event);
+    void OnImportMaterialFromIES(wxCommandEvent& event);
+    void OnImportEnvironment(wxCommandEvent& event);
+    void OnImportBackground(wxCommandEvent& event);
+    void OnScatterAssets(wxCommandEvent& event);
+    void OnCreateHairPatch(wxCommandEvent& event);
+    void OnRenderAnimation(wxCommandEvent& event);
+    void OnUpdateStdLib(wxCommandEvent& event);
+
+    // ---- Assistant ----
+    // Queued by the constructor: the welcome text once the event loop runs.
+    void start_helper_welcome();
+    void stream_helper_responce(const std::string& question);
+    void append_html(const wxString& html, bool scroll);
+    void append_markdown(const std::string& markdown, bool scroll);
+    void OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event);
+    void OnHelperButtonClicked(wxCommandEvent& event);
+    void OnHelperLinkClicked(wxHtmlLinkEvent& event);
+    void OnGettingStarted(wxCommandEvent& event);
+    void OnDiscussionForum(wxCommandEvent& event);
+
+    // ---- Members ----
     app_manager_t* const application;
 
 private:
-    void OnClose(wxCloseEvent& event);
-    void OnPaint(wxPaintEvent& event);
+    // What build_main_window made: owns the style and the tool bitmap table, which the
+    // view controls work on; the members below name its windows.
+    main_window_parts_t parts;
 
-    // Registers the pass observer on the document's renderer (again after a new document).
+public:
+    const ui_style_t& style = parts.style; // never changed after construction
+    wxToolBar* toolbar = nullptr;
+    wxFlexGridSizer* viewport_grid = nullptr;
+    GLCanvas* canvas = nullptr;
+    ZantorisWidgets::ZantoScrollBar* horizontal_bar = nullptr;
+    ZantorisWidgets::ZantoScrollBar* vertical_bar = nullptr;
+    wxMenu* recent_files_menu = nullptr;
+    wxMenu* render_mode_menu = nullptr;
+    DTreePreview* d_tree_preview = nullptr;
+    TipWindow* tip_window = nullptr; // the bubble clears it when it closes
+    wxHtmlWindow* helper_view = nullptr;
+    wxButton* helper_button = nullptr;
+    wxTextCtrl* helper_input = nullptr;
+    std::string helper_html;        // the whole conversation
+    std::string helper_markdown;    // the answer being received
+    std::string helper_answer_html; // that answer as HTML
+    wxTimer status_timer;           // 500 ms, periodic
+    std::mutex framebuffer_mutex;   // guards the frame buffer's size and pixels
+    bool params_changed = true;     // raised by the parameter observer, lowered by the refresh timer
+    int framebuffer_size[2] = {1024, 768};
+    std::vector<std::uint32_t, vorta::sys::aligned_allocator<std::uint32_t, 64>> framebuffer; // RGBA, 8 bits each
+    unsigned long long channel_flags = 7; // 1 red, 2 green, 4 blue, 8 alpha
+    std::int64_t image_margin = 20;
+    std::int64_t scroll_allowance = 20;
+    std::mutex selection_mask_mutex; // guards the mask's size, values and dirty flag
+    int selection_mask_size[2] = {256, 256};
+    std::vector<std::uint8_t, vorta::sys::aligned_allocator<std::uint8_t, 64>> selection_mask;
+    bool mask_dirty = true;
+    bool mask_enabled = true; // false while the user navigates
+    wxTimer selection_timer;  // one shot, started by navigation
+    wxTimer refresh_timer;    // 200 ms, one shot, restarted by its handler
+    tool_bitmap_table_t& tool_bitmaps = parts.tool_bitmaps;
+    std::shared_ptr<vorta::render_buffer_t> render_buffer;
+    std::shared_ptr<vorta::render_stats_t> render_stats;
+    int pass_observer_id = -1;
+    int params_observer_id = -1;
+    std::int64_t framebuffer_version; // stamp of the buffer last tone-mapped; starts an hour back
+    std::shared_ptr<ui_status_t> interaction = std::make_shared<idle_ui_status_t>();
+    std::shared_ptr<dolly_camera_ui_status_t> wheel_dolly;
+    wxPoint press_position{0, 0};
+    std::set<int> popup_ids;
+    plexo::iptr<command::i_command_manager_t> command_manager;
+    std::int64_t restart_question_time; // when the long-render question was last answered
+    int restart_answer = -1;
+    wxString project_path; // empty: untitled
+    bool modified = false;
+    plexo::any_map scatter_settings;
+    plexo::any_map hair_settings;
+    std::shared_ptr<gizmo_state_t> gizmo;
+    plexo::iptr<vorta::i_object_t> sd_tree;
+    plexo::iptr<vorta::i_object_t> d_tree;
+    plexo::iptr<vorta::i_object_t> c_tree;
+    plexo::iptr<vorta::i_object_t> light_bvh;
+    std::thread helper_thread;
+    std::mutex helper_mutex;
+    bool helper_running = false;
+    bool helper_stop = false;
+    std::string helper_thread_id;
+
+private:
+    // The picture shown until the frame buffer takes over: a pass observer of its own
+    // tone-maps every new pass into it (main_frame_document.cpp).
     void watch_renderer();
     void forget_renderer();
-    // On the render thread, after every pass.
     bool on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer);
-    void show_debug_object(const char* name, bool on);
+    void show_debug_object(const char* name, plexo::iptr<vorta::i_object_t>& kept, bool on);
 
-    int fsaa_samples;
+    view_control_hooks_t view_hooks();
+    void bind_commands();
+    void bind_window_events();
 
     mutable std::mutex picture_mutex;
-    picture_t tone_mapped;
+    canvas_picture_t tone_mapped;
     std::int64_t tone_mapped_stamp;
 
-    int pass_observer_id = -1;
-    std::map<std::string, plexo::iptr<vorta::i_object_t>> debug_objects;
+    // Declared last: it refers to the members above.
+    std::unique_ptr<ViewControls> controls;
 };
+
+// The commands whose handlers are not built yet: their menu items and tools are disabled.
+std::vector<int> pending_command_ids();
 
 } // namespace app

@@ -50,3 +50,11 @@ const int blue_channel = wxNewId();
 const int alpha_channel = wxNewId();
 
 } // namespace app::command_id
+
+namespace app::timer_id {
+
+const int status = wxNewId();
+const int selection = wxNewId();
+const int refresh = wxNewId();
+
+} // namespace app::timer_id

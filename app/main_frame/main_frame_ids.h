@@ -61,3 +61,12 @@ extern const int blue_channel;
 extern const int alpha_channel;
 
 } // namespace app::command_id
+
+// The main window's three timers, each with an id of its own.
+namespace app::timer_id {
+
+extern const int status;
+extern const int selection;
+extern const int refresh;
+
+} // namespace app::timer_id

@@ -1,0 +1,158 @@
+// Members of the main window whose behaviour is not built yet. Each group moves out to its
+// own source file when it is built, and its commands leave pending_command_ids.
+//
+// Until then a handler does nothing: its menu item and tool are disabled, and the few that
+// can still be reached (shortcuts of the key filter, mouse events, the pane's toggle) have
+// no effect; mouse and pane events go on to their default handling. Every other member
+// throws std::logic_error, so a caller never mistakes it for working.
+
+#include "app/main_frame/main_frame.h"
+
+#include "app/main_frame/main_frame_ids.h"
+
+#include <wx/collpane.h>
+#include <wx/html/htmlwin.h>
+
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+[[noreturn]] void not_built(const char* member)
+{
+    throw std::logic_error(std::string("MainFrame::") + member + " is not available in this build");
+}
+
+} // namespace
+
+std::vector<int> pending_command_ids()
+{
+    using namespace command_id;
+    return {
+        // Command entry points, render modes, saving the image.
+        wxID_UNDO, wxID_REDO, render_gi, render_studio, render_albedo, render_normal, render_direct, render_depth,
+        toggle_pause, save_image,
+        // Project commands, window toggles, help links.
+        wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
+        online_help,
+        // Model import and asset packages.
+        import_model, reimport_model, make_asset_package,
+        // Camera operations, delete, group, hide.
+        zoom_extents, zoom_extents_selected, delete_selection, group, ungroup, hide, unhide_all,
+        // Library, materials, scatter, hair, animation, downloads.
+        save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
+        import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
+        render_animation, update_std_lib,
+        // Assistant and help pages.
+        getting_started, discussion_forum,
+    };
+}
+
+// ---- Command entry points and hooks ----
+void MainFrame::execute_and_record_command(const plexo::iptr<command::i_command_t>&) { not_built("execute_and_record_command"); }
+void MainFrame::execute_command(const plexo::iptr<command::i_command_t>&) { not_built("execute_command"); }
+void MainFrame::record_command(const plexo::iptr<command::i_command_t>&) { not_built("record_command"); }
+void MainFrame::unlock(bool, bool) { not_built("unlock"); }
+void MainFrame::OnUndo(wxCommandEvent&) {}
+void MainFrame::OnRedo(wxCommandEvent&) {}
+
+// ---- Render passes, frame buffer, status line, render modes ----
+void MainFrame::update_framebuffer() { not_built("update_framebuffer"); }
+void MainFrame::update_selection_mask() { not_built("update_selection_mask"); }
+wxString MainFrame::update_status_text() { not_built("update_status_text"); }
+void MainFrame::OnRenderMode(wxCommandEvent&) {}
+void MainFrame::OnQuality(wxCommandEvent&, std::size_t) {}
+void MainFrame::OnResolution(wxCommandEvent&, const resolution_t*) {}
+void MainFrame::OnTogglePause(wxCommandEvent&) {}
+void MainFrame::OnRenderingDone(wxCommandEvent&) {}
+// The status line keeps its welcome text until the status text exists.
+void MainFrame::OnStatusTimer(wxTimerEvent&) {}
+void MainFrame::OnSaveImage(wxCommandEvent&) {}
+
+// ---- Project commands, recent files, window toggles, help ----
+bool MainFrame::ask_save_changes() { not_built("ask_save_changes"); }
+void MainFrame::update_title() { not_built("update_title"); }
+void MainFrame::OnNew(wxCommandEvent&) {}
+void MainFrame::OnOpen(wxCommandEvent&) {}
+void MainFrame::OnSave(wxCommandEvent&) {}
+void MainFrame::OnSaveAs(wxCommandEvent&) {}
+void MainFrame::OnMRUFile(wxCommandEvent&) {}
+void MainFrame::OnExportScene(wxCommandEvent&) {}
+void MainFrame::OnFitViewport(wxCommandEvent&) {}
+void MainFrame::OnLearningMode(wxCommandEvent&) { not_built("OnLearningMode"); }
+void MainFrame::OnSelectionManager(wxCommandEvent&) {}
+void MainFrame::OnOutliner(wxCommandEvent&) {}
+void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
+
+// ---- Model import, asset packages ----
+bool MainFrame::import_asset(bool) { not_built("import_asset"); }
+void MainFrame::OnImportAsset(wxCommandEvent&) {}
+void MainFrame::OnReimportAsset(wxCommandEvent&) {}
+void MainFrame::OnMakeAssetPackage(wxCommandEvent&) {}
+
+// ---- Camera operations, selection menu, delete, group, hide ----
+void MainFrame::OnZoomExtents(wxCommandEvent&) {}
+void MainFrame::OnZoomExtentsSelected(wxCommandEvent&) {}
+void MainFrame::OnDelete(wxCommandEvent&) {}
+void MainFrame::OnGroup(wxCommandEvent&) {}
+void MainFrame::OnUngroup(wxCommandEvent&) {}
+void MainFrame::OnHide(wxCommandEvent&) {}
+void MainFrame::OnUnhideAll(wxCommandEvent&) {}
+void MainFrame::show_selection_menu(wxMouseEvent&, const vorta::hit_t&, std::set<std::shared_ptr<scenix::path_node_t>>&)
+{
+    not_built("show_selection_menu");
+}
+
+// ---- Viewport glue and mouse handling ----
+void MainFrame::update_editor_controls() { not_built("update_editor_controls"); }
+void MainFrame::update_outliner_controls() { not_built("update_outliner_controls"); }
+void MainFrame::update_selection_manager_controls() { not_built("update_selection_manager_controls"); }
+void MainFrame::update_gl_canvas() { not_built("update_gl_canvas"); }
+void MainFrame::update_gizmo() { not_built("update_gizmo"); }
+// Called on every resize; the scroll bars keep their first layout until they follow the image.
+void MainFrame::update_scroll_bars() {}
+bool MainFrame::is_idle() const { not_built("is_idle"); }
+bool MainFrame::is_panning() const { not_built("is_panning"); }
+bool MainFrame::is_rotating() const { not_built("is_rotating"); }
+void MainFrame::capture_mouse() { not_built("capture_mouse"); }
+void MainFrame::end_interaction() { not_built("end_interaction"); }
+wxPoint MainFrame::window_to_image(const wxPoint&) const { not_built("window_to_image"); }
+bool MainFrame::is_mouse_over_image() const { not_built("is_mouse_over_image"); }
+void MainFrame::pick_focus_point() { not_built("pick_focus_point"); }
+void MainFrame::pick_focus_at_pointer() { not_built("pick_focus_at_pointer"); }
+void MainFrame::OnSelectionTimer(wxTimerEvent&) {}
+void MainFrame::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
+void MainFrame::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
+void MainFrame::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
+void MainFrame::OnRightUp(wxMouseEvent& event) { event.Skip(); }
+void MainFrame::OnMotion(wxMouseEvent& event) { event.Skip(); }
+void MainFrame::OnMouseWheel(wxMouseEvent& event) { event.Skip(); }
+
+// ---- Library, materials, scatter, hair, animation, downloads ----
+void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { not_built("position_asset"); }
+void MainFrame::OnSaveAsset(wxCommandEvent&) {}
+void MainFrame::OnSaveMaterial(wxCommandEvent&) {}
+void MainFrame::OnCreateMaterials(wxCommandEvent&) {}
+void MainFrame::OnImportMaterials(wxCommandEvent&) {}
+void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
+void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}
+void MainFrame::OnImportEnvironment(wxCommandEvent&) {}
+void MainFrame::OnImportBackground(wxCommandEvent&) {}
+void MainFrame::OnScatterAssets(wxCommandEvent&) {}
+void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
+void MainFrame::OnRenderAnimation(wxCommandEvent&) {}
+void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
+
+// ---- Assistant ----
+// Queued by the constructor; the pane's field and button stay disabled until it exists.
+void MainFrame::start_helper_welcome() {}
+void MainFrame::stream_helper_responce(const std::string&) { not_built("stream_helper_responce"); }
+void MainFrame::append_html(const wxString&, bool) { not_built("append_html"); }
+void MainFrame::append_markdown(const std::string&, bool) { not_built("append_markdown"); }
+void MainFrame::OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event) { event.Skip(); }
+void MainFrame::OnHelperButtonClicked(wxCommandEvent&) {}
+void MainFrame::OnHelperLinkClicked(wxHtmlLinkEvent& event) { event.Skip(); }
+void MainFrame::OnGettingStarted(wxCommandEvent&) {}
+void MainFrame::OnDiscussionForum(wxCommandEvent&) {}
+
+} // namespace app
