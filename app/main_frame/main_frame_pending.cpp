@@ -93,15 +93,6 @@ void MainFrame::OnMakeAssetPackage(wxCommandEvent&) {}
 // ---- Camera operations, selection menu, delete, group, hide ----
 void MainFrame::OnZoomExtents(wxCommandEvent&) {}
 void MainFrame::OnZoomExtentsSelected(wxCommandEvent&) {}
-void MainFrame::OnDelete(wxCommandEvent&) {}
-void MainFrame::OnGroup(wxCommandEvent&) {}
-void MainFrame::OnUngroup(wxCommandEvent&) {}
-void MainFrame::OnHide(wxCommandEvent&) {}
-void MainFrame::OnUnhideAll(wxCommandEvent&) {}
-void MainFrame::show_selection_menu(wxMouseEvent&, const vorta::hit_t&, std::set<std::shared_ptr<scenix::path_node_t>>&)
-{
-    not_built("show_selection_menu");
-}
 
 // ---- Viewport glue and mouse handling ----
 void MainFrame::update_editor_controls() { not_built("update_editor_controls"); }
