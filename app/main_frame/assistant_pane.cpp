@@ -1,6 +1,7 @@
 #include "app/main_frame/assistant_pane.h"
 
 #include "app/core/app_keys.h"
+#include "app/core/param_access.h"
 
 #include <wx/button.h>
 #include <wx/html/htmlwin.h>
@@ -17,11 +18,9 @@ QuestionField::QuestionField(wxWindow* parent)
 
 bool helper_expanded(const plexo::any_map& settings)
 {
-    const auto it = settings.find(settings_key::helper_expanded);
-    if (it == settings.end())
-        return true;
-    const bool* value = boost::any_cast<bool>(&it->second);
-    return !value || *value;
+    bool expanded = true;
+    try_get_param(settings, settings_key::helper_expanded, expanded);
+    return expanded;
 }
 
 assistant_pane_t build_assistant_pane(wxWindow* parent, int em_height, const plexo::any_map& settings)

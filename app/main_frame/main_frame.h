@@ -21,6 +21,7 @@
 
 #include "render_api/aligned.h"
 #include "render_api/i_object.h"
+#include "render_api/math.h"
 #include "render_api/render_buffer.h"
 #include "render_api/render_stats.h"
 
@@ -221,6 +222,10 @@ public:
     bool is_mouse_over_image() const;
     void pick_focus_point();
     void pick_focus_at_pointer();
+    // Keeps the open focus-pick hint under the mouse (every mouse motion the application sees).
+    void move_tip_window();
+    // The event's position in the image divided by the render resolution.
+    vorta::math::vec<float, 2> mouse_to_film(const wxMouseEvent& event);
     void OnSelectionTimer(wxTimerEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -250,6 +255,10 @@ public:
     void stream_helper_responce(const std::string& question);
     void append_html(const wxString& html, bool scroll);
     void append_markdown(const std::string& markdown, bool scroll);
+    // Adds Markdown to the current answer and refreshes the chat (GUI thread).
+    void append_helper_markdown(const std::string& text, bool scroll);
+    // The welcome streamer's body, on the assistant worker.
+    void append_helper_welcome();
     void OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event);
     void OnHelperButtonClicked(wxCommandEvent& event);
     void OnHelperLinkClicked(wxHtmlLinkEvent& event);

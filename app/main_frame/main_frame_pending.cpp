@@ -111,6 +111,8 @@ wxPoint MainFrame::window_to_image(const wxPoint&) const { not_built("window_to_
 bool MainFrame::is_mouse_over_image() const { not_built("is_mouse_over_image"); }
 void MainFrame::pick_focus_point() { not_built("pick_focus_point"); }
 void MainFrame::pick_focus_at_pointer() { not_built("pick_focus_at_pointer"); }
+void MainFrame::move_tip_window() { not_built("move_tip_window"); }
+vorta::math::vec<float, 2> MainFrame::mouse_to_film(const wxMouseEvent&) { not_built("mouse_to_film"); }
 void MainFrame::OnSelectionTimer(wxTimerEvent&) {}
 void MainFrame::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
 void MainFrame::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
@@ -140,6 +142,8 @@ void MainFrame::start_helper_welcome() {}
 void MainFrame::stream_helper_responce(const std::string&) { not_built("stream_helper_responce"); }
 void MainFrame::append_html(const wxString&, bool) { not_built("append_html"); }
 void MainFrame::append_markdown(const std::string&, bool) { not_built("append_markdown"); }
+void MainFrame::append_helper_markdown(const std::string&, bool) { not_built("append_helper_markdown"); }
+void MainFrame::append_helper_welcome() { not_built("append_helper_welcome"); }
 void MainFrame::OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event) { event.Skip(); }
 void MainFrame::OnHelperButtonClicked(wxCommandEvent&) {}
 void MainFrame::OnHelperLinkClicked(wxHtmlLinkEvent& event) { event.Skip(); }

@@ -1,6 +1,7 @@
 #include "app/main_frame/view_popups.h"
 
 #include "app/core/app_keys.h"
+#include "app/core/param_access.h"
 #include "app/main_frame/main_frame_ids.h"
 
 #include "render_api/params.h"
@@ -63,24 +64,22 @@ int next_popup_id(std::set<int>& pool, std::set<int>::const_iterator& cursor)
 
 plexo::ustring renderer_type_of(const plexo::any_map& document_settings)
 {
+    // Looked into in place: the renderer's map is not copied for one entry.
     const auto renderer = document_settings.find(document_key::renderer);
     if (renderer == document_settings.end())
         return {};
     const auto* map = boost::any_cast<plexo::any_map>(&renderer->second);
-    if (!map)
-        return {};
-    const auto type = map->find(scenix::params::_type_);
-    if (type == map->end())
-        return {};
-    const auto* text = boost::any_cast<plexo::ustring>(&type->second);
-    return text ? *text : plexo::ustring();
+    plexo::ustring type;
+    if (map)
+        try_get_param(*map, scenix::params::_type_, type);
+    return type;
 }
 
 bool fit_viewport_of(const plexo::any_map& document_settings)
 {
-    const auto it = document_settings.find(document_key::fit_viewport);
-    const bool* on = it == document_settings.end() ? nullptr : boost::any_cast<bool>(&it->second);
-    return on && *on;
+    bool on = false;
+    try_get_param(document_settings, document_key::fit_viewport, on);
+    return on;
 }
 
 std::vector<render_mode_choice_t> render_mode_choices()

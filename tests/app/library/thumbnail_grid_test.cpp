@@ -192,7 +192,9 @@ TEST_F(ThumbnailGrid, ANarrowWindowStillHasOneColumn)
     for (const case_t c : {case_t{40, 1}, case_t{183, 1}, case_t{184, 2}, case_t{275, 2}, case_t{276, 3}}) {
         SCOPED_TRACE(c.width);
         grid->SetClientSize(c.width, 300);
-        wxtest::pump(20);
+        // A loaded display may allocate the new size (and show or hide the scroll bar) a
+        // few events later: wait for the layout to settle rather than for a fixed count.
+        EXPECT_TRUE(wxtest::wait_until([&] { return grid->GetColumns() == c.columns; }));
         EXPECT_EQ(grid->GetColumns(), c.columns);
         int row = 0, col = 0;
         grid->GetRowCol(c.columns, grid->GetClientSize(), row, col);

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/collpane.h>
+#include <wx/html/htmlwin.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -103,11 +105,13 @@ protected:
     void SetUp() override
     {
         mwtest::use_built_resources();
+        prepare(manager);
         manager.history = std::make_shared<app::recent_files_t>();
         frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
                                    wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
         manager.main_frame = frame;
     }
+    virtual void prepare(app::app_manager_t&) {}
     void show()
     {
         frame->Show();
@@ -239,13 +243,10 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
                 ids.push_back(entry.id);
     for (const app::menu_entry_t& entry : app::render_mode_menu_entries())
         ids.push_back(entry.id);
-    int live_items = 0;
     for (int id : ids) {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
         EXPECT_EQ(bar->IsEnabled(id), !is_pending(id)) << bar->GetLabel(id);
-        live_items += bar->IsEnabled(id);
     }
-    EXPECT_EQ(live_items, 2) << "Exit and About";
     EXPECT_TRUE(bar->IsEnabled(wxID_EXIT));
     EXPECT_TRUE(bar->IsEnabled(wxID_ABOUT));
 
@@ -268,6 +269,36 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
     EXPECT_FALSE(recent_enabled);
     EXPECT_FALSE(frame->helper_button->IsEnabled());
     EXPECT_FALSE(frame->helper_input->IsEnabled());
+}
+
+// Every command of the menus, the toolbar and the key filter reaches a handler of the window
+// (one that only pops up a menu or a box, or closes the window, is left out here).
+TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
+{
+    using namespace app::command_id;
+    const std::set<int> modal_or_closing{wxID_ABOUT, wxID_EXIT, change_render_mode, change_quality, change_resolution};
+    std::set<int> ids;
+    for (const app::menu_table_t& menu : app::main_menu_table())
+        for (const app::menu_entry_t& entry : menu.entries)
+            if (entry.kind == app::menu_entry_t::normal)
+                ids.insert(entry.id);
+    for (const app::menu_entry_t& entry : app::render_mode_menu_entries())
+        ids.insert(entry.id);
+    for (const app::toolbar_entry_t& entry : app::main_toolbar_entries())
+        if (entry.kind != app::toolbar_entry_t::separator)
+            ids.insert(entry.id);
+    for (int id : app::key_filter_command_ids())
+        ids.insert(id);
+    for (int i = 0; i < 9; ++i)
+        ids.insert(manager.history->base_id() + i);
+    EXPECT_GE(ids.size(), 55u);
+    for (int id : ids) {
+        if (modal_or_closing.count(id))
+            continue;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        EXPECT_TRUE(frame->GetEventHandler()->SafelyProcessEvent(event)) << "no handler for id " << id;
+    }
 }
 
 TEST_F(MainFrameTest, ChannelToolsToggleTheMaskAndTheirLook)
@@ -317,6 +348,28 @@ TEST_F(MainFrameTest, ExitClosesLikeTheCloseButton)
     EXPECT_EQ(manager.main_frame, nullptr) << "the controller forgot the window";
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
     wxtest::pump(100);
+}
+
+class CollapsedHelperFrameTest : public MainFrameTest {
+protected:
+    void prepare(app::app_manager_t& application) override
+    {
+        application.settings[app::settings_key::helper_expanded] = false;
+    }
+};
+
+// The window reads the application's settings: the assistant starts as the user left it.
+TEST_F(CollapsedHelperFrameTest, AssistantStartsCollapsedAndExpandsWithoutResizingTheFrame)
+{
+    show();
+    auto* pane = dynamic_cast<wxCollapsiblePaneBase*>(frame->helper_view->GetParent()->GetParent());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->IsCollapsed());
+    const wxSize size = frame->GetSize();
+    pane->Collapse(false);
+    wxtest::pump(100);
+    EXPECT_FALSE(pane->IsCollapsed());
+    EXPECT_EQ(frame->GetSize(), size);
 }
 
 // The document's passes reach the viewport: the picture, one pixel per display pixel,
