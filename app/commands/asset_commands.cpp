@@ -43,7 +43,7 @@ bool answers(const scenix::path_node_ptr& place, const plexo::guid_t& iid)
 
 bool assets_selected(const app_manager_t& app)
 {
-    if (!app.selected_assets.empty())
+    if (!app.selected_assets.empty() && app.scene_graph)
         return true;
     refuse("No asset selected. Please select one or more assets first.");
     return false;

@@ -47,6 +47,8 @@ plexo::iptr<command::i_command_t> make_hide_command(app_manager_t& app)
 
 plexo::iptr<command::i_command_t> make_unhide_all_command(app_manager_t& app)
 {
+    if (!app.scene_graph)
+        return {};
     std::vector<plexo::iptr<command::i_command_t>> children;
     for (const scenix::path_node_ptr& place : *app.scene_graph->get_path_nodes()) {
         bool visible = true;
