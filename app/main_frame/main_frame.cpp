@@ -105,8 +105,7 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
       selection_timer(this, timer_id::selection),
       refresh_timer(this, timer_id::refresh),
       framebuffer_version(an_hour_ago_ns()),
-      restart_question_time(an_hour_ago_ns()),
-      tone_mapped_stamp(an_hour_ago_ns())
+      restart_question_time(an_hour_ago_ns())
 {
     build_main_window(this, application, application->settings, fsaa_samples, [this](int) { OnScroll(); }, parts);
     toolbar = parts.toolbar;
@@ -132,6 +131,7 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
     refresh_timer.StartOnce(200);
 
     // The undo manager is the application's: documents empty it when they are replaced.
+    make_command_hub();
     command::create_command_manager(nullptr, command::iid_command_manager, command_manager.out());
     command_manager->add_before_any(
         [this](const plexo::iptr<command::i_command_t>& command, const plexo::iptr<plexo::i_context_t>& context) {
@@ -169,7 +169,7 @@ MainFrame::~MainFrame()
             helper_thread.join();
     }
     helper_thread_id.clear();
-    forget_renderer();
+    detach_renderer();
     if (application->command_manager == command_manager)
         application->command_manager = nullptr;
     application->job_runner = run_job_here;
@@ -189,8 +189,9 @@ view_control_hooks_t MainFrame::view_hooks()
     hooks.fit_viewport = [this] { return fit_viewport_of(application->document_settings); };
     hooks.rendering = [this] { return application->renderer && !application->renderer->is_paused(); };
     hooks.repaint = [this] { canvas->Refresh(true); };
-    // The apply hooks (OnRenderMode, OnQuality, OnResolution) stay empty until the render
-    // commands exist: the popups then show their entries disabled.
+    hooks.on_render_mode = [this](wxCommandEvent& event) { OnRenderMode(event); };
+    hooks.on_quality = [this](wxCommandEvent& event, std::size_t index) { OnQuality(event, index); };
+    hooks.on_resolution = [this](wxCommandEvent& event, const resolution_t* preset) { OnResolution(event, preset); };
     return hooks;
 }
 
@@ -224,18 +225,6 @@ void MainFrame::bind_window_events()
     canvas->Bind(wxEVT_RIGHT_UP, &MainFrame::OnRightUp, this);
     canvas->Bind(wxEVT_MOTION, &MainFrame::OnMotion, this);
     canvas->Bind(wxEVT_MOUSEWHEEL, &MainFrame::OnMouseWheel, this);
-}
-
-// The hooks run around every execute, undo and redo. What a command's flags ask for (locking
-// the renderer, refreshing the windows) comes with the command entry points; what every
-// command needs already is the asset manager dropping the assets nothing uses any more.
-void MainFrame::on_command_starting(const plexo::iptr<command::i_command_t>&, const plexo::iptr<plexo::i_context_t>&)
-{
-}
-
-void MainFrame::on_command_done(const plexo::iptr<command::i_command_t>&, const plexo::iptr<plexo::i_context_t>&)
-{
-    application->notify_asset_manager();
 }
 
 void MainFrame::add_tool(int id, const wxString& icon, const wxColour& colour, const wxString& label,
@@ -279,17 +268,6 @@ void MainFrame::OnAlphaChannel(wxCommandEvent& event) { controls->OnAlphaChannel
 void MainFrame::OnChangeRenderMode(wxCommandEvent& event) { controls->OnChangeRenderMode(event); }
 void MainFrame::OnChangeQuality(wxCommandEvent& event) { controls->OnChangeQuality(event); }
 void MainFrame::OnChangeResolution(wxCommandEvent& event) { controls->OnChangeResolution(event); }
-
-void MainFrame::OnRefreshTimer(wxTimerEvent&)
-{
-    // The flag starts raised, so the first tick tone-maps once whatever buffer is kept.
-    if (params_changed) {
-        if (render_buffer)
-            update_framebuffer();
-        params_changed = false;
-    }
-    refresh_timer.StartOnce(200);
-}
 
 void MainFrame::OnSize(wxSizeEvent& event)
 {

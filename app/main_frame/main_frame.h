@@ -12,7 +12,10 @@
 // does nothing (its menu item or tool is disabled) and any other member throws
 // std::logic_error, so nothing pretends to work.
 
+#include "app/commands/command_hub.h"
+#include "app/core/last_pass.h"
 #include "app/main_frame/main_window_layout.h"
+#include "app/main_frame/save_image.h"
 #include "app/main_frame/view_controls.h"
 #include "app/ui/ui_style.h"
 #include "app/viewport/gizmo_state.h"
@@ -40,6 +43,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -139,10 +143,14 @@ public:
     void OnClose(wxCloseEvent& event);
     void OnExit(wxCommandEvent& event);
 
-    // ---- Command entry points and hooks ----
-    // Runs the command through the command manager and records it as one undo step.
-    void execute_and_record_command(const plexo::iptr<command::i_command_t>& command);
-    void execute_command(const plexo::iptr<command::i_command_t>& command);
+    // ---- Command entry points and hooks (main_frame_commands.cpp) ----
+    // Runs the command through the command manager and records it as one undo step. Each
+    // entry point returns whether the command ran: false when the long-render question
+    // refused it, and then nothing was executed, recorded or locked.
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command);
+    // Runs without recording (the live steps of a gesture).
+    bool execute_command(const plexo::iptr<command::i_command_t>& command);
+    // Records a command that already ran (the end of a gesture): no hooks, no question.
     void record_command(const plexo::iptr<command::i_command_t>& command);
     // The command manager's before-any and after-any hooks (every execute, undo and redo).
     void on_command_starting(const plexo::iptr<command::i_command_t>& command,
@@ -151,10 +159,23 @@ public:
                          const plexo::iptr<plexo::i_context_t>& context);
     // Unlocks the document's renderer, with a progress dialog when asked.
     void unlock(bool with_progress, bool resume);
+    // The long-render question for a command with these flags; true means go on.
+    bool confirm_render_restart(int flags);
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
 
-    // ---- Render passes, frame buffer, status line, render modes ----
+    // ---- Render passes, frame buffer, status line, render modes (main_frame_render.cpp) ----
+    // Registers the pass and parameter observers on the document's renderer, empties the
+    // frame buffer and the selection mask and marks the mask dirty (after every new
+    // document).
+    void attach_renderer();
+    // The pass observer (render thread): keeps the pass, tone-maps it, renders the mask and
+    // queues EVT_RENDERING_DONE once the quality target is reached at full resolution.
+    // Never throws: a failure is logged and the render thread goes on.
+    bool on_render_pass(vorta::i_renderer_t& renderer, const std::shared_ptr<vorta::render_buffer_t>& buffer,
+                        const std::shared_ptr<vorta::render_stats_t>& stats);
+    // The parameter observer: a tone change that the refresh timer shows.
+    void on_render_params_changed();
     void update_framebuffer();
     void update_selection_mask();
     wxString update_status_text();
@@ -165,6 +186,8 @@ public:
     void OnRenderingDone(wxCommandEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnSaveImage(wxCommandEvent& event);
+    // Marks the selection mask dirty, for the current selection.
+    void mark_mask_dirty();
 
     // ---- Project commands, recent files, window toggles, help ----
     bool ask_save_changes();
@@ -291,7 +314,7 @@ public:
     std::string helper_markdown;    // the answer being received
     std::string helper_answer_html; // that answer as HTML
     wxTimer status_timer;           // 500 ms, periodic
-    std::mutex framebuffer_mutex;   // guards the frame buffer's size and pixels
+    mutable std::mutex framebuffer_mutex; // guards the frame buffer's size and pixels
     bool params_changed = true;     // raised by the parameter observer, lowered by the refresh timer
     int framebuffer_size[2] = {1024, 768};
     std::vector<std::uint32_t, vorta::sys::aligned_allocator<std::uint32_t, 64>> framebuffer; // RGBA, 8 bits each
@@ -301,13 +324,17 @@ public:
     std::mutex selection_mask_mutex; // guards the mask's size, values and dirty flag
     int selection_mask_size[2] = {256, 256};
     std::vector<std::uint8_t, vorta::sys::aligned_allocator<std::uint8_t, 64>> selection_mask;
+    // The selected geometry the mask shows, copied when the mask is marked dirty: the render
+    // thread renders from it, the selection itself changes on the GUI thread.
+    std::set<scenix::path_node_ptr> mask_selection;
     bool mask_dirty = true;
     bool mask_enabled = true; // false while the user navigates
     wxTimer selection_timer;  // one shot, started by navigation
     wxTimer refresh_timer;    // 200 ms, one shot, restarted by its handler
     tool_bitmap_table_t& tool_bitmaps = parts.tool_bitmaps;
-    std::shared_ptr<vorta::render_buffer_t> render_buffer;
-    std::shared_ptr<vorta::render_stats_t> render_stats;
+    // The render buffer and statistics of the last pass (empty until the first pass after
+    // attach_renderer), handed over under a lock.
+    last_pass_t last_pass;
     int pass_observer_id = -1;
     int params_observer_id = -1;
     std::int64_t framebuffer_version; // stamp of the buffer last tone-mapped; starts an hour back
@@ -332,25 +359,29 @@ public:
     bool helper_running = false;
     bool helper_stop = false;
     std::string helper_thread_id;
+    // Asks Save Image for its file (tests answer it).
+    save_path_chooser_t save_path_chooser = choose_save_image_path;
+    // Called by the pass observer before its work (tests make it fail).
+    std::function<void()> pass_observer_fault;
 
 private:
-    // The picture shown until the frame buffer takes over: a pass observer of its own
-    // tone-maps every new pass into it (main_frame_document.cpp).
-    void watch_renderer();
-    void forget_renderer();
-    bool on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer);
+    // Makes the command hub and what its hooks act on (main_frame_commands.cpp).
+    void make_command_hub();
     void show_debug_object(const char* name, plexo::iptr<vorta::i_object_t>& kept, bool on);
+    // Tone-maps the kept buffer into the frame buffer unless it was already (any thread).
+    void tone_map(vorta::i_renderer_t& renderer);
+    void refresh_selection_mask(vorta::i_renderer_t* renderer);
+    // Removes the observers from the document's renderer (before the window goes).
+    void detach_renderer();
 
     view_control_hooks_t view_hooks();
     void bind_commands();
     void bind_window_events();
 
-    mutable std::mutex picture_mutex;
-    canvas_picture_t tone_mapped;
-    std::int64_t tone_mapped_stamp;
-
-    // Declared last: it refers to the members above.
+    // Declared last: they refer to the members above.
     std::unique_ptr<ViewControls> controls;
+    std::unique_ptr<command_effects_t> hook_effects;
+    std::unique_ptr<command_hub_t> hub;
 };
 
 // The commands whose handlers are not built yet: their menu items and tools are disabled.

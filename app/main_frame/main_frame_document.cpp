@@ -1,6 +1,6 @@
 // The document side of the main window as start-up needs it: open a project or make a
-// new document, import the model of the command line, start rendering, and show each
-// pass, tone-mapped, in the viewport. Closing stops the renderer for good.
+// new document, import the model of the command line and start rendering. Closing stops
+// the renderer for good.
 
 #include "app/main_frame/main_frame.h"
 
@@ -16,34 +16,19 @@
 
 #include <boost/any.hpp>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <algorithm>
-#include <cmath>
-
 namespace fs = boost::filesystem;
 
 namespace app {
-namespace {
-
-// One colour byte of a linear value: scaled, raised to the display exponent, clamped (a NaN
-// shows as full intensity rather than black).
-unsigned char tone_map_channel(float value, float scale, float exponent)
-{
-    const float v = std::exp(exponent * std::log(value * scale));
-    return static_cast<unsigned char>(255.0f * std::max(std::min(v, 1.0f), 0.0f));
-}
-
-} // namespace
 
 void MainFrame::init(const plexo::any_map& command_line)
 {
-    if (const auto it = command_line.find(command_line_key::project); it != command_line.end())
+    // Opening a project attaches the window to its renderer, as a new document does here.
+    if (const auto it = command_line.find(command_line_key::project); it != command_line.end()) {
         open_project(fs::path(boost::any_cast<const std::string&>(it->second)));
-    else
+    } else {
         application->new_scene();
-    watch_renderer();
+        attach_renderer();
+    }
     if (const auto it = command_line.find(command_line_key::import_file); it != command_line.end())
         import_model(fs::path(boost::any_cast<const std::string&>(it->second)));
     if (application->renderer)
@@ -53,12 +38,13 @@ void MainFrame::init(const plexo::any_map& command_line)
 
 bool MainFrame::open_project(const fs::path& file)
 {
-    forget_renderer();
+    detach_renderer();
     if (application->renderer)
         application->renderer->lock();
     wxString failure;
     try {
         application->open_scene(file);
+        attach_renderer();
         application->history->add_file(wxString::FromUTF8(file.string()));
         return true;
     } catch (const core::unrecognized_format&) {
@@ -69,6 +55,7 @@ bool MainFrame::open_project(const fs::path& file)
     // The document stays; so does its renderer, which runs on.
     if (application->renderer)
         application->renderer->unlock({}, false);
+    attach_renderer();
     message_box(failure + "\n" + wxString::FromUTF8(file.string()), _("Open Project"));
     return false;
 }
@@ -106,66 +93,11 @@ void MainFrame::show_debug_object(const char* name, plexo::iptr<vorta::i_object_
     canvas->Refresh();
 }
 
-canvas_picture_t MainFrame::picture() const
-{
-    std::lock_guard lock(picture_mutex);
-    return tone_mapped;
-}
-
-void MainFrame::watch_renderer()
-{
-    forget_renderer();
-    if (!application->renderer)
-        return;
-    pass_observer_id = application->renderer->add_pass_observer(
-        [this](const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>&) {
-            return on_pass(buffer);
-        });
-}
-
-void MainFrame::forget_renderer()
-{
-    // The renderer calls its observers under its own mutex, so once the removal returns
-    // no pass is inside on_pass any more.
-    if (pass_observer_id >= 0 && application->renderer)
-        application->renderer->remove_pass_observer(pass_observer_id);
-    pass_observer_id = -1;
-}
-
-bool MainFrame::on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer)
-{
-    if (!buffer)
-        return true;
-    {
-        std::lock_guard source_lock(buffer->mutex);
-        std::lock_guard lock(picture_mutex);
-        if (buffer->stamp == tone_mapped_stamp)
-            return true;
-        const float exponent = std::clamp(buffer->gamma, 0.001f, 1000.0f) * 0.45454544f;
-        const std::size_t count = std::size_t(buffer->width) * std::size_t(buffer->height);
-        tone_mapped.width = buffer->width;
-        tone_mapped.height = buffer->height;
-        tone_mapped.rgb.resize(3 * count);
-        const auto& pixels = buffer->pixels;
-        const float* scale = buffer->scale;
-        unsigned char* out = tone_mapped.rgb.data();
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, std::min(count, pixels.size())),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              for (std::size_t i = range.begin(); i != range.end(); ++i)
-                                  for (int c = 0; c < 3; ++c)
-                                      out[3 * i + c] = tone_map_channel(pixels[i][c], scale[c], exponent);
-                          });
-        tone_mapped_stamp = buffer->stamp;
-    }
-    CallAfter([this] { canvas->Refresh(false); });
-    return true;
-}
-
 void MainFrame::OnClose(wxCloseEvent&)
 {
     // Nothing in this window changes the document yet, so there is nothing to ask before
     // closing; the renderer stops for good and the controller forgets the windows.
-    forget_renderer();
+    detach_renderer();
     if (application->renderer)
         application->renderer->stop();
     application->detach_windows();

@@ -29,9 +29,6 @@ std::vector<int> pending_command_ids()
 {
     using namespace command_id;
     return {
-        // Command entry points, render modes, saving the image.
-        wxID_UNDO, wxID_REDO, render_gi, render_studio, render_albedo, render_normal, render_direct, render_depth,
-        toggle_pause, save_image,
         // Project commands, window toggles, help links.
         wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
         online_help,
@@ -48,30 +45,8 @@ std::vector<int> pending_command_ids()
     };
 }
 
-// ---- Command entry points and hooks ----
-void MainFrame::execute_and_record_command(const plexo::iptr<command::i_command_t>&) { not_built("execute_and_record_command"); }
-void MainFrame::execute_command(const plexo::iptr<command::i_command_t>&) { not_built("execute_command"); }
-void MainFrame::record_command(const plexo::iptr<command::i_command_t>&) { not_built("record_command"); }
-void MainFrame::unlock(bool, bool) { not_built("unlock"); }
-void MainFrame::OnUndo(wxCommandEvent&) {}
-void MainFrame::OnRedo(wxCommandEvent&) {}
-
-// ---- Render passes, frame buffer, status line, render modes ----
-void MainFrame::update_framebuffer() { not_built("update_framebuffer"); }
-void MainFrame::update_selection_mask() { not_built("update_selection_mask"); }
-wxString MainFrame::update_status_text() { not_built("update_status_text"); }
-void MainFrame::OnRenderMode(wxCommandEvent&) {}
-void MainFrame::OnQuality(wxCommandEvent&, std::size_t) {}
-void MainFrame::OnResolution(wxCommandEvent&, const resolution_t*) {}
-void MainFrame::OnTogglePause(wxCommandEvent&) {}
-void MainFrame::OnRenderingDone(wxCommandEvent&) {}
-// The status line keeps its welcome text until the status text exists.
-void MainFrame::OnStatusTimer(wxTimerEvent&) {}
-void MainFrame::OnSaveImage(wxCommandEvent&) {}
-
 // ---- Project commands, recent files, window toggles, help ----
 bool MainFrame::ask_save_changes() { not_built("ask_save_changes"); }
-void MainFrame::update_title() { not_built("update_title"); }
 void MainFrame::OnNew(wxCommandEvent&) {}
 void MainFrame::OnOpen(wxCommandEvent&) {}
 void MainFrame::OnSave(wxCommandEvent&) {}
@@ -95,10 +70,6 @@ void MainFrame::OnZoomExtents(wxCommandEvent&) {}
 void MainFrame::OnZoomExtentsSelected(wxCommandEvent&) {}
 
 // ---- Viewport glue and mouse handling ----
-void MainFrame::update_editor_controls() { not_built("update_editor_controls"); }
-void MainFrame::update_outliner_controls() { not_built("update_outliner_controls"); }
-void MainFrame::update_selection_manager_controls() { not_built("update_selection_manager_controls"); }
-void MainFrame::update_gl_canvas() { not_built("update_gl_canvas"); }
 void MainFrame::update_gizmo() { not_built("update_gizmo"); }
 // Called on every resize; the scroll bars keep their first layout until they follow the image.
 void MainFrame::update_scroll_bars() {}

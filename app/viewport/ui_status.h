@@ -13,4 +13,8 @@ struct ui_status_t {
 // Nothing is going on; the main window starts in it and every interaction ends in it.
 struct idle_ui_status_t : ui_status_t {};
 
+// An animation export drives the renderer frame by frame: reaching a frame's quality target
+// must not pause it.
+struct rendering_animation_ui_status_t : ui_status_t {};
+
 } // namespace app

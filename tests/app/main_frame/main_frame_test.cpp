@@ -169,9 +169,8 @@ TEST_F(MainFrameTest, NothingRenderedShowsBackgroundIconsAndWelcome)
     EXPECT_FALSE(uniform);
     EXPECT_TRUE(holds_icon_colour);
 
-    // Nothing replaces the welcome while there is no status text to show.
-    wxtest::pump(700);
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Welcome to Lumivex!");
+    // The status timer's first tick: before the first pass there is nothing to report.
+    EXPECT_TRUE(wxtest::wait_until([&] { return frame->GetStatusBar()->GetStatusText(0).empty(); }, 2000));
 }
 
 TEST_F(MainFrameTest, ConstructionWiresTimersManagerAndInitialState)
