@@ -34,8 +34,8 @@ std::vector<int> pending_command_ids()
         online_help,
         // Model import and asset packages.
         import_model, reimport_model, make_asset_package,
-        // Camera operations, delete, group, hide.
-        zoom_extents, zoom_extents_selected, delete_selection, group, ungroup, hide, unhide_all,
+        // Zoom extents (viewport glue).
+        zoom_extents, zoom_extents_selected,
         // Library, materials, scatter, hair, animation, downloads.
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
