@@ -20,6 +20,7 @@
 #include "render_api/render_buffer.h"
 #include "render_api/render_stats.h"
 #include "scenix/commands.h"
+#include "scenix/lookup.h"
 
 #include "support/wx_test.h"
 
@@ -325,6 +326,26 @@ TEST_F(MainFrameDocument, ZoomExtentsFramesTheSceneBox)
         }
     }
     EXPECT_LE(nearest_edge, 0.02) << "one corner within 2 % of an edge";
+}
+
+TEST_F(MainFrameDocument, ACommandAskingForTheRefitFramesTheScene)
+{
+    const scenix::path_node_ptr node = scenix::find_path_node(manager.scene_graph, manager.get_current_sensor_path());
+    ASSERT_TRUE(node);
+    const auto before = node->get_transform_params();
+    // Lock, refit the camera, resume: nothing else in the command.
+    frame->execute_command(app::create_multi_command(&manager, {}, 0x61));
+    ASSERT_NE(node->get_transform_params(), before);
+    scenix::box_t bounds;
+    app::compute_bounds_of_children(*manager.scene_graph->get_path_nodes(), false, 2, bounds);
+    scenix::path_node_ptr framed_node;
+    plexo::any_map framed;
+    ASSERT_TRUE(frame->get_current_camera(bounds, framed_node, framed));
+    scenix::math::vec3f e1, t1, u1, e2, t2, u2;
+    ASSERT_TRUE(app::get_camera_view(node->get_transform_params()->get(), 0, e1, t1, u1));
+    ASSERT_TRUE(app::get_camera_view(framed, 0, e2, t2, u2));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(e1[k], e2[k], 1e-3f * std::max(1.f, std::abs(e2[k]))) << "already framed: framing again keeps the eye";
 }
 
 } // namespace
