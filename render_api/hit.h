@@ -4,6 +4,7 @@
 
 #include "render_api/math.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -19,6 +20,10 @@ struct hit_t {
     float t = std::numeric_limits<float>::infinity();        // ray distance; +inf: nothing hit
     std::shared_ptr<scenix::path_node_t> node;               // scene-graph node of the object hit
     bool on_first_instance = false;                          // the ray left the scene (environment)
+
+    // Only a finite distance is a hit: +inf means nothing was hit, and a NaN distance
+    // from a degenerate ray names no point either.
+    bool is_hit() const { return std::isfinite(t); }
 };
 
 } // namespace vorta

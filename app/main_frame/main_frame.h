@@ -224,8 +224,15 @@ public:
     void OnHide(wxCommandEvent& event);
     void OnUnhideAll(wxCommandEvent& event);
     // Fills `selected` with what a click on the hit selects; empty when nothing was chosen.
+    // Shift shows the selection popup (modal; see selection_popup.h for the handler tests
+    // answer), Alt takes the enclosing asset.
     void show_selection_menu(wxMouseEvent& event, const vorta::hit_t& hit,
                              std::set<std::shared_ptr<scenix::path_node_t>>& selected);
+    // The current camera framed on `box`: its transform path node and the new transform
+    // parameters (not applied); false when there is no camera to frame it with.
+    bool get_current_camera(const scenix::box_t& box, scenix::path_node_ptr& node, plexo::any_map& params);
+    // Levels the current camera into a two-point perspective, executed without recording.
+    void set_two_point_perspective();
 
     // ---- Viewport glue and mouse handling ----
     void update_editor_controls();

@@ -7,6 +7,7 @@
 #include "app/commands/command_hub.h"
 #include "app/commands/restart_question.h"
 #include "app/core/app_manager.h"
+#include "app/core/current_camera.h"
 #include "app/core/message_box.h"
 #include "app/core/renderer_unlock.h"
 #include "app/editor/editor.h"
@@ -62,8 +63,7 @@ public:
     void begin_busy_cursor() override { wxBeginBusyCursor(wxHOURGLASS_CURSOR); }
     void end_busy_cursor() override { wxEndBusyCursor(); }
     void mark_mask_dirty() override { frame.mark_mask_dirty(); }
-    // The refit to the scene's bounds comes with the camera operations.
-    void fit_camera() override {}
+    void fit_camera() override { fit_current_camera(*frame.application); }
     void update_toolbar() override { frame.update_toolbar(); }
     void update_selection_mask() override { frame.update_selection_mask(); }
     void update_editor_controls() override { frame.update_editor_controls(); }

@@ -32,8 +32,8 @@ std::vector<int> pending_command_ids()
         // Project commands, window toggles, help links.
         wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
         online_help,
-        // Camera operations, delete, group, hide.
-        zoom_extents, zoom_extents_selected, delete_selection, group, ungroup, hide, unhide_all,
+        // Zoom extents (viewport glue).
+        zoom_extents, zoom_extents_selected,
         // Library, materials, scatter, hair, animation, downloads.
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
@@ -60,15 +60,6 @@ void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
 // ---- Camera operations, selection menu, delete, group, hide ----
 void MainFrame::OnZoomExtents(wxCommandEvent&) {}
 void MainFrame::OnZoomExtentsSelected(wxCommandEvent&) {}
-void MainFrame::OnDelete(wxCommandEvent&) {}
-void MainFrame::OnGroup(wxCommandEvent&) {}
-void MainFrame::OnUngroup(wxCommandEvent&) {}
-void MainFrame::OnHide(wxCommandEvent&) {}
-void MainFrame::OnUnhideAll(wxCommandEvent&) {}
-void MainFrame::show_selection_menu(wxMouseEvent&, const vorta::hit_t&, std::set<std::shared_ptr<scenix::path_node_t>>&)
-{
-    not_built("show_selection_menu");
-}
 
 // ---- Viewport glue and mouse handling ----
 bool MainFrame::is_idle() const { not_built("is_idle"); }
