@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: all deps configure build test run bench tsan clean
+.PHONY: all deps configure build test run bench tsan asan clean
 
 # ccache keys relative to this folder, so that every clone of the tree shares one cache.
 export CCACHE_BASEDIR := $(CURDIR)
@@ -39,5 +39,12 @@ tsan: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && ctest --output-on-failure -j $(CTEST_JOBS) -L tsan
 
+# AddressSanitizer (with UBSan) build of the whole suite in a separate folder; the window
+# tests get a virtual display, as in `make test`.
+asan: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_SANITIZE_ADDRESS=ON
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	bash scripts/run-tests.sh $(BUILD)-asan $(CTEST_JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-tsan $(BUILD)-asan

@@ -150,12 +150,21 @@ void expect_sound(const plexo::iptr<i_asset_t>& asset, const std::string& name)
     }
 }
 
+// A sanitizer build reserves terabytes of address space for its shadow memory before main:
+// the importer would die at start-up under any address-space limit, so there the runaway
+// reader is stopped by processor time alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t address_space_limit = 0;
+#else
+constexpr std::uint64_t address_space_limit = 1ull << 30;
+#endif
+
 TEST(import_damage, damaged_models_end_in_an_error_or_a_sound_model)
 {
     // Tight limits, as a user would set to keep the machine responsive: a runaway reader
     // is stopped after 2 s of processor time or 1 GiB of address space.
     const import_limits_t before = import_limits();
-    set_import_limits({1ull << 30, 2, 256ull << 20});
+    set_import_limits({address_space_limit, 2, 256ull << 20});
     const fs::path folder = fs::temp_directory_path() / ("scenix_damage_" + std::to_string(std::random_device{}()));
     fs::create_directories(folder);
     int failures = 0;
