@@ -76,6 +76,7 @@ namespace app {
 
 class app_manager_t;
 class DTreePreview;
+class observer_gate_t;
 class TipWindow;
 struct dolly_camera_ui_status_t;
 enum class key_command;
@@ -353,6 +354,8 @@ public:
     last_pass_t last_pass;
     int pass_observer_id = -1;
     int params_observer_id = -1;
+    // Closed by detach_renderer: observer calls already under way finish first.
+    std::shared_ptr<observer_gate_t> observer_gate;
     std::int64_t framebuffer_version; // stamp of the buffer last tone-mapped; starts an hour back
     std::shared_ptr<ui_status_t> interaction = std::make_shared<idle_ui_status_t>();
     std::shared_ptr<dolly_camera_ui_status_t> wheel_dolly;

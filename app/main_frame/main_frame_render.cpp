@@ -9,6 +9,7 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/last_pass.h"
+#include "app/core/observer_gate.h"
 #include "app/core/render_progress.h"
 #include "app/core/renderer_settings_change.h"
 #include "app/core/status_text.h"
@@ -92,10 +93,18 @@ void MainFrame::attach_renderer()
     // The observers keep the renderer they were given: it outlives them (they die with it),
     // and the render thread must not read the application's renderer member, which the GUI
     // thread replaces with a new document.
+    // Each attachment has its own gate: detaching closes it, so a call the renderer had
+    // already copied out never reaches a window that is going or watching another renderer.
+    auto gate = std::make_shared<observer_gate_t>();
+    observer_gate = gate;
     pass_observer_id = renderer->add_pass_observer(
-        [this, renderer](const std::shared_ptr<vorta::render_buffer_t>& buffer,
-                         const std::shared_ptr<vorta::render_stats_t>& stats) { return on_render_pass(*renderer, buffer, stats); });
-    params_observer_id = renderer->add_params_observer([this] { on_render_params_changed(); });
+        [this, renderer, gate](const std::shared_ptr<vorta::render_buffer_t>& buffer,
+                               const std::shared_ptr<vorta::render_stats_t>& stats) {
+            bool keep_observing = true;
+            gate->run([&] { keep_observing = on_render_pass(*renderer, buffer, stats); });
+            return keep_observing;
+        });
+    params_observer_id = renderer->add_params_observer([this, gate] { gate->run([this] { on_render_params_changed(); }); });
     {
         std::lock_guard lock(framebuffer_mutex);
         framebuffer.clear();
@@ -108,8 +117,6 @@ void MainFrame::attach_renderer()
 
 void MainFrame::detach_renderer()
 {
-    // The renderer calls its observers under its own mutex, so once the removals return no
-    // pass is inside on_render_pass any more.
     if (const auto& renderer = application->renderer) {
         if (pass_observer_id >= 0)
             renderer->remove_pass_observer(pass_observer_id);
@@ -118,6 +125,11 @@ void MainFrame::detach_renderer()
     }
     pass_observer_id = -1;
     params_observer_id = -1;
+    // The renderer may have copied the observers out before the removals: once the gate
+    // is closed, no pass is inside on_render_pass any more and none will enter it.
+    if (observer_gate)
+        observer_gate->close();
+    observer_gate.reset();
 }
 
 bool MainFrame::on_render_pass(vorta::i_renderer_t& renderer, const std::shared_ptr<vorta::render_buffer_t>& buffer,

@@ -118,6 +118,12 @@ void pg_integrator_t::render(std::uint64_t pass, tbb::task_group_context& contex
     const float4 diagonal = box.max - box.min;
     probe_ray_length = 0.2f * std::sqrt(simd::dot3(diagonal, diagonal));
     has_lights = scene->has_lights();
+    // A restart draws what the first start drew, so an edit and its undo end in the same
+    // picture (guided renders also depend on what the guiding trees learnt).
+    if (pass == 0) {
+        pass_rng = pcg32_t{};
+        sampler = sampler->clone(sampler_seed);
+    }
     if (has_lights)
         render_guided(pass, context, cancel);
     else

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int tile_size = 16;
 constexpr int tile_pixels = tile_size * tile_size;
+constexpr int sampler_seed = 27;  // the first start's sequence, drawn again at every restart
 constexpr float empty_count = 1e-9f;  // sample count of a cleared pixel: a mean never divides by 0
 
 float reciprocal(float x) noexcept { return simd::rcp(float4(x)).x(); }
@@ -67,7 +68,7 @@ quick_integrator_t::quick_integrator_t(const plexo::iptr<i_device_t>& device, co
     (void)registered;
     blackman_harris_filter_t::create(m_filter, 3.0f);
     m_mode = quick_mode_of(get_param<plexo::ustring>(params, graph_params::_type_));
-    ld_sampler_t::create(m_sampler, m_filter, 27);
+    ld_sampler_t::create(m_sampler, m_filter, sampler_seed);
 
     m_budget_schedule = {120000, 320000};
     m_spp_schedule = {1, 1, 1};
@@ -208,6 +209,12 @@ void quick_integrator_t::render(std::uint64_t pass, tbb::task_group_context& con
     const float length = std::sqrt(simd::dot3(diagonal, diagonal));
     m_occlusion_distance = std::isfinite(length) ? 0.2f * length : 1000.0f;
     m_has_lights = scene->has_lights();
+    // A restart draws what the first start drew, so an edit and its undo end in the same
+    // picture.
+    if (pass == 0) {
+        m_rng = pcg32_t{};
+        m_sampler = m_sampler->clone(sampler_seed);
+    }
 
     choose_pass_values(pass);
     if (pass <= std::uint64_t(m_schedule_length))

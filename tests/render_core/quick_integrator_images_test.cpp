@@ -10,8 +10,11 @@
 #include <boost/gil.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 using namespace quick_support;
 
@@ -111,3 +114,27 @@ TEST_F(quick_images_test, direct_light_and_depth_pictures)
 }
 
 } // namespace
+
+// An edit and its undo restart the render: the second start must draw the same samples as
+// the first, so the picture after the undo is the one from before, bit for bit.
+TEST_F(quick_images_test, a_restart_renders_the_first_start_again)
+{
+    for (const plexo::ustring& type : {vp::_albedo_renderer_, vp::_dl_renderer_}) {
+        SCOPED_TRACE(type.c_str());
+        auto integrator = make_quick(type, width, height);
+        const auto pixels = [&] {
+            auto& buffer = *integrator->get_render_buffer();
+            std::lock_guard lock(buffer.mutex);
+            return std::vector<std::array<float, 4>>(reinterpret_cast<const std::array<float, 4>*>(buffer.pixels.data()),
+                                                     reinterpret_cast<const std::array<float, 4>*>(buffer.pixels.data()) +
+                                                         buffer.pixels.size());
+        };
+        run_passes(integrator, 5);
+        const auto first = pixels();
+        run_passes(integrator, 7);
+        ASSERT_NE(pixels(), first) << "later passes refine the picture";
+        integrator->restart();
+        run_passes(integrator, 5);
+        EXPECT_EQ(pixels(), first);
+    }
+}

@@ -37,11 +37,14 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -358,3 +361,32 @@ TEST_F(MainFrameRender, TitleChangesOnlyWithTheFirstCommand)
 }
 
 } // namespace
+
+TEST_F(MainFrameRender, AWindowThatGoesDuringAPassOutlivesThatPass)
+{
+    // A pass reaching the observer holds it for a while; the window is destroyed meanwhile.
+    // Its destruction must wait for that pass, or the render thread would go on working on
+    // a window that is gone.
+    struct pass_state_t {
+        std::atomic<bool> armed{false};
+        std::atomic<bool> entered{false};
+        std::atomic<bool> finished{false};
+    };
+    const auto state = std::make_shared<pass_state_t>();
+    frame->pass_observer_fault = [state] {
+        if (!state->armed || state->entered.exchange(true))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        state->finished = true;
+    };
+    start_small_document();
+    state->armed = true;
+    manager.renderer->lock();
+    manager.renderer->unlock({}, true); // a fresh pass, whether or not the last one ended the render
+    ASSERT_TRUE(wxtest::wait_until([&] { return state->entered.load(); }, 30000));
+    wxtest::destroy_now(frame);
+    manager.main_frame = nullptr;
+    EXPECT_TRUE(state->finished) << "the window went while its pass observer was still running";
+    wxtest::pump(300); // passes copied out before the window went find it gone, harmlessly
+    EXPECT_FALSE(manager.renderer->is_stopped());
+}
