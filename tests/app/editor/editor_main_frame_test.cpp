@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -69,14 +70,21 @@ protected:
                                                                    {vp::_resolution_, scenix::math::vec2i(64, 48)}}}});
         manager.renderer->unlock({}, true);
         observer = manager.renderer->add_pass_observer(
-            [this](const std::shared_ptr<vorta::render_buffer_t>&, const std::shared_ptr<vorta::render_stats_t>& stats) {
+            [this](const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>& stats) {
                 float spp = 0;
                 {
                     std::lock_guard lock(stats->mutex);
                     spp = stats->samples_per_pixel;
                 }
+                std::vector<vorta::render_buffer_t::pixel_t> pixels;
+                if (spp == compared_spp) {
+                    std::lock_guard lock(buffer->mutex);
+                    pixels.assign(buffer->pixels.begin(), buffer->pixels.end());
+                }
                 std::lock_guard lock(passes_mutex);
                 passes.push_back(spp);
+                if (!pixels.empty())
+                    pictures_at_compared_spp.push_back(std::move(pixels));
                 return true;
             });
         ASSERT_TRUE(wxtest::wait_until([&] { return pass_count() >= 2; }, 30000));
@@ -154,6 +162,10 @@ protected:
     int observer = -1;
     std::mutex passes_mutex;
     std::vector<float> passes;
+    // The render buffer each time a render reached this many samples per pixel: renders of
+    // one scene compared at the same pass, however late the pause at the quality target came.
+    static constexpr float compared_spp = 32.0f;
+    std::vector<std::vector<vorta::render_buffer_t::pixel_t>> pictures_at_compared_spp;
     app::message_box_handler_t previous_handler;
 };
 
@@ -228,9 +240,16 @@ TEST_F(EditorMainFrame, ColourRowEditReachesTheRenderBufferInOneUndoStep)
     const std::size_t before_undo = pass_count();
     EXPECT_EQ(undo_steps_to(bottom), 1);
     const vorta::render_buffer_t::pixel_t restored = centre(settled_pixels(before_undo));
-    // The running mean over a different number of passes may differ in its last bit.
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(restored[c], original[c], 1e-5f) << "channel " << c;
+    // The render after the undo starts as the first one did and draws the same samples: at
+    // the same pass it is the same picture, bit for bit.
+    std::lock_guard lock(passes_mutex);
+    ASSERT_EQ(pictures_at_compared_spp.size(), 3u) << "the first render, the edit and the undo";
+    const auto& first = pictures_at_compared_spp.front();
+    const auto& undone = pictures_at_compared_spp.back();
+    ASSERT_EQ(undone.size(), first.size());
+    EXPECT_EQ(std::memcmp(undone.data(), first.data(), first.size() * sizeof(first[0])), 0);
 }
 
 } // namespace

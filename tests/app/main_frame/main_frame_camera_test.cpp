@@ -244,9 +244,9 @@ TEST_F(MainFrameDocument, HideShowsTheBackgroundAndUndoTheSamePicture)
         if (!(shown[i] == empty[i]))
             covered.push_back(i);
     ASSERT_GT(covered.size(), 100u) << "the box shows";
-    // The albedo integrator's random state runs on from restart to restart: pixels of the
-    // box take other samples each time. Every pixel amid a uniform 5 x 5 neighbourhood (the
-    // background) is the same whichever samples it takes.
+    // The buffers are caught at the first pass after each command, not at one pass count,
+    // so pixels of the box may hold other sample counts each time. Every pixel amid a
+    // uniform 5 x 5 neighbourhood (the background) is the same whatever its samples.
     std::vector<std::size_t> reproducible;
     for (int y = 2; y < 48 - 2; ++y)
         for (int x = 2; x < 64 - 2; ++x) {
@@ -273,8 +273,8 @@ TEST_F(MainFrameDocument, HideShowsTheBackgroundAndUndoTheSamePicture)
     EXPECT_EQ(manager.selection, scenix::path_node_set_t{box});
     const auto back = next_buffer();
     ASSERT_EQ(back.size(), shown.size());
-    // Where the box shows, the new samples differ from the first ones (the integrator's
-    // random state runs on), so the box is compared as a whole: back, with sample noise only.
+    // Where the box shows, the buffer may be at another pass than the first one, so the box
+    // is compared as a whole: back, with sample noise only.
     float difference = 0.f;
     int background = 0;
     for (std::size_t i : covered) {
