@@ -148,7 +148,21 @@ public:
             m_pixels.assign(buffer->pixels.begin(), buffer->pixels.end());
             m_armed = false;
         }
+        if (buffer->width == m_width && spp == kept_spp)
+            m_kept.emplace_back(buffer->pixels.begin(), buffer->pixels.end());
         return true;
+    }
+    // Every render's buffer at one pass: two renders of one scene compare bit for bit there.
+    static constexpr float kept_spp = 8.f;
+    void clear_kept()
+    {
+        std::lock_guard<std::mutex> mine(m_mutex);
+        m_kept.clear();
+    }
+    std::vector<std::vector<vorta::render_buffer_t::pixel_t>> kept() const
+    {
+        std::lock_guard<std::mutex> mine(m_mutex);
+        return m_kept;
     }
     void arm()
     {
@@ -172,6 +186,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_armed = false;
     std::vector<vorta::render_buffer_t::pixel_t> m_pixels;
+    std::vector<std::vector<vorta::render_buffer_t::pixel_t>> m_kept;
 };
 
 class MainFrameDocument : public testing::Test {
@@ -201,6 +216,7 @@ protected:
         const auto& graph = manager.scene_graph;
         add(graph, scenix::create_transform_path_node(graph, {}, {{sp::_name_, std::string("Holder")}}, {}, 1, 0, 0));
         box = add_box(graph, path({"Holder", "Box"}), {-60.f, -60.f, -60.f}, {60.f, 60.f, 60.f});
+        catcher.clear_kept(); // no pass runs while the renderer is locked
         manager.renderer->unlock({}, true);
     }
     void TearDown() override
@@ -258,6 +274,8 @@ TEST_F(MainFrameDocument, HideShowsTheBackgroundAndUndoTheSamePicture)
                 reproducible.push_back(std::size_t(y * 64 + x));
         }
     ASSERT_GT(reproducible.size(), 1000u);
+    const auto kept_count = [&] { return catcher.kept().size(); };
+    ASSERT_TRUE(wxtest::wait_until([&] { return kept_count() >= 1; }, 60000)) << "the box's render reaches the kept pass";
 
     manager.set_selection({box});
     menu(app::command_id::hide);
@@ -269,6 +287,7 @@ TEST_F(MainFrameDocument, HideShowsTheBackgroundAndUndoTheSamePicture)
             still_shown += std::abs(hidden[i][c] - empty[i][c]) > 1e-5f;
     EXPECT_EQ(still_shown, 0) << "the box's pixels show the background";
 
+    ASSERT_TRUE(wxtest::wait_until([&] { return kept_count() >= 2; }, 60000)) << "the hidden render reaches the kept pass";
     menu(wxID_UNDO);
     EXPECT_EQ(manager.selection, scenix::path_node_set_t{box});
     const auto back = next_buffer();
@@ -288,6 +307,15 @@ TEST_F(MainFrameDocument, HideShowsTheBackgroundAndUndoTheSamePicture)
     for (std::size_t i : reproducible)
         changed += std::memcmp(&back[i], &shown[i], sizeof(back[i])) != 0;
     EXPECT_EQ(changed, 0) << "bit-identical after Undo wherever the samples cannot matter";
+
+    // A restart draws the samples of the first start: at the same pass the render after the
+    // Undo is the render before the Hide, bit for bit.
+    ASSERT_TRUE(wxtest::wait_until([&] { return kept_count() >= 3; }, 60000));
+    const auto kept = catcher.kept();
+    ASSERT_EQ(kept.size(), 3u) << "before Hide, hidden, after Undo";
+    ASSERT_EQ(kept[2].size(), kept[0].size());
+    EXPECT_EQ(std::memcmp(kept[2].data(), kept[0].data(), kept[0].size() * sizeof(kept[0][0])), 0);
+    EXPECT_NE(std::memcmp(kept[1].data(), kept[0].data(), kept[0].size() * sizeof(kept[0][0])), 0) << "hidden differs";
 }
 
 TEST_F(MainFrameDocument, ZoomExtentsFramesTheSceneBox)
