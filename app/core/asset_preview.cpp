@@ -1,5 +1,6 @@
 #include "app/core/asset_preview.h"
 
+#include "app/core/camera_view.h"
 #include "app/core/preview_progress.h"
 #include "app/core/scene_bounds.h"
 
@@ -71,16 +72,13 @@ void fit_camera(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::path
     const auto box = framing_box(graph);
     if (box.empty())
         return;
-    std::vector<vec3f> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.emplace_back(i & 1 ? box.max[0] : box.min[0], i & 2 ? box.max[1] : box.min[1], i & 4 ? box.max[2] : box.min[2]);
     const auto lens = plexo::iptr<scenix::i_camera_t>::query(camera->get_node(), scenix::iid_camera);
     if (!lens)
         return;
     plexo::any_map params = camera->get_params()->get();
     params[p::_aspect_] = float(size[0]) / float(size[1]);
     vec3f eye = eye0, target = target0, up = up0;
-    if (lens->frame(0.0f, corners, params, eye, target, up))
+    if (lens->frame(0.0f, bbox_corners(box), params, eye, target, up))
         transform->set_transform_params(graph->make_params(lookat(eye, target, up)));
 }
 

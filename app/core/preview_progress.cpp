@@ -18,6 +18,8 @@ namespace {
 constexpr float display_exponent = 0.45454544f;
 // The emissive preview's average luminance after normalisation.
 constexpr float emissive_average = 0.1f;
+// Enough pixels per task that scheduling costs little beside the work.
+constexpr int pixels_per_task = 1024;
 
 } // namespace
 
@@ -68,7 +70,7 @@ void preview_progress_t::make_image(const vorta::render_buffer_t& buffer) const
 
     if (m_emissive && count > 0) {
         const float sum = tbb::parallel_reduce(
-            tbb::blocked_range<int>(0, count, 1), 0.0f,
+            tbb::blocked_range<int>(0, count, pixels_per_task), 0.0f,
             [&](const tbb::blocked_range<int>& r, float partial) {
                 for (int i = r.begin(); i != r.end(); ++i) {
                     const auto& c = pixels[i];
@@ -86,7 +88,7 @@ void preview_progress_t::make_image(const vorta::render_buffer_t& buffer) const
     gilext::rgba8_image_t image(width, height);
     const auto view = boost::gil::view(image);
     tbb::parallel_for(
-        tbb::blocked_range<int>(0, count, 1),
+        tbb::blocked_range<int>(0, count, pixels_per_task),
         [&](const tbb::blocked_range<int>& r) {
             for (int i = r.begin(); i != r.end(); ++i) {
                 const auto& c = pixels[i];

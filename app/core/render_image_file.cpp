@@ -1,5 +1,6 @@
 #include "app/core/render_image_file.h"
 
+#include "app/core/import_formats.h"
 #include "app/core/tone_mapping.h"
 
 #include "imaging/image_io.h"
@@ -16,17 +17,12 @@
 namespace app {
 namespace {
 
-// "*.jpg;*.jpeg" for {"jpg", "jpeg"}; with `both_cases` each pattern is followed by its
-// upper-case twin.
-wxString patterns(const std::vector<const char*>& extensions, bool both_cases)
+// "*.jpg;*.jpeg" for {"jpg", "jpeg"}.
+wxString patterns(const std::vector<const char*>& extensions)
 {
     wxString out;
-    for (const char* extension : extensions) {
-        const wxString pattern = wxString("*.") + extension;
-        out += (out.empty() ? "" : ";") + pattern;
-        if (both_cases)
-            out += ";" + pattern.Upper();
-    }
+    for (const char* extension : extensions)
+        out += (out.empty() ? "*." : ";*.") + wxString(extension);
     return out;
 }
 
@@ -69,9 +65,9 @@ wxString save_image_wildcard()
     for (const auto& [description, extensions] : filters) {
         if (!wildcard.empty())
             wildcard += "|";
-        wildcard += description + " (" + patterns(extensions, false) + ")|" + patterns(extensions, true);
+        wildcard += description + " (" + patterns(extensions) + ")|" + patterns(extensions);
     }
-    return wildcard;
+    return case_blind_filter(wildcard);
 }
 
 } // namespace app

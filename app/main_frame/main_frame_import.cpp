@@ -122,8 +122,6 @@ bool MainFrame::import_asset(bool reimport)
 
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
     app.renderer->lock();
-    if (!app.renderer->is_paused())
-        app.renderer->pause();
     execute_command(create_multi_command(&app, recorded, 0));
 
     // Taking over the view of a camera the model brings needs the camera copy of the camera

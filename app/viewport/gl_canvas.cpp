@@ -268,15 +268,22 @@ void GLCanvas::draw_selection_glow(const canvas_frame_t& frame)
     pop_projection();
 }
 
+// The camera's view, and a projection whose depth range fits the gizmo tightly.
+bool GLCanvas::gizmo_matrices(double view[16], double projection[16]) const
+{
+    double near_plane = 0, far_plane = 0, unused[16];
+    if (!camera_matrices(0.1, 1000, view, unused))
+        return false;
+    gizmo->get_depth_range(view, near_plane, far_plane);
+    return camera_matrices(near_plane, far_plane, view, projection);
+}
+
 void GLCanvas::draw_gizmo()
 {
     if (!gizmo)
         return;
-    double view[16], projection[16], near_plane = 0, far_plane = 0, unused[16];
-    if (!camera_matrices(0.1, 1000, view, unused))
-        return;
-    gizmo->get_depth_range(view, near_plane, far_plane);
-    if (!camera_matrices(near_plane, far_plane, view, projection))
+    double view[16], projection[16];
+    if (!gizmo_matrices(view, projection))
         return;
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -299,11 +306,8 @@ int GLCanvas::pick_gizmo(const gizmo_vec2_t& point, gizmo_vec3_t& hit)
     glClearDepth(1);
     glViewport(0, 0, 4, 4);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    double view[16], projection[16], unused[16], near_plane = 0, far_plane = 0;
-    if (!camera_matrices(0.1, 1000, view, unused))
-        return -1;
-    gizmo->get_depth_range(view, near_plane, far_plane);
-    if (!camera_matrices(near_plane, far_plane, view, projection))
+    double view[16], projection[16];
+    if (!gizmo_matrices(view, projection))
         return -1;
 
     // The 4 x 4 target shows a 4 x 4 window of a virtual 1024 x 1024 view around the point.

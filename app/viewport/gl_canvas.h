@@ -87,6 +87,7 @@ private:
     void OnEraseBackground(wxEraseEvent& event);
     bool make_current();
     bool camera_matrices(double near_plane, double far_plane, double view[16], double projection[16]) const;
+    bool gizmo_matrices(double view[16], double projection[16]) const;
 
     void draw_frame(const canvas_frame_t& frame);
     void draw_border_and_checker(const image_rect_t& rect);
