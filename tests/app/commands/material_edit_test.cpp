@@ -199,6 +199,9 @@ TEST_F(MaterialEdit, ADeclinedLiveStepIsRefusedAndRecordsOnlyWhatRan)
     sink.decline = false;
     sink.manager->undo();
     EXPECT_EQ(front_value<float>(node, sp::_roughness_), 0.3f);
+    // The recorded step goes to what ran, never to the declined value.
+    sink.manager->redo();
+    EXPECT_EQ(front_value<float>(node, sp::_roughness_), 0.7f);
 }
 
 TEST_F(MaterialEdit, AValueEditKeepsTheTextureOfTheParameter)

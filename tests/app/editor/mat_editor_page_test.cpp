@@ -14,6 +14,7 @@
 #include "app/editor/float_param.h"
 #include "app/editor/string_param.h"
 #include "app/editor/vec2_param.h"
+#include "app/library/texture_preview.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_ids.h"
 #include "app/ui/file_chooser.h"
@@ -361,6 +362,14 @@ TEST_F(MatEditorPageTest, SetTextureStoresARelativePathAndRendersTheTexel)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(lit[c], std::pow(bytes[c] / 255.0f, 2.2f), 1e-3f) << "channel " << c;
 
+    // Resting on the button previews the texture; leaving hides it.
+    page->ColorParamHover(single(), sp::_basecolor_, true);
+    EXPECT_TRUE(page->preview->IsShown());
+    page->ColorParamHover(single(), sp::_basecolor_, false);
+    EXPECT_FALSE(page->preview->IsShown());
+    page->ColorParamHover(single(), sp::_metallic_, true);
+    EXPECT_FALSE(page->preview->IsShown()) << "no texture there";
+
     // The menu now offers to change or remove it.
     press_texture_button(single(), sp::_basecolor_, "");
     EXPECT_EQ(menu_labels, (std::vector<wxString>{"Change Texture", "Remove Texture"}));
@@ -532,6 +541,12 @@ TEST_F(MatEditorPageTest, LearningModeAndTheRowsNeverShown)
             return v->field_x->IsShown();
         return dynamic_cast<const app::ColorParam&>(r).swatch_panel->IsShown();
     };
+    const auto position_label = [&]() -> wxWindow* {
+        for (wxWindow* child : single()->panel->GetChildren())
+            if (dynamic_cast<wxStaticText*>(child) && child->GetLabel() == "Position")
+                return child;
+        return nullptr;
+    };
     for (bool learning : {true, false}) {
         SCOPED_TRACE(learning ? "learning mode" : "advanced");
         EXPECT_EQ(page->advanced_button->GetLabel(), learning ? "Show Advanced" : "Hide Advanced");
@@ -544,6 +559,7 @@ TEST_F(MatEditorPageTest, LearningModeAndTheRowsNeverShown)
         EXPECT_FALSE(dynamic_cast<app::FloatParam&>(*page->rows.at(sp::_tessellation_)).slider->IsShown());
         EXPECT_TRUE(dynamic_cast<app::FloatParam&>(*page->rows.at(sp::_medium_)).slider->IsShown());
         EXPECT_TRUE(dynamic_cast<app::BoolParam&>(*page->rows.at(sp::_two_sided_)).check_box->IsShown());
+        EXPECT_TRUE(position_label() && position_label()->IsShown()) << "the label of a two-value row stays";
         // The button switches the setting and every page follows.
         wxCommandEvent click(wxEVT_BUTTON, page->advanced_button->GetId());
         click.SetEventObject(page->advanced_button);
@@ -619,6 +635,33 @@ TEST_F(MatEditorPageTest, OneShotEditsResetAndSave)
     EXPECT_EQ(save_requests, 0) << "queued, not processed in the click";
     wxtest::pump(100);
     EXPECT_EQ(save_requests, 1);
+}
+
+// Under a window that declines every command (the long-render question answered No):
+// the row's step is refused and nothing is recorded.
+TEST(MatEditorPageDeclined, ADeclinedLiveStepRecordsNothing)
+{
+    mwtest::use_built_resources();
+    edtest::test_document_t document;
+    document.manager.settings[sk::learning_mode] = false;
+    document.manager.set_selection({document.sphere});
+    auto* host = new edtest::test_host_t();
+    host->SetSize(wxSize(420, 900));
+    auto* page = new app::MatEditorPage(host, &document.manager);
+    host->Show();
+    wxtest::pump(100);
+    host->decline = true;
+    const scenix::map_ptr before = document.sphere->get_local_material();
+    auto& roughness = dynamic_cast<app::FloatParam&>(*page->faces[2]->rows.at(sp::_roughness_));
+    roughness.field->ChangeValue("0.7");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, roughness.field->GetId());
+    enter.SetEventObject(roughness.field);
+    roughness.field->ProcessWindowEvent(enter);
+    EXPECT_EQ(host->executed_flags, std::vector<int>{0x21});
+    EXPECT_TRUE(host->recorded_flags.empty());
+    EXPECT_EQ(document.sphere->get_local_material(), before);
+    EXPECT_FALSE(page->drag.active());
+    wxtest::destroy_now(host);
 }
 
 } // namespace
