@@ -29,6 +29,28 @@ plexo::any_map face_of(const plexo::any_map& material, const plexo::ustring& fac
     return out;
 }
 
+// What the renderer takes for a surface parameter that a face lacks.
+const plexo::any_map& face_defaults()
+{
+    static const plexo::any_map defaults = [] {
+        plexo::any_map d = face_of(scenix::make_default_material(sp::_principled_), sp::_front_);
+        d.insert({sp::_scale_, material_vec2(1.0f, 1.0f)});
+        d.insert({sp::_translation_, material_vec2(0.0f, 0.0f)});
+        d.insert({sp::_rotation_, 0.0f});
+        d.insert({sp::_mask_, 1.0f});
+        d.insert({sp::_mask_threshold_, 0.1f});
+        return d;
+    }();
+    return defaults;
+}
+
+// A material without a medium refracts like vacuum.
+const plexo::any_map& page_defaults()
+{
+    static const plexo::any_map defaults{{sp::_medium_, 1.0f}};
+    return defaults;
+}
+
 template <class T>
 void add_weighted(plexo::any_map& values, const plexo::ustring& key, const plexo::any_map& map, float weight)
 {
@@ -169,12 +191,13 @@ material_summary_t summarize_materials(const scenix::path_node_set_t& instances)
         std::string name;
         try_get_param(material, sp::_name_, name);
         s.names.insert(name);
+        const plexo::any_map with_defaults = scenix::merge(page_defaults(), material);
         for (const plexo::ustring& key : material_page_keys())
-            add_scalar(s.page_values, key, material, weight);
+            add_scalar(s.page_values, key, with_defaults, weight);
         const plexo::any_map front = face_of(material, sp::_front_);
         const plexo::any_map back = face_of(material, sp::_back_);
-        add_face(s.front_values, front, weight);
-        add_face(s.back_values, back, weight);
+        add_face(s.front_values, scenix::merge(face_defaults(), front), weight);
+        add_face(s.back_values, scenix::merge(face_defaults(), back), weight);
         mark_textures(s.page_textured, material);
         mark_textures(s.front_textured, front);
         mark_textures(s.back_textured, back);

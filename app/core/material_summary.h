@@ -52,7 +52,9 @@ struct material_summary_t {
 // A material map that lacks `_two_sided_` or holds something else than a bool there reads
 // as one-sided, and a face that is missing or not a map as one without values: materials
 // from older files or other programs must not stop the page from showing the rest. A
-// parameter that a map lacks adds nothing to its average.
+// parameter that a map lacks counts with the value the renderer takes for it (size 1 by
+// 1, roughness 0.5, an index of refraction of 1 without a medium ...); one without such a
+// default (normal, emission) adds nothing.
 material_summary_t summarize_materials(const scenix::path_node_set_t& instances);
 
 } // namespace app

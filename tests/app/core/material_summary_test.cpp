@@ -102,8 +102,17 @@ TEST(MaterialSummary, TwoSidedStatesAndMaterialsThatLackParts)
     for (const case_t& c : cases)
         EXPECT_EQ(app::summarize_materials(c.selection).two_sided_state(), c.state) << c.what;
     const auto s = app::summarize_materials({bare, odd});
-    EXPECT_EQ(front_float(s, sp::_roughness_), 0.0f);
     EXPECT_EQ(s.shared_name(), "") << "no names at all";
+    // Missing parameters show what the renderer takes for them.
+    EXPECT_FLOAT_EQ(front_float(s, sp::_roughness_), 0.5f);
+    EXPECT_FLOAT_EQ(front_float(s, sp::_mask_), 1.0f);
+    EXPECT_EQ(boost::any_cast<vec2f>(s.back_values.at(sp::_scale_)), vec2f(1.0f, 1.0f));
+    EXPECT_EQ(boost::any_cast<vec3f>(s.front_values.at(sp::_basecolor_)), vec3f(0.7f, 0.7f, 0.7f));
+    EXPECT_FLOAT_EQ(boost::any_cast<float>(s.page_values.at(sp::_medium_)), 1.0f);
+    EXPECT_EQ(front_float(s, sp::_emission_power_), 0.0f);
+    // A mix of a missing and a given value averages the two.
+    const auto half = scene.add_sphere(material({{sp::_roughness_, 0.1f}}, "half"));
+    EXPECT_FLOAT_EQ(front_float(app::summarize_materials({bare, half}), sp::_roughness_), 0.3f);
 }
 
 } // namespace
