@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 24> icon_entries{{
+inline constexpr std::array<icon_entry_t, 27> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -43,6 +43,10 @@ inline constexpr std::array<icon_entry_t, 24> icon_entries{{
     {"EditorCamera", 16, 16},
     {"EditorScene", 16, 16},
     {"EditorRenderer", 16, 16},
+    // The material page: its two actions and the proportions toggle of its two-value rows.
+    {"SaveMaterial", 16, 16},
+    {"CleanMaterial", 16, 16},
+    {"Proportional", 16, 16},
 }};
 
 } // namespace app

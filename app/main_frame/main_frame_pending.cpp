@@ -50,7 +50,6 @@ void MainFrame::OnSaveAs(wxCommandEvent&) {}
 void MainFrame::OnMRUFile(wxCommandEvent&) {}
 void MainFrame::OnExportScene(wxCommandEvent&) {}
 void MainFrame::OnFitViewport(wxCommandEvent&) {}
-void MainFrame::OnLearningMode(wxCommandEvent&) { not_built("OnLearningMode"); }
 void MainFrame::OnSelectionManager(wxCommandEvent&) {}
 void MainFrame::OnOutliner(wxCommandEvent&) {}
 void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
