@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 24> icon_entries{{
+inline constexpr std::array<icon_entry_t, 30> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -43,6 +43,13 @@ inline constexpr std::array<icon_entry_t, 24> icon_entries{{
     {"EditorCamera", 16, 16},
     {"EditorScene", 16, 16},
     {"EditorRenderer", 16, 16},
+    // The outliner's item kinds, drawn large and scaled down to the rows.
+    {"OutlinerScene", 64, 64},
+    {"OutlinerMainAsset", 64, 64},
+    {"OutlinerAsset", 64, 64},
+    {"OutlinerUnres", 64, 64},
+    {"OutlinerTransform", 64, 64},
+    {"OutlinerInstance", 64, 64},
 }};
 
 } // namespace app
