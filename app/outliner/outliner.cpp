@@ -33,6 +33,15 @@ wxDataViewItem item_of(outliner_item_t item)
     return wxDataViewItem(item);
 }
 
+// The tree's store as the control's own, but shown in the store's order. The control's
+// store asks to be sorted (containers before leaves, by a linear search per comparison): the
+// outliner orders siblings itself, and sorting on every insertion made adding many items
+// quadratic.
+class outliner_store_t : public wxDataViewTreeStore {
+public:
+    bool HasDefaultCompare() const override { return false; }
+};
+
 } // namespace
 
 wxColour outliner_icon_colour(const wxColour& background)
@@ -58,6 +67,9 @@ Outliner::Outliner(wxWindow* parent, app_manager_t* application, const wxString&
     SetSizer(sizer);
     tree = new wxDataViewTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxDV_MULTIPLE | wxDV_NO_HEADER | wxDV_ROW_LINES);
+    auto* store = new outliner_store_t;
+    tree->AssociateModel(store);
+    store->DecRef();
     tree->ClearColumns();
     tree->AppendColumn(new wxDataViewColumn(wxString(), new wxDataViewIconTextRenderer("wxDataViewIconText", wxDATAVIEW_CELL_EDITABLE),
                                             0, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT, 0));

@@ -184,6 +184,18 @@ protected:
             out.push_back(tree().GetItemText(item).utf8_string());
         return out;
     }
+    // The texts of the children as the control shows them, top to bottom.
+    std::vector<std::string> shown_texts(const wxDataViewItem& parent) const
+    {
+        std::vector<std::pair<int, std::string>> rows;
+        for (const wxDataViewItem& item : children(parent))
+            rows.emplace_back(tree().GetItemRect(item).y, tree().GetItemText(item).utf8_string());
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (const auto& row : rows)
+            out.push_back(row.second);
+        return out;
+    }
     wxDataViewItem child(const wxDataViewItem& parent, const std::string& text) const
     {
         for (const wxDataViewItem& item : children(parent))
@@ -488,6 +500,14 @@ TEST_F(OutlinerWindow, ANodeCommandWithoutTheRebuildFlagShowsItsItemInOrderWitho
         app::create_multi_command(&manager, {scenix::create_node_command(graph, scenix::node_command_add, {first})}, 0x31));
     ASSERT_TRUE(wxtest::wait_until([&] { return tree().GetChildCount(scene_item()) == 4; }));
     EXPECT_EQ(texts(scene_item()), (std::vector<std::string>{"left", "right", "alpha", "middle"}));
+    // A container between two leaves shows between them: the control keeps the tree's order.
+    const auto group = scenix::create_transform_path_node(graph, {}, {{sp::_name_, std::string("beta")}}, {}, 1, 0, 0);
+    frame->execute_and_record_command(
+        app::create_multi_command(&manager, {scenix::create_node_command(graph, scenix::node_command_add, {group})}, 0x31));
+    ASSERT_TRUE(wxtest::wait_until([&] { return tree().GetChildCount(scene_item()) == 5; }));
+    wxtest::pump(100);
+    EXPECT_EQ(shown_texts(scene_item()), (std::vector<std::string>{"left", "right", "alpha", "beta", "middle"}));
+    menu(wxID_UNDO);
     menu(wxID_UNDO);
     menu(wxID_UNDO);
     ASSERT_TRUE(wxtest::wait_until([&] { return tree().GetChildCount(scene_item()) == 2; }));
