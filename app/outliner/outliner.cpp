@@ -175,8 +175,14 @@ void Outliner::OnItemExpanding(wxDataViewEvent& event)
 {
     event.Skip();
     // The control asks before it expands a container that has no children yet: they are
-    // read here, so that it has something to expand.
-    tree_items.expand(event.GetItem().GetID(), application->selection);
+    // read here, so that it has something to expand. Should it have given up on the empty
+    // container already, it is expanded onto them once the event is done.
+    const wxDataViewItem item = event.GetItem();
+    if (tree_items.expand(item.GetID(), application->selection))
+        CallAfter([this, item] {
+            if (tree_items.find(item.GetID()) && !tree->IsExpanded(item))
+                tree->Expand(item);
+        });
 }
 
 void Outliner::OnItemExpanded(wxDataViewEvent& event)

@@ -159,15 +159,14 @@ protected:
     }
 
     wxDataViewTreeCtrl& tree() const { return *outliner->tree; }
-    // What the control does when the user opens a container whose children are not read:
-    // it asks first (the only event it sends for a container without children), then
-    // expands onto what the answer put there.
+    // What the control sends when the user opens a container whose children are not read:
+    // it asks first, and that is the only event it sends for a container without children.
+    // The outliner reads them then, and the item must end expanded.
     void expand(const wxDataViewItem& item)
     {
         wxDataViewEvent asking(wxEVT_DATAVIEW_ITEM_EXPANDING, &tree(), item);
         tree().ProcessWindowEvent(asking);
-        tree().Expand(item);
-        wxtest::pump(50);
+        EXPECT_TRUE(wxtest::wait_until([&] { return tree().IsExpanded(item); }, 3000)) << tree().GetItemText(item).utf8_string();
     }
     wxDataViewItem scene_item() const { return tree().GetNthChild(wxDataViewItem(), 0); }
     std::vector<wxDataViewItem> children(const wxDataViewItem& parent) const
