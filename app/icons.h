@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 27> icon_entries{{
+inline constexpr std::array<icon_entry_t, 33> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -47,6 +47,13 @@ inline constexpr std::array<icon_entry_t, 27> icon_entries{{
     {"SaveMaterial", 16, 16},
     {"CleanMaterial", 16, 16},
     {"Proportional", 16, 16},
+    // The outliner's item kinds, drawn large and scaled down to the rows.
+    {"OutlinerScene", 64, 64},
+    {"OutlinerMainAsset", 64, 64},
+    {"OutlinerAsset", 64, 64},
+    {"OutlinerUnres", 64, 64},
+    {"OutlinerTransform", 64, 64},
+    {"OutlinerInstance", 64, 64},
 }};
 
 } // namespace app

@@ -99,6 +99,9 @@ void app_manager_t::detach_windows()
     main_frame = nullptr;
     library = nullptr;
     editor = nullptr;
+    // Children of the main window: they go with it.
+    selection_manager = nullptr;
+    outliner = nullptr;
 }
 
 float app_manager_t::get_current_time() const

@@ -241,8 +241,14 @@ public:
 
     // ---- Viewport glue and mouse handling ----
     void update_editor_controls();
+    // Queued refreshes of the outliner (its tree; its texts and selection) and of the
+    // selection manager (main_frame_outliner.cpp).
     void update_outliner_controls();
+    void update_outliner_data();
     void update_selection_manager_controls();
+    // Shows the window when hidden, restores it when minimised, else raises it.
+    void show_outliner();
+    void show_selection_manager();
     void update_gl_canvas();
     void update_gizmo();
     void update_scroll_bars();

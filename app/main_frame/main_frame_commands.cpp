@@ -74,8 +74,7 @@ public:
     }
     void update_selection_manager_controls() override { frame.update_selection_manager_controls(); }
     void update_outliner_controls() override { frame.update_outliner_controls(); }
-    // The outliner selects the items of the selection.
-    void update_outliner_data() override { frame.update_outliner_controls(); }
+    void update_outliner_data() override { frame.update_outliner_data(); }
     void update_scroll_bars() override { frame.update_scroll_bars(); }
     bool is_modified() const override { return frame.modified; }
     void set_modified() override { frame.modified = true; }

@@ -28,6 +28,8 @@ void MainFrame::init(const plexo::any_map& command_line)
     } else {
         application->new_scene();
         attach_renderer();
+        update_outliner_controls();
+        update_selection_manager_controls();
     }
     if (const auto it = command_line.find(command_line_key::import_file); it != command_line.end())
         import_model(fs::path(boost::any_cast<const std::string&>(it->second)));
@@ -45,6 +47,9 @@ bool MainFrame::open_project(const fs::path& file)
     try {
         application->open_scene(file);
         attach_renderer();
+        // The side windows show the new document.
+        update_outliner_controls();
+        update_selection_manager_controls();
         application->history->add_file(wxString::FromUTF8(file.string()));
         return true;
     } catch (const core::unrecognized_format&) {

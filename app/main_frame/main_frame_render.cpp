@@ -15,8 +15,6 @@
 #include "app/core/status_text.h"
 #include "app/core/tone_mapping.h"
 #include "app/editor/editor.h"
-#include "app/outliner/outliner.h"
-#include "app/outliner/selection_manager.h"
 #include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/save_image.h"
 #include "app/ui/quality_dialog.h"
@@ -50,13 +48,6 @@ plexo::ustring renderer_type_of_command(int id)
         if (mode_id == id)
             return *type;
     return vp::_gi_renderer_;
-}
-
-// Queues a repaint of a side window's contents, when it exists.
-void queue_refresh(wxWindow* frame, wxWindow* window)
-{
-    if (window)
-        frame->CallAfter([window] { window->Refresh(); });
 }
 
 std::optional<int> ask_quality(wxWindow* parent, int current)
@@ -262,11 +253,6 @@ void MainFrame::update_editor_controls()
             if (application->editor)
                 application->editor->update_controls();
         });
-}
-void MainFrame::update_outliner_controls() { queue_refresh(this, application->outliner); }
-void MainFrame::update_selection_manager_controls()
-{
-    queue_refresh(this, application->selection_manager);
 }
 
 void MainFrame::OnRefreshTimer(wxTimerEvent&)
