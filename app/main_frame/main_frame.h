@@ -55,6 +55,10 @@
 #include <vector>
 
 class wxActivateEvent;
+namespace app {
+class ImageThumbnailItem;
+class LibraryPage;
+} // namespace app
 class wxButton;
 class wxCollapsiblePaneEvent;
 class wxFlexGridSizer;
@@ -274,6 +278,13 @@ public:
 
     // ---- Library, materials, scatter, hair, animation, downloads ----
     void position_asset(wxMouseEvent event, const boost::filesystem::path& asset_file);
+    // Gives the material file of a library item to every selected geometry instance, as one
+    // undo step; nothing while an interaction runs or without a selected instance. A file
+    // that is not a material gives a message and changes nothing.
+    void assign_material_to_selection(LibraryPage* page, ImageThumbnailItem* item);
+    // The command behind it; null when no selected instance would change. Throws what
+    // reading the material file throws.
+    plexo::iptr<command::i_command_t> make_assign_material_command(const boost::filesystem::path& material_file);
     void OnSaveAsset(wxCommandEvent& event);
     void OnSaveMaterial(wxCommandEvent& event);
     void OnCreateMaterials(wxCommandEvent& event);
