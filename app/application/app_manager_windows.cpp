@@ -171,6 +171,8 @@ bool app_manager_t::on_init()
     library->SetIcon(icon);
     library->set_assign_handler(
         [frame = main_frame](LibraryPage* page, ImageThumbnailItem* item) { frame->assign_material_to_selection(page, item); });
+    library->set_drag_handler(
+        [frame = main_frame](LibraryPage* page, ImageThumbnailItem* item) { frame->start_library_item_drag(page, item); });
     library->refresh_pages();
     main_frame->SetSize(place.main);
     editor = new Editor(main_frame, this, _("Editor"), place.editor.GetPosition(), place.editor.GetSize(), side_style);

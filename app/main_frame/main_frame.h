@@ -306,6 +306,13 @@ public:
     // The command behind it; null when no selected instance would change. Throws what
     // reading the material file throws.
     plexo::iptr<command::i_command_t> make_assign_material_command(const boost::filesystem::path& material_file);
+    // A library item released over the image: an environment replaces the environment light
+    // (asking first when the scene has a background), a background becomes the scene's, a
+    // material goes to the object under the pointer; one undo step each.
+    void library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbnailItem* item);
+    // The start of a drag from a library page: the library drag state, with the library's
+    // grab cursor over the viewport.
+    void start_library_item_drag(LibraryPage* page, ImageThumbnailItem* item);
     void OnSaveAsset(wxCommandEvent& event);
     void OnSaveMaterial(wxCommandEvent& event);
     void OnCreateMaterials(wxCommandEvent& event);
