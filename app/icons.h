@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 33> icon_entries{{
+inline constexpr std::array<icon_entry_t, 34> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -40,6 +40,7 @@ inline constexpr std::array<icon_entry_t, 33> icon_entries{{
     {"LibraryMaterials", 16, 16},
     {"LibraryEnvironments", 16, 16},
     {"LibraryBackgrounds", 16, 16},
+    {"LibraryAssets", 16, 16},
     {"EditorCamera", 16, 16},
     {"EditorScene", 16, 16},
     {"EditorRenderer", 16, 16},

@@ -6,6 +6,8 @@
 #   images/default_env.hdr                 sky that a model import gives an open scene
 #   images/preview_env2.hdr                light of asset thumbnails
 #   images/preview_bkg1.png                backdrop of asset thumbnails
+#   images/preview_env1.hdr                light of material previews
+#   Cursors/OpenHand-24.png, -48, Grab-24.png, -48   hand cursors of library drags
 #   docs/GettingStarted.md                 welcome text of the assistant pane
 #   samples/sample_scene.obj, .mtl         sample model with an emissive panel
 #   icons/lumivex.ico                      window icon; the folder marks the resource folder
@@ -26,6 +28,8 @@ lumivex_resource_generator(make_splash_images gilext)
 lumivex_resource_generator(make_default_env gilext)
 lumivex_resource_generator(make_asset_preview_env gilext)
 lumivex_resource_generator(make_preview_background gilext)
+lumivex_resource_generator(make_material_preview_env gilext)
+lumivex_resource_generator(make_cursors gilext)
 lumivex_resource_generator(make_sample_model)
 lumivex_resource_generator(make_icons)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
@@ -59,6 +63,19 @@ add_custom_command(OUTPUT ${preview_background}
   COMMAND make_preview_background ${preview_background} DEPENDS make_preview_background
   COMMENT "Drawing the backdrop of asset thumbnails images/preview_bkg1.png")
 
+set(material_preview_env ${LUMIVEX_RES_DIR}/images/preview_env1.hdr)
+add_custom_command(OUTPUT ${material_preview_env}
+  COMMAND make_material_preview_env ${material_preview_env} DEPENDS make_material_preview_env
+  COMMENT "Drawing the light of material previews images/preview_env1.hdr")
+
+set(cursors)
+foreach(name OpenHand Grab)
+  list(APPEND cursors ${LUMIVEX_RES_DIR}/Cursors/${name}-24.png ${LUMIVEX_RES_DIR}/Cursors/${name}-48.png)
+endforeach()
+add_custom_command(OUTPUT ${cursors}
+  COMMAND make_cursors ${LUMIVEX_RES_DIR} DEPENDS make_cursors
+  COMMENT "Drawing the hand cursors Cursors/OpenHand and Cursors/Grab")
+
 set(sample_model ${LUMIVEX_RES_DIR}/samples/sample_scene.obj ${LUMIVEX_RES_DIR}/samples/sample_scene.mtl)
 add_custom_command(OUTPUT ${sample_model}
   COMMAND make_sample_model ${LUMIVEX_RES_DIR}/samples DEPENDS make_sample_model
@@ -89,5 +106,5 @@ add_custom_command(OUTPUT ${getting_started}
   COMMENT "Placing docs/GettingStarted.md")
 
 add_custom_target(lumivex_resources ALL
-  DEPENDS ${splash_images} ${default_env} ${asset_preview_env} ${preview_background} ${sample_model} ${program_icon} ${interface_icons} ${hue_wheel}
+  DEPENDS ${splash_images} ${default_env} ${asset_preview_env} ${preview_background} ${material_preview_env} ${cursors} ${sample_model} ${program_icon} ${interface_icons} ${hue_wheel}
           ${getting_started})

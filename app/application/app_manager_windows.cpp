@@ -169,6 +169,11 @@ bool app_manager_t::on_init()
 
     library = new Library(main_frame, this, _("Library"), place.library.GetPosition(), place.library.GetSize(), side_style);
     library->SetIcon(icon);
+    library->set_assign_handler(
+        [frame = main_frame](LibraryPage* page, ImageThumbnailItem* item) { frame->assign_material_to_selection(page, item); });
+    library->set_drag_handler(
+        [frame = main_frame](LibraryPage* page, ImageThumbnailItem* item) { frame->start_library_item_drag(page, item); });
+    library->refresh_pages();
     main_frame->SetSize(place.main);
     editor = new Editor(main_frame, this, _("Editor"), place.editor.GetPosition(), place.editor.GetSize(), side_style);
     editor->SetIcon(icon);
@@ -180,6 +185,7 @@ bool app_manager_t::on_init()
 
     main_frame->Show();
     library->Show();
+    library->update_thumbnails();
     editor->Show();
     main_frame->SetFocus();
     main_frame->Refresh();

@@ -157,7 +157,10 @@ const fs::path& app_folders_t::get(const plexo::ustring& key) const
 
 fs::path thumbnail_path(const fs::path& thumb_folder, const fs::path& root, const fs::path& item)
 {
-    return thumb_folder / fs::relative(item, root.parent_path());
+    const fs::path relative = item.lexically_normal().lexically_relative(root.lexically_normal().parent_path());
+    if (relative.empty() || *relative.begin() == "..")
+        throw std::invalid_argument("Not inside the library: " + item.string());
+    return thumb_folder / relative;
 }
 
 } // namespace app

@@ -57,7 +57,10 @@ probe_installation(const boost::filesystem::path& executable_folder);
 
 // Where the thumbnail of library item `item` is kept: `thumb_folder` / the item's path
 // below the parent of its library folder `root`, so equal paths in two libraries differ
-// by the library's folder name. The extension is left as it is.
+// by the library's folder name. The extension is left as it is. The item's path is taken
+// as listed, links unresolved: an item linked in from elsewhere keeps its thumbnail inside
+// `thumb_folder` instead of writing one beside the link's target. An item that does not lie
+// below the parent of `root` throws std::invalid_argument.
 boost::filesystem::path thumbnail_path(const boost::filesystem::path& thumb_folder,
                                        const boost::filesystem::path& root,
                                        const boost::filesystem::path& item);

@@ -2,6 +2,7 @@
 
 #include "app/core/camera_view.h"
 #include "app/core/preview_progress.h"
+#include "app/core/render_thread_guard.h"
 #include "app/core/scene_bounds.h"
 
 #include "render_api/params.h"
@@ -113,30 +114,6 @@ private:
     scenix::map_ptr m_params;
     scenix::path_t m_camera_path;
     scenix::path_node_set_t m_added;
-};
-
-// Stops and waits for the render thread (an exception may have left it running), so that
-// nothing renders the graph while the staging is taken down, and drops the observer, whose
-// reference to the renderer would otherwise keep the renderer alive.
-class render_thread_guard_t {
-public:
-    explicit render_thread_guard_t(const plexo::iptr<vorta::i_renderer_t>& renderer) : m_renderer(renderer) {}
-    ~render_thread_guard_t()
-    {
-        try {
-            m_renderer->stop();
-            m_renderer->join();
-            if (observer_id >= 0)
-                m_renderer->remove_pass_observer(observer_id);
-        } catch (...) {
-        }
-    }
-    int observer_id = -1;
-    render_thread_guard_t(const render_thread_guard_t&) = delete;
-    render_thread_guard_t& operator=(const render_thread_guard_t&) = delete;
-
-private:
-    plexo::iptr<vorta::i_renderer_t> m_renderer;
 };
 
 } // namespace

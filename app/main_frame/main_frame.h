@@ -56,6 +56,10 @@
 #include <vector>
 
 class wxActivateEvent;
+namespace app {
+class ImageThumbnailItem;
+class LibraryPage;
+} // namespace app
 class wxButton;
 class wxCollapsiblePaneEvent;
 class wxFlexGridSizer;
@@ -301,6 +305,20 @@ public:
 
     // ---- Library, materials, scatter, hair, animation, downloads ----
     void position_asset(wxMouseEvent event, const boost::filesystem::path& asset_file);
+    // Gives the material file of a library item to every selected geometry instance, as one
+    // undo step; nothing while an interaction runs or without a selected instance. A file
+    // that is not a material gives a message and changes nothing.
+    void assign_material_to_selection(LibraryPage* page, ImageThumbnailItem* item);
+    // The command behind it; null when no selected instance would change. Throws what
+    // reading the material file throws.
+    plexo::iptr<command::i_command_t> make_assign_material_command(const boost::filesystem::path& material_file);
+    // A library item released over the image: an environment replaces the environment light
+    // (asking first when the scene has a background), a background becomes the scene's, a
+    // material goes to the object under the pointer; one undo step each.
+    void library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbnailItem* item);
+    // The start of a drag from a library page: the library drag state, with the library's
+    // grab cursor over the viewport.
+    void start_library_item_drag(LibraryPage* page, ImageThumbnailItem* item);
     void OnSaveAsset(wxCommandEvent& event);
     void OnSaveMaterial(wxCommandEvent& event);
     void OnCreateMaterials(wxCommandEvent& event);

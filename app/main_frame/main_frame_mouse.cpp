@@ -9,6 +9,7 @@
 #include "app/commands/selection_command.h"
 #include "app/core/app_manager.h"
 #include "app/editor/editor.h"
+#include "app/library/library.h"
 #include "app/viewport/camera_ui_status.h"
 #include "app/viewport/gizmo_ui_status.h"
 
@@ -113,9 +114,15 @@ void MainFrame::OnLeftUp(wxMouseEvent& event)
     press_position = gl_position(*canvas, event.GetPosition());
     const bool control = wxGetMouseState().ControlDown();
     if (!is_idle()) {
-        // The library's drop lands with the library window; until then a release only ends
-        // the drag, as it ends every other one.
+        // A library item released over the image drops there; every drag ends here.
+        const auto* drag = dynamic_cast<const library_drag_ui_status_t*>(interaction.get());
+        const bool library_item = drag != nullptr;
+        if (drag && is_mouse_over_image())
+            library_drop(event, reinterpret_cast<LibraryPage*>(drag->page), reinterpret_cast<ImageThumbnailItem*>(drag->item));
         end_interaction();
+        if (library_item && application->library)
+            if (LibraryPage* page = application->library->current_page())
+                page->refresh_mouse();
         return;
     }
     // A release after a press elsewhere (a drag started in the library) selects nothing.

@@ -229,4 +229,19 @@ TEST(AppFolders, ThumbnailPathKeepsTheLibrarysFolderName)
     EXPECT_EQ(app::thumbnail_path(thumb, usr_lib, usr_lib / gold), thumb / "UserLibrary/Materials/Metal/Gold.lxm");
 }
 
+TEST(AppFolders, ThumbnailPathOfALinkedItemStaysInTheThumbnailFolder)
+{
+    temp_folder_t t;
+    const fs::path thumb = t / "thumbs";
+    const fs::path usr_lib = t / "docs/UserLibrary";
+    const fs::path elsewhere = t / "elsewhere";
+    core_test::write_text(elsewhere / "x.hdr", "x");
+    fs::create_directories(usr_lib / "Environments");
+    fs::create_directory_symlink(elsewhere, usr_lib / "Environments/linked");
+
+    EXPECT_EQ(app::thumbnail_path(thumb, usr_lib, usr_lib / "Environments/linked/x.hdr"),
+              thumb / "UserLibrary/Environments/linked/x.hdr");
+    EXPECT_THROW(app::thumbnail_path(thumb, usr_lib, elsewhere / "x.hdr"), std::invalid_argument);
+}
+
 } // namespace
