@@ -464,4 +464,47 @@ TEST_F(MainFrameMouse, AClickAtTheImageCentreIsItsCentrePixel)
     EXPECT_NEAR(pixel.y, height / 2, 1);
 }
 
+// The image rectangle's pixels as the canvas draws them (rows from the bottom).
+std::vector<int> image_pixels(app::MainFrame& frame)
+{
+    int w = 0, h = 0;
+    const std::vector<unsigned char> rgb = frame.canvas->draw_and_read(w, h);
+    const app::image_rect_t rect = frame.get_image_rect();
+    std::vector<int> out;
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.push_back(rgb[std::size_t(3 * (y * w + x) + c)]);
+    return out;
+}
+
+TEST_F(MainFrameMouse, CtrlShiftPeriodDarkensTheImageForTheLightBoxesAndCommaRestoresIt)
+{
+    EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused(); }, 60000));
+    wxtest::pump(100);
+    const std::vector<int> plain = image_pixels(*frame);
+    ASSERT_FALSE(plain.empty());
+    frame->Raise();
+    frame->canvas->SetFocus();
+    wxtest::pump(100);
+    // GTK reports the period with Shift held as '>'.
+    simulator.Char('.', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(wxtest::wait_until([&] { return bool(frame->light_bvh); }, 3000));
+    const std::vector<int> dark = image_pixels(*frame);
+    ASSERT_EQ(dark.size(), plain.size());
+    // Judged where there is something to darken.
+    std::size_t lit = 0, halved = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] >= 20) {
+            ++lit;
+            halved += std::abs(dark[i] - plain[i] / 2) <= 1;
+        }
+    ASSERT_GT(lit, plain.size() / 10);
+    EXPECT_GT(halved, lit * 9 / 10) << "but for the light boxes' red and outlines";
+
+    simulator.Char(',', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(wxtest::wait_until([&] { return !frame->light_bvh; }, 3000));
+    EXPECT_EQ(image_pixels(*frame), plain);
+}
+
 } // namespace
