@@ -10,7 +10,9 @@
 #include "app/core/model_placement.h"
 #include "app/core/unrecognized_format.h"
 
+#include "render_api/i_guiding_trees.h"
 #include "render_api/i_renderer.h"
+#include "render_api/ids.h"
 
 #include <wx/intl.h>
 
@@ -85,17 +87,37 @@ bool MainFrame::import_model(const fs::path& file)
     return imported;
 }
 
-void MainFrame::show_sd_tree(bool on) { show_debug_object("sd tree", sd_tree, on); }
-void MainFrame::show_c_tree(bool on) { show_debug_object("c tree", c_tree, on); }
-void MainFrame::show_light_bvh(bool on) { show_debug_object("light bvh", light_bvh, on); }
+void MainFrame::show_sd_tree(bool on)
+{
+    show_debug_object("sd tree", sd_tree, on);
+    canvas->set_sd_tree_view(plexo::iptr<vorta::i_sd_tree_t>::query(sd_tree, vorta::iid_sd_tree));
+}
 
+void MainFrame::show_c_tree(bool on)
+{
+    show_debug_object("c tree", c_tree, on);
+    canvas->set_c_tree_view(plexo::iptr<vorta::i_c_tree_t>::query(c_tree, vorta::iid_c_tree));
+}
+
+void MainFrame::show_light_bvh(bool on)
+{
+    show_debug_object("light bvh", light_bvh, on);
+    canvas->set_light_bvh_view(plexo::iptr<vorta::i_light_bvh_t>::query(light_bvh, vorta::iid_light_bvh));
+}
+
+// On: the renderer's object of that name, when it has one (otherwise nothing changes). Off:
+// dropped.
 void MainFrame::show_debug_object(const char* name, plexo::iptr<vorta::i_object_t>& kept, bool on)
 {
-    plexo::iptr<vorta::i_object_t> object;
-    if (on && application->renderer)
-        application->renderer->get_object(plexo::ustring(name), object);
-    kept = object;
-    canvas->Refresh();
+    if (on) {
+        plexo::iptr<vorta::i_object_t> object;
+        if (!application->renderer || !application->renderer->get_object(plexo::ustring(name), object) || !object)
+            return;
+        kept = object;
+    } else {
+        kept = nullptr;
+    }
+    update_gl_canvas();
 }
 
 void MainFrame::OnClose(wxCloseEvent&)

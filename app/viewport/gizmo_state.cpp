@@ -76,11 +76,13 @@ void compile_cube()
     glEnd();
 }
 
-// The program has one viewport context; the lists live as long as it does.
+// Built in the current context and kept while it lasts. The program has one viewport
+// context, but a canvas made after another one went (a new window) gets a context without
+// them, which glIsList tells.
 GLuint gizmo_lists()
 {
     static GLuint base = 0;
-    if (base)
+    if (base && glIsList(base))
         return base;
     base = glGenLists(3);
     if (!base)

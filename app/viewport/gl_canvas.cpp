@@ -159,6 +159,7 @@ void GLCanvas::draw_frame(const canvas_frame_t& frame)
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     draw_gizmo();
+    draw_debug_views(frame);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
 }
@@ -377,5 +378,98 @@ void GLCanvas::OnPaint(wxPaintEvent&)
 
 // GL covers the whole canvas; erasing first would only flicker.
 void GLCanvas::OnEraseBackground(wxEraseEvent&) {}
+
+namespace {
+
+void points(const std::vector<vorta::math::vec<float, 3>>& at, float size)
+{
+    glPointSize(size);
+    glBegin(GL_POINTS);
+    for (const auto& p : at)
+        glVertex3f(p[0], p[1], p[2]);
+    glEnd();
+}
+
+// The six faces, each wound so that culling shows the outside.
+void box_faces(const vorta::math::box& b)
+{
+    const float x0 = b.lower[0], y0 = b.lower[1], z0 = b.lower[2];
+    const float x1 = b.upper[0], y1 = b.upper[1], z1 = b.upper[2];
+    glBegin(GL_QUADS);
+    glVertex3f(x0, y0, z0), glVertex3f(x0, y1, z0), glVertex3f(x1, y1, z0), glVertex3f(x1, y0, z0);
+    glVertex3f(x1, y0, z1), glVertex3f(x1, y1, z1), glVertex3f(x0, y1, z1), glVertex3f(x0, y0, z1);
+    glVertex3f(x0, y0, z0), glVertex3f(x0, y0, z1), glVertex3f(x0, y1, z1), glVertex3f(x0, y1, z0);
+    glVertex3f(x1, y1, z0), glVertex3f(x1, y1, z1), glVertex3f(x1, y0, z1), glVertex3f(x1, y0, z0);
+    glVertex3f(x0, y0, z0), glVertex3f(x1, y0, z0), glVertex3f(x1, y0, z1), glVertex3f(x0, y0, z1);
+    glVertex3f(x0, y1, z0), glVertex3f(x0, y1, z1), glVertex3f(x1, y1, z1), glVertex3f(x1, y1, z0);
+    glEnd();
+}
+
+} // namespace
+
+void GLCanvas::draw_debug_views(const canvas_frame_t& frame)
+{
+    if (!sd_tree_view && !c_tree_view && !light_bvh_view)
+        return;
+    double view[16], projection[16];
+    if (!camera_matrices(0.1, 100000, view, projection))
+        return;
+    const image_rect_t& rect = frame.image_rect;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+    const auto with_camera = [&](const std::function<void()>& draw) {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadMatrixd(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadMatrixd(view);
+        draw();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    };
+    if (sd_tree_view)
+        with_camera([&] {
+            glColor3f(1, 0, 0);
+            points(sd_tree_view->get_leaf_centers(), 5);
+        });
+    if (c_tree_view)
+        with_camera([&] {
+            glColor3f(0, 0, 1);
+            points(c_tree_view->get_points(), 8);
+        });
+    if (!light_bvh_view)
+        return;
+    // The image at half brightness, so that the boxes' red shows.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    push_ortho(frame.render_resolution[0], frame.render_resolution[1]);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glColor3f(0.5f, 0.5f, 0.5f);
+    quad(0, 0, frame.render_resolution[0], frame.render_resolution[1]);
+    pop_projection();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    with_camera([&] {
+        // Filled faces add up: where boxes overlap the red is brighter.
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDisable(GL_CULL_FACE);
+        glColor3f(0.1f, 0.f, 0.f);
+        for (const vorta::math::box& b : light_bvh_view->get_boxes())
+            box_faces(b);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glColor3f(0.f, 0.f, 0.f);
+        for (const vorta::math::box& b : light_bvh_view->get_boxes())
+            box_faces(b);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_CULL_FACE);
+    });
+    glDisable(GL_BLEND);
+}
 
 } // namespace app

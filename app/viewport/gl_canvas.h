@@ -12,6 +12,9 @@
 #include "app/viewport/gl_context.h"
 #include "app/viewport/image_layout.h"
 
+#include "render_api/i_guiding_trees.h"
+#include "render_api/i_object.h"
+
 #include <wx/glcanvas.h>
 
 #include <cstdint>
@@ -66,6 +69,12 @@ public:
     // Shared with the main window, which updates the same object. Does not repaint.
     void set_gizmo(const std::shared_ptr<gizmo_state_t>& state);
     const std::shared_ptr<gizmo_state_t>& get_gizmo() const { return gizmo; }
+    // The renderer's debug objects drawn over the image: the guiding tree's leaf centres (red
+    // points), the caustic tree's points (blue) and the light hierarchy's boxes (red over the
+    // image darkened to half). Empty turns a view off. None repaints.
+    void set_sd_tree_view(const plexo::iptr<vorta::i_sd_tree_t>& view) { sd_tree_view = view; }
+    void set_c_tree_view(const plexo::iptr<vorta::i_c_tree_t>& view) { c_tree_view = view; }
+    void set_light_bvh_view(const plexo::iptr<vorta::i_light_bvh_t>& view) { light_bvh_view = view; }
 
     // Draws one frame into the back buffer of the current context (paint makes it current
     // and swaps).
@@ -94,12 +103,16 @@ private:
     void draw_image(const canvas_frame_t& frame);
     void draw_selection_glow(const canvas_frame_t& frame);
     void draw_gizmo();
+    void draw_debug_views(const canvas_frame_t& frame);
 
     app_manager_t* app_manager;
     std::unique_ptr<GLContext> context;
     canvas_frame_source_t frame_source;
     camera_matrices_source_t camera_source;
     std::shared_ptr<gizmo_state_t> gizmo;
+    plexo::iptr<vorta::i_sd_tree_t> sd_tree_view;
+    plexo::iptr<vorta::i_c_tree_t> c_tree_view;
+    plexo::iptr<vorta::i_light_bvh_t> light_bvh_view;
 };
 
 } // namespace app
