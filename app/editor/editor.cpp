@@ -1,6 +1,8 @@
 #include "app/editor/editor.h"
 
+#include "app/commands/camera_commands.h"
 #include "app/core/app_manager.h"
+#include "app/core/message_box.h"
 #include "app/editor/editor_host.h"
 #include "app/editor/editor_page.h"
 #include "app/ui/icon_bitmap.h"
@@ -67,7 +69,25 @@ void Editor::update_controls()
 
 bool Editor::try_modify_camera(wxWindow*)
 {
-    return !(app && (app->is_current_sensor_imported() || app->is_current_sensor_locked()));
+    if (!app)
+        return true;
+    const long style = wxYES_NO | wxICON_INFORMATION | wxCENTRE;
+    editor_host_t* const host = find_editor_host(GetParent());
+    // Either way out of the question, the edit that asked is dropped: the user sees the
+    // new or unlocked camera first.
+    if (app->is_current_sensor_imported()) {
+        if (message_box(_("Imported cameras cannot be modified. Duplicate it?"), _("Warning"), style) == wxYES && host)
+            if (const auto command = make_duplicate_camera_command(*app))
+                host->execute_and_record_command(command);
+        return false;
+    }
+    if (app->is_current_sensor_locked()) {
+        if (message_box(_("The camera is locked. Unlock?"), _("Warning"), style) == wxYES && host)
+            if (const auto command = make_unlock_camera_command(*app))
+                host->execute_and_record_command(command);
+        return false;
+    }
+    return true;
 }
 
 void Editor::OnPageChanging(wxAuiNotebookEvent& event)
