@@ -31,21 +31,6 @@ void pause_renderer(vorta::i_renderer_t& renderer)
         std::this_thread::yield();
 }
 
-// Until the viewport's interaction handling is in this build: the idle test and the way
-// back to idle that the dialog needs.
-bool interaction_is_idle(const MainFrame& frame)
-{
-    return dynamic_cast<const idle_ui_status_t*>(frame.interaction.get()) != nullptr;
-}
-
-void end_animation_interaction(MainFrame& frame)
-{
-    frame.interaction = std::make_shared<idle_ui_status_t>();
-    if (frame.canvas)
-        frame.canvas->SetCursor(wxNullCursor);
-    frame.mark_mask_dirty();
-}
-
 } // namespace
 
 animation_dialog_hooks_t MainFrame::animation_hooks()
@@ -75,7 +60,7 @@ void MainFrame::OnRenderAnimation(wxCommandEvent&)
         return; // no document
     if (!confirm_render_restart(0))
         return;
-    if (!interaction_is_idle(*this))
+    if (!is_idle())
         return; // a drag or a pick is under way
     const auto& graph = app.scene_graph;
     const auto current = app.get_current_sensor_node();
@@ -83,9 +68,9 @@ void MainFrame::OnRenderAnimation(wxCommandEvent&)
                                  current ? current->get_path() : scenix::path_t{}, animation_hooks());
     dialog.CentreOnParent(wxBOTH);
     // Reaching a frame's quality target must not pause the renderer between frames.
-    interaction = std::make_shared<rendering_animation_ui_status_t>();
+    interaction = rendering_animation_ui_status_t::create();
     dialog.ShowModal();
-    end_animation_interaction(*this);
+    end_interaction();
 }
 
 } // namespace app
