@@ -1,25 +1,50 @@
 #include "app/animation/render_animation_dialog.h"
 
 #include "app/core/animation_choices.h"
+#include "app/core/animation_frames.h"
+#include "app/core/animation_output.h"
 #include "app/core/message_box.h"
+#include "app/core/open_with_desktop.h"
 #include "app/core/preset_tables.h"
+#include "app/ui/file_chooser.h"
+#include "app/ui/progress_dialog.h"
 #include "app/ui/quality_dialog.h"
+#include "render_api/params.h"
+#include "scenix/camera_scenes.h"
 #include "scenix/params.h"
 
 #include <boost/any.hpp>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace app {
 
 namespace {
+
+// Settings switched for a render: lock, mask dirty, resume and refresh the pause controls,
+// no long-render question, refresh the editor and the selection manager.
+constexpr int render_flags = 0x1331;
+// The next frame's time: lock and unlock (a running renderer runs on), mask dirty, no
+// long-render question.
+constexpr int time_flags = 0x111;
+
+// Where `window` would stand above the bottom of the display that shows `shown_on`.
+int above_display_bottom(const wxWindow& shown_on, const wxWindow& window)
+{
+    const int display = wxDisplay::GetFromWindow(&shown_on);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : unsigned(display)).GetClientArea();
+    return area.height - window.GetSize().GetHeight() - 40;
+}
 
 std::vector<wxString> scene_names(const plexo::any_map& camera)
 {
@@ -44,7 +69,10 @@ RenderAnimationDialog::RenderAnimationDialog(wxWindow* parent, const plexo::any_
     : wxDialog(parent, wxID_ANY, _("Render Animation"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog"),
       document(document_settings), cameras(std::move(camera_list)), current_camera(current), hooks(std::move(dialog_hooks)),
       chosen(read_animation_settings(document)), saved_settings(save_switched_settings(document)),
-      resolution_texts(resolution_labels()), quality_texts(quality_labels()), fps_texts(fps_labels())
+      resolution_texts(resolution_labels()), quality_texts(quality_labels()), fps_texts(fps_labels()),
+      taker(std::make_unique<animation_frame_taker_t>(
+          hooks.compute_images, hooks.write_frame ? hooks.write_frame : animation_frame_taker_t::frame_writer_t(
+                                                                             &animation_frame_taker_t::write_image_file)))
 {
     // Names in ordinal order (upper case before lower case); equal names all stay.
     std::stable_sort(cameras.begin(), cameras.end(),
@@ -119,8 +147,26 @@ int RenderAnimationDialog::ShowModal()
     if (hooks.pause_renderer) {
         hooks.pause_renderer();
     }
+    // Registered while the renderer stands still: its observer list takes no lock.
+    if (hooks.add_pass_observer) {
+        observer_id = hooks.add_pass_observer(
+            [this](const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>& stats) {
+                return on_render_pass(buffer, stats);
+            });
+    }
     shown = true;
     return wxDialog::ShowModal();
+}
+
+RenderAnimationDialog::~RenderAnimationDialog()
+{
+    // A dialog that goes without closing must not leave its observer with the renderer.
+    if (observer_id >= 0 && hooks.remove_pass_observer) {
+        if (hooks.pause_renderer) {
+            hooks.pause_renderer();
+        }
+        hooks.remove_pass_observer(std::exchange(observer_id, -1));
+    }
 }
 
 const animation_camera_t* RenderAnimationDialog::camera() const
@@ -206,9 +252,7 @@ void RenderAnimationDialog::OnPreviewButton(wxCommandEvent&)
     AnimationPreviewDialog preview(this, _("Preview"), document, selected->params, selected->path, start_choice->GetSelection(),
                                    end_choice->GetSelection(), chosen.resolution, chosen.fps, false, hooks.execute, hooks.clock);
     preview.Centre(wxBOTH);
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : unsigned(display)).GetClientArea();
-    preview.Move(preview.GetPosition().x, area.height - preview.GetSize().GetHeight() - 40);
+    preview.Move(preview.GetPosition().x, above_display_bottom(*this, preview));
     // The dialog steps aside so the viewport is seen whole.
     const wxPoint place = GetPosition();
     Move(-2000, -2000);
@@ -221,11 +265,167 @@ void RenderAnimationDialog::OnPreviewButton(wxCommandEvent&)
 
 void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
 {
-    if (start_choice->GetSelection() >= end_choice->GetSelection()) {
+    const int start_scene = start_choice->GetSelection();
+    const int end_scene = end_choice->GetSelection();
+    if (start_scene >= end_scene) {
         message_box(_("Please make sure the Start Scene is before the End Scene."), _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
         return;
     }
-    // The render itself needs the main window's progress dialog and command hooks.
+    const animation_camera_t* selected = camera();
+    if (!selected) {
+        return;
+    }
+    animation_job_t job;
+    job.camera = selected->params;
+    job.start_time = scenix::camera_scene_time(job.camera, start_scene);
+    job.end_time = scenix::camera_scene_end_time(job.camera, end_scene);
+    job.fps = chosen.fps;
+    job.quality = chosen.quality;
+    job.resolution = chosen.resolution;
+    job.encoder = encoder;
+    // A span without a frame would leave a progress only Cancel can close.
+    if (frame_count(job.start_time, job.end_time, job.fps) <= 0) {
+        message_box(_("The chosen scenes are too short to hold a frame at this frame rate."), _("Warning"),
+                    wxOK | wxICON_WARNING | wxCENTRE);
+        return;
+    }
+
+    const wxString video = ".mp4";
+    const auto file = choose_file({this, _("Save video as..."), hooks.videos_folder, "anim" + video,
+                                   "Video (*" + video + ")|*" + video +
+                                       "|Multiple JPEG Images (*.jpg)|*.jpg|Multiple PNG Images (*.png)|*.png"
+                                       "|Multiple HDR Images (*.hdr)|*.hdr",
+                                   wxFD_SAVE});
+    if (!file) {
+        return;
+    }
+    job.output = boost::filesystem::path(file->utf8_string());
+    // Settled before anything renders: a failure leaves no file and opens no folder.
+    if (const wxString problem = settle_animation_output(job.output, *encoder, job.resolution, job.fps); !problem.empty()) {
+        message_box(problem, _("Error"), wxOK | wxICON_ERROR);
+        return;
+    }
+    taker->begin(job);
+
+    ProgressDialog dialog(_("Rendering Animation"), "0%", 100, this, 7);
+    place_progress(dialog);
+    dialog.reset();
+    progress = &dialog;
+    try {
+        hooks.execute(saved_settings, render_settings(), render_flags);
+        dialog.wait();
+    } catch (...) {
+        give_gui_turn();
+        hooks.pause_renderer();
+        progress = nullptr;
+        encoder->close();
+        Move(home_position);
+        throw;
+    }
+    // The dialog goes only once the render thread has left the renderer.
+    give_gui_turn();
+    hooks.pause_renderer();
+    progress = nullptr;
+    if (encoder->is_open()) {
+        encoder->close();
+    }
+    open_in_explorer(job.output.has_parent_path() ? job.output.parent_path() : boost::filesystem::path("."));
+    CallAfter([this, place = home_position] { Move(place); });
+    if (const wxString failed = frame_failure_message(taker->failures()); !failed.empty()) {
+        message_box(failed, _("Error"), wxOK | wxICON_ERROR);
+    }
+}
+
+void RenderAnimationDialog::place_progress(ProgressDialog& dialog)
+{
+    dialog.Centre(wxBOTH);
+    dialog.Move(dialog.GetPosition().x, above_display_bottom(*this, dialog));
+    // Off screen, so the viewport shows the frames being rendered.
+    home_position = GetPosition();
+    Move(-2000, -2000);
+}
+
+plexo::any_map RenderAnimationDialog::render_settings() const
+{
+    const animation_camera_t* selected = camera();
+    scenix::path_t sensor = selected ? selected->path : scenix::path_t{};
+    if (!sensor.empty()) {
+        sensor.pop_back(); // the camera's transform
+    }
+    const plexo::any_map renderer{
+        {vorta::params::_resolution_, chosen.resolution},
+        {vorta::params::_quality_, int(chosen.quality)},
+        {vorta::params::_clamping_, 4.0f},
+    };
+    return {
+        {"renderer", renderer},
+        {"current sensor", scenix::path_to_any_vector(sensor)},
+        {"current time", taker->time()},
+        {"motion blur", true},
+        {scenix::params::_shutter_speed_, 2.0f * chosen.fps},
+    };
+}
+
+bool RenderAnimationDialog::on_render_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer,
+                                           const std::shared_ptr<vorta::render_stats_t>& stats)
+{
+    ProgressDialog* dialog = progress.load();
+    if (!dialog || !buffer || !stats) {
+        return true;
+    }
+    const std::uint64_t seen = gui_turns.load();
+    if (!dialog->is_running() || taker->awaiting_time()) {
+        // Nothing to take until the GUI thread has had its turn (the next frame's time, or
+        // the end of the render): passes rendered meanwhile would be thrown away, and each
+        // one finished at the quality target floods the GUI thread with events.
+        wait_for_gui_turn(seen);
+        return true;
+    }
+    if (dialog->is_cancelled()) {
+        dialog->update(-1, _("Cancelled"));
+        return true;
+    }
+    const animation_frame_taker_t::pass_report_t report = taker->on_pass(*buffer, *stats);
+    if (report.finished) {
+        dialog->update(100, _("100% - Done"));
+        return true;
+    }
+    // Only the last frame may make the report that closes the dialog.
+    if (report.report && !dialog->update(std::min(report.percentage, 99), wxString(report.label))) {
+        dialog->update(-1, _("Cancelled"));
+        return true;
+    }
+    if (report.next_frame) {
+        CallAfter([this, generation = report.generation] { next_frame(generation); });
+        wait_for_gui_turn(seen);
+    }
+    return true;
+}
+
+void RenderAnimationDialog::wait_for_gui_turn(std::uint64_t seen)
+{
+    // Bounded: the GUI thread's next step locks the renderer, which waits for this pass.
+    std::unique_lock lock(turn_mutex);
+    turn_signal.wait_for(lock, std::chrono::milliseconds(50), [&] { return gui_turns.load() != seen; });
+}
+
+void RenderAnimationDialog::give_gui_turn()
+{
+    {
+        std::lock_guard lock(turn_mutex);
+        ++gui_turns;
+    }
+    turn_signal.notify_all();
+}
+
+void RenderAnimationDialog::next_frame(std::uint64_t generation)
+{
+    give_gui_turn();
+    if (!progress.load()) {
+        return; // the render ended before the hand-over came
+    }
+    hooks.execute(saved_settings, {{"current time", taker->time()}}, time_flags);
+    taker->time_applied(generation);
 }
 
 void RenderAnimationDialog::EndModal(int code)
@@ -234,8 +434,8 @@ void RenderAnimationDialog::EndModal(int code)
         if (hooks.pause_renderer) {
             hooks.pause_renderer();
         }
-        if (hooks.release_renderer) {
-            hooks.release_renderer();
+        if (observer_id >= 0 && hooks.remove_pass_observer) {
+            hooks.remove_pass_observer(std::exchange(observer_id, -1));
         }
         hooks.execute(document, saved_settings, close_flags);
     }

@@ -67,6 +67,11 @@ void animation_frame_taker_t::time_applied(std::uint64_t generation)
     applied_generation = generation;
 }
 
+bool animation_frame_taker_t::awaiting_time() const
+{
+    return applied_generation.load() != wanted_generation;
+}
+
 float animation_frame_taker_t::time() const
 {
     return current_time;
@@ -91,7 +96,7 @@ void animation_frame_taker_t::record_failure(const std::string& error)
     }
 }
 
-animation_frame_taker_t::pass_report_t animation_frame_taker_t::on_pass(const vorta::render_buffer_t& buffer,
+animation_frame_taker_t::pass_report_t animation_frame_taker_t::on_pass(vorta::render_buffer_t& buffer,
                                                                         vorta::render_stats_t& stats) noexcept
 {
     pass_report_t report;
@@ -129,7 +134,7 @@ animation_frame_taker_t::pass_report_t animation_frame_taker_t::on_pass(const vo
     return report;
 }
 
-void animation_frame_taker_t::write_frame(const vorta::render_buffer_t& buffer, int scene, bool moving)
+void animation_frame_taker_t::write_frame(vorta::render_buffer_t& buffer, int scene, bool moving)
 {
     {
         std::lock_guard lock(failure_mutex);

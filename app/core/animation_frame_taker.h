@@ -56,7 +56,7 @@ struct frame_failures_t {
 class animation_frame_taker_t {
 public:
     // Fills both images from the pass's buffer (the viewport's tone mapping).
-    using compute_images_t = std::function<void(const vorta::render_buffer_t&, animation_images_t&)>;
+    using compute_images_t = std::function<void(vorta::render_buffer_t&, animation_images_t&)>;
     // Writes one image file; throws on failure.
     using frame_writer_t = std::function<void(const boost::filesystem::path&, const gilext::any_image_view_t&)>;
 
@@ -76,10 +76,12 @@ public:
     void begin(animation_job_t job);
 
     // The render thread's step after a pass; never throws.
-    pass_report_t on_pass(const vorta::render_buffer_t& buffer, vorta::render_stats_t& stats) noexcept;
+    pass_report_t on_pass(vorta::render_buffer_t& buffer, vorta::render_stats_t& stats) noexcept;
 
     // The GUI thread applied the time of `generation`'s frame to the document.
     void time_applied(std::uint64_t generation);
+    // True from a frame's hand-over until the GUI thread applied the next frame's time.
+    bool awaiting_time() const;
 
     // Time and number of the frame being rendered.
     float time() const;
@@ -92,7 +94,7 @@ public:
     static void write_image_file(const boost::filesystem::path& file, const gilext::any_image_view_t& image);
 
 private:
-    void write_frame(const vorta::render_buffer_t& buffer, int scene, bool moving);
+    void write_frame(vorta::render_buffer_t& buffer, int scene, bool moving);
     void record_failure(const std::string& error);
 
     compute_images_t compute_images;

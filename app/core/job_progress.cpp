@@ -12,9 +12,4 @@ bool import_update_cb_t::operator()(float fraction, const std::string& text) con
     return dialog->update(percent_of(fraction, scale, offset), text);
 }
 
-std::function<void(float, const std::string&)> make_progress_bridge(job_progress_t& dialog)
-{
-    return [&dialog](float fraction, const std::string& text) { dialog.update(percent_of(fraction), text); };
-}
-
 } // namespace app

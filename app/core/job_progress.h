@@ -39,8 +39,4 @@ struct import_update_cb_t {
     bool operator()(float fraction, const std::string& text) const;
 };
 
-// The renderer's unlock progress and a project's reading progress on a dialog of range 100:
-// trunc(fraction × 100) with the text; the dialog's answer is not asked for.
-std::function<void(float, const std::string&)> make_progress_bridge(job_progress_t& dialog);
-
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/core/renderer_unlock.h"
 
+#include "app/core/job_progress.h"
+
 #include <wx/intl.h>
 
 namespace app {
@@ -13,7 +15,7 @@ void unlock_renderer(vorta::i_renderer_t& renderer, bool show_progress, bool res
     }
     const std::unique_ptr<unlock_progress_t> window = open_progress(_("Updating"), _("Finishing..."));
     renderer.unlock(
-        [&](float fraction, const std::string& text) { window->update(int(fraction * 100.0f), wxString::FromUTF8(text)); },
+        [&](float fraction, const std::string& text) { window->update(int(percent_of(fraction)), wxString::FromUTF8(text)); },
         resume);
     window->update(100, _("Done"));
 }

@@ -14,6 +14,7 @@
 // and any other member throws std::logic_error, so nothing pretends to work.
 
 #include "app/commands/command_hub.h"
+#include "app/core/animation_frame_taker.h"
 #include "app/core/last_pass.h"
 #include "app/main_frame/main_window_layout.h"
 #include "app/main_frame/save_image.h"
@@ -80,6 +81,7 @@ struct hit_t;
 namespace app {
 
 class app_manager_t;
+struct animation_dialog_hooks_t;
 class DTreePreview;
 class observer_gate_t;
 class TipWindow;
@@ -330,6 +332,9 @@ public:
     void OnScatterAssets(wxCommandEvent& event);
     void OnCreateHairPatch(wxCommandEvent& event);
     void OnRenderAnimation(wxCommandEvent& event);
+    // What the animation dialog does to the document and its renderer
+    // (main_frame_animation.cpp).
+    animation_dialog_hooks_t animation_hooks();
     void OnUpdateStdLib(wxCommandEvent& event);
     // Downloads > Download Settings: where new releases are looked for.
     void OnDownloadSettings(wxCommandEvent& event);
@@ -427,6 +432,9 @@ public:
     save_path_chooser_t save_path_chooser = choose_save_image_path;
     // Called by the pass observer before its work (tests make it fail).
     std::function<void()> pass_observer_fault;
+    // Writes the image files of an animation render; empty: the image writer (tests make
+    // it fail).
+    animation_frame_taker_t::frame_writer_t animation_frame_writer;
 
 private:
     // Makes the command hub and what its hooks act on (main_frame_commands.cpp).

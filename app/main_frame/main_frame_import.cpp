@@ -9,6 +9,7 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/asset_package.h"
+#include "app/core/duplicate_camera.h"
 #include "app/core/import_formats.h"
 #include "app/core/message_box.h"
 #include "app/core/model_import.h"
@@ -71,6 +72,34 @@ void warn_about_render_meshes(MainFrame* frame, app_manager_t& app)
     app.merge_settings({{settings_key::rhino_render_meshes, !dialog.IsCheckBoxChecked()}});
 }
 
+// A model that brings a camera gives its view to "Perspective", which keeps its name: the
+// first camera among the new nodes is copied (the copy never joins the scene) and its
+// parameters and placement reach "Perspective" through node commands, so that the import's
+// one undo step takes the view back too. Returns "Perspective" when it took the view over,
+// nothing when the model has no camera or the scene has no "Perspective".
+scenix::path_node_pair_t take_over_camera(const plexo::iptr<scenix::i_scenix_t>& graph,
+                                          const std::vector<scenix::path_node_ptr>& new_nodes,
+                                          std::vector<plexo::iptr<command::i_command_t>>& commands)
+{
+    for (const auto& node : new_nodes) {
+        if (!node->is_camera_transform())
+            continue;
+        const auto perspective = scenix::find_camera_by_name(graph, "Perspective");
+        const auto copy = duplicate_camera(graph, node->get_path());
+        if (!perspective.second || !copy.second)
+            return {};
+        const auto params = graph->merge_params(copy.second->get_params(),
+                                                graph->make_params({{sp::_name_, std::string("Perspective")}}));
+        commands.push_back(scenix::create_node_params_command(graph, scenix::node_params_command_node, perspective.second,
+                                                              perspective.second->get_local_params(), params));
+        commands.push_back(scenix::create_node_params_command(graph, scenix::node_params_command_transform, perspective.first,
+                                                              perspective.first->get_transform_params(),
+                                                              copy.first->get_transform_params()));
+        return perspective;
+    }
+    return {};
+}
+
 } // namespace
 
 bool MainFrame::import_asset(bool reimport)
@@ -124,13 +153,17 @@ bool MainFrame::import_asset(bool reimport)
     app.renderer->lock();
     execute_command(create_multi_command(&app, recorded, 0));
 
-    // Taking over the view of a camera the model brings needs the camera copy of the camera
-    // operations; until then an import goes back to "Perspective" refitted.
     std::vector<plexo::iptr<command::i_command_t>> camera_commands;
-    scenix::path_node_pair_t camera = reimport ? scenix::find_camera_by_name(graph, camera_name) : scenix::path_node_pair_t{};
+    scenix::path_node_pair_t camera =
+        reimport ? scenix::find_camera_by_name(graph, camera_name) : take_over_camera(graph, new_nodes, camera_commands);
     const bool fit = !camera.second;
     if (fit)
         camera = scenix::find_camera_by_name(graph, "Perspective");
+    if (!camera_commands.empty()) {
+        // The view first: the document's time below is read from the camera it gave.
+        execute_command(create_multi_command(&app, camera_commands, 0));
+        recorded.insert(recorded.end(), camera_commands.begin(), camera_commands.end());
+    }
     int flags = flag_restart_render | flag_busy_cursor | flag_unlock_progress | flag_mask_dirty | flag_resume_render |
                 flag_update_editor | flag_update_outliner | flag_update_selection_manager;
     if (fit)
@@ -142,11 +175,11 @@ bool MainFrame::import_asset(bool reimport)
                 before[key] = it->second;
         after[dk::current_sensor] = scenix::path_to_any_vector(camera.first->get_path());
         after[dk::current_time] = scenix::camera_scene_time(camera.second, scenix::camera_current_scene(camera.second));
-        camera_commands.push_back(create_params_command(&app, before, after, 0));
+        const auto document_params = create_params_command(&app, before, after, 0);
         const int view_flags = flag_update_selection_manager | flag_update_outliner | flag_update_editor | flag_mask_dirty |
                                (fit ? flag_fit_camera : 0);
-        execute_command(create_multi_command(&app, camera_commands, view_flags));
-        recorded.insert(recorded.end(), camera_commands.begin(), camera_commands.end());
+        execute_command(create_multi_command(&app, {document_params}, view_flags));
+        recorded.push_back(document_params);
     }
     unlock(true, false);
 

@@ -64,7 +64,11 @@ struct dialog_fixture : ::testing::Test {
         };
         h.set_document_params = [this](const plexo::any_map& params) { stored.push_back(params); };
         h.pause_renderer = [this] { ++pauses; };
-        h.release_renderer = [this] { ++releases; };
+        h.add_pass_observer = [](vorta::pass_observer_t) { return 7; };
+        h.remove_pass_observer = [this](int id) {
+            EXPECT_EQ(id, 7) << "the observer it registered";
+            ++releases;
+        };
         return h;
     }
 

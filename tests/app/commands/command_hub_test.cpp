@@ -140,12 +140,12 @@ TEST_F(CommandHub, FlagWordsLockBeforeAndUnlockAndRefreshAfterInOrder)
           "scroll bars", "not busy", "asset manager"}},
         {0x1637,
          {"question 5687", "lock", "busy", "run", "mask dirty", "progress open Updating / Finishing...",
-          "unlock progress resume", "progress 0 Scene", "progress 42 Scene", "progress 95 Camera", "progress 100 Done",
+          "unlock progress resume", "progress 0 Scene", "progress 42 Scene", "progress 95 Camera", "progress 99 Camera", "progress 100 Done",
           "progress closed", "toolbar", "editor", "selection manager", "outliner", "not busy", "asset manager"}},
         {0x0858, {"run", "mask dirty", "fit camera", "selection mask", "outliner data", "asset manager"}},
         {0, {"run", "asset manager"}},
     };
-    effects.renderer->unlock_reports = {{0.0f, "Scene"}, {0.425f, "Scene"}, {0.95f, "Camera"}};
+    effects.renderer->unlock_reports = {{0.0f, "Scene"}, {0.425f, "Scene"}, {0.95f, "Camera"}, {0.999f, "Camera"}};
     for (const row_t& row : rows) {
         log.clear();
         EXPECT_TRUE(hub.execute(manager, command(row.flags)));

@@ -1,4 +1,4 @@
-// The callables that turn fractions into progress-dialog reports.
+// The import callback that turns fractions into progress-dialog reports.
 
 #include "app/core/job_progress.h"
 
@@ -21,16 +21,6 @@ public:
     std::vector<std::pair<std::int64_t, std::string>> reports;
     bool cancelled = false;
 };
-
-TEST(progress_bridge, truncates_so_that_only_a_whole_fraction_is_final)
-{
-    recording_dialog_t dialog;
-    const auto bridge = app::make_progress_bridge(dialog);
-    for (float f : {0.0f, 0.5f, 0.999f, 1.0f})
-        bridge(f, "Scene");
-    using report = std::pair<std::int64_t, std::string>;
-    EXPECT_EQ(dialog.reports, (std::vector<report>{{0, "Scene"}, {50, "Scene"}, {99, "Scene"}, {100, "Scene"}}));
-}
 
 TEST(import_update_cb, places_the_fraction_in_its_slice_and_passes_the_cancel_on)
 {

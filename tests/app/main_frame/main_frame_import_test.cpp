@@ -23,6 +23,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cmath>
 #include <fstream>
 
 #include <wx/statusbr.h>
@@ -160,12 +161,16 @@ TEST_F(MainFrameImport, AModelWithoutACameraIsRecordedOnceWithARefitAndOneUndoTa
     const auto sensor_before = manager.document_settings.at(app::document_key::current_sensor);
     const auto environment_before = environment(manager);
     ASSERT_FALSE(has_image(environment_before));
+    const auto perspective = scenix::find_camera_by_name(manager.scene_graph, "Perspective");
+    ASSERT_TRUE(perspective.first);
+    const auto view_before = perspective.first->get_transform_params();
     answer_file(folder / "cube.obj");
     wxtest::answer_next_modal([](wxDialog&) {});
     send(app::command_id::import_model);
     EXPECT_TRUE(boxes.empty());
     ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
     EXPECT_EQ(recorded_flags(manager.command_manager), 0x1677);
+    EXPECT_NE(perspective.first->get_transform_params(), view_before) << "Perspective is refitted to the model";
     EXPECT_TRUE(has_image(environment(manager))) << "an open scene gets the sky";
     EXPECT_FALSE(manager.renderer->is_paused()) << "rendering starts";
 
@@ -259,3 +264,97 @@ TEST_F(MainFrameImport, ACommandLineModelIsImportedThroughItsFilledInDialogAndRe
 }
 
 } // namespace
+
+// A triangle and a camera standing at (0, -10, 3) looking at the origin.
+const char* const camera_dae = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Z_UP</up_axis></asset>
+  <library_cameras>
+    <camera id="cam" name="Shot"><optics><technique_common>
+      <perspective><yfov>40</yfov><aspect_ratio>1.5</aspect_ratio><znear>0.1</znear><zfar>100</zfar></perspective>
+    </technique_common></optics></camera>
+  </library_cameras>
+  <library_geometries>
+    <geometry id="tri" name="tri"><mesh>
+      <source id="tri-pos">
+        <float_array id="tri-pos-array" count="9">0 0 0 2 0 0 0 2 0</float_array>
+        <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+      <node id="tri-node" name="tri"><instance_geometry url="#tri"/></node>
+      <node id="shot-node" name="Shot"><lookat>0 -10 3 0 0 0 0 0 1</lookat><instance_camera url="#cam"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+
+scenix::path_node_ptr imported_camera_holder(app::app_manager_t& manager)
+{
+    for (const auto& node : app::model_asset_path_nodes(manager.scene_graph, app::find_model_asset(manager.scene_graph)))
+        if (node->is_camera_transform())
+            return node;
+    return nullptr;
+}
+
+TEST_F(MainFrameImport, AModelsCameraGivesPerspectiveItsViewInTheOneUndoStep)
+{
+    write_text(folder / "shot.dae", camera_dae);
+    const auto perspective = scenix::find_camera_by_name(manager.scene_graph, "Perspective");
+    ASSERT_TRUE(perspective.second);
+    const auto transform_before = perspective.first->get_transform_params();
+    const auto local_before = perspective.second->get_local_params();
+    const auto place_before = perspective.first->get_world_matrix().c[3];
+    answer_file(folder / "shot.dae");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    ASSERT_TRUE(boxes.empty());
+    EXPECT_EQ(recorded_flags(manager.command_manager), 0x1637) << "no refit";
+
+    const auto holder = imported_camera_holder(manager);
+    ASSERT_TRUE(holder) << "the model brings its camera";
+    const auto now = scenix::find_camera_by_name(manager.scene_graph, "Perspective");
+    ASSERT_EQ(now.first, perspective.first) << "Perspective keeps its name and place in the scene";
+    EXPECT_NE(now.first->get_transform_params(), transform_before);
+    const auto at = now.first->get_world_matrix().c[3];
+    const float wanted[3] = {0.f, -10.f, 3.f}; // the file's camera, in this Z-up scene
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(at[k], wanted[k], 1e-4) << "Perspective stands where the model's camera stands, axis " << k;
+    EXPECT_GT(std::abs(at[0] - place_before[0]) + std::abs(at[1] - place_before[1]) + std::abs(at[2] - place_before[2]), 1.0f);
+    EXPECT_EQ(scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(manager.document_settings.at(app::document_key::current_sensor))),
+              perspective.first->get_path());
+
+    manager.command_manager->undo();
+    EXPECT_FALSE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(perspective.first->get_transform_params(), transform_before);
+    EXPECT_EQ(perspective.second->get_local_params(), local_before);
+    const auto back = perspective.first->get_world_matrix().c[3];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(back[k], place_before[k], 1e-5);
+    EXPECT_FALSE(manager.command_manager->peek_undo()) << "one step";
+}
+
+TEST_F(MainFrameImport, AModelsCameraInASceneWithoutPerspectiveChangesNoViewAndRefits)
+{
+    write_text(folder / "shot.dae", camera_dae);
+    const auto perspective = scenix::find_camera_by_name(manager.scene_graph, "Perspective");
+    ASSERT_TRUE(perspective.second);
+    perspective.second->set_local_params(manager.scene_graph->make_params({{scenix::params::_name_, std::string("Side")}}));
+    const auto transform_before = perspective.first->get_transform_params();
+    const auto sensor_before = manager.document_settings.at(app::document_key::current_sensor);
+    answer_file(folder / "shot.dae");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(recorded_flags(manager.command_manager), 0x1677);
+    EXPECT_EQ(perspective.first->get_transform_params(), transform_before);
+    EXPECT_EQ(scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(manager.document_settings.at(app::document_key::current_sensor))),
+              scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(sensor_before)));
+}
