@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 24> icon_entries{{
+inline constexpr std::array<icon_entry_t, 31> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -43,6 +43,14 @@ inline constexpr std::array<icon_entry_t, 24> icon_entries{{
     {"EditorCamera", 16, 16},
     {"EditorScene", 16, 16},
     {"EditorRenderer", 16, 16},
+    // The camera page: two-point perspective, the proportion toggle, the scene buttons.
+    {"Cam2p", 16, 16},
+    {"Proportional", 16, 16},
+    {"SceneAdd", 16, 16},
+    {"SceneDelete", 16, 16},
+    {"SceneUp", 16, 16},
+    {"SceneDown", 16, 16},
+    {"SceneRename", 16, 16},
 }};
 
 } // namespace app

@@ -2,7 +2,10 @@
 
 #include "app/core/app_manager.h"
 #include "app/editor/editor_host.h"
+#include "app/editor/bkg_editor_page.h"
+#include "app/editor/cam_editor_page.h"
 #include "app/editor/editor_page.h"
+#include "app/editor/env_editor_page.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/ui/ui_style.h"
 
@@ -37,10 +40,15 @@ Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, cons
                                  wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
     sizer->Add(notebook, 1, wxEXPAND, 0);
 
-    // The material, environment, background, camera, scene and renderer pages are the base
-    // page until each has its rows.
+    // The pages not built yet are the base page until each has its rows.
     for (std::size_t i = 0; i < tabs().size(); ++i) {
-        auto* page = new EditorPage(notebook, app);
+        EditorPage* page = nullptr;
+        switch (i) {
+        case 1: page = new EnvEditorPage(notebook, app); break;
+        case 2: page = new BkgEditorPage(notebook, app); break;
+        case 3: page = new CamEditorPage(notebook, app); break;
+        default: page = new EditorPage(notebook, app); break;
+        }
         pages.push_back(page);
         wxBitmap icon;
         load_icon_bitmap(this, icon, tabs()[i].icon, wxSize(16, 16), icon_colour);

@@ -158,6 +158,7 @@ public:
     void record_command(const plexo::iptr<command::i_command_t>& command) override;
     // The look the Editor's pages copy.
     const ui_style_t& editor_style() const override { return style; }
+    wxString project_file() const override { return project_path; }
     // The command manager's before-any and after-any hooks (every execute, undo and redo).
     void on_command_starting(const plexo::iptr<command::i_command_t>& command,
                              const plexo::iptr<plexo::i_context_t>& context);
@@ -233,7 +234,7 @@ public:
     // parameters (not applied); false when there is no camera to frame it with.
     bool get_current_camera(const scenix::box_t& box, scenix::path_node_ptr& node, plexo::any_map& params);
     // Levels the current camera into a two-point perspective, executed without recording.
-    void set_two_point_perspective();
+    void set_two_point_perspective() override;
 
     // ---- Viewport glue and mouse handling ----
     void update_editor_controls();
@@ -258,7 +259,7 @@ public:
     // The canvas's frame source: calls draw with the current image while it is guarded.
     void draw_viewport_frame(const std::function<void(const canvas_frame_t&)>& draw);
     bool is_mouse_over_image() const;
-    void pick_focus_point();
+    void pick_focus_point() override;
     void pick_focus_at_pointer();
     // Keeps the open focus-pick hint under the mouse (every mouse motion the application sees).
     void move_tip_window();
