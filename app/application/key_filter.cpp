@@ -40,8 +40,11 @@ void ctrl_shift_rows(int key, key_decision_t& d)
     case 'k': d.actions.push_back(key_action::hide_sd_tree); break;
     case 'm': d.actions.push_back(key_action::show_c_tree); break;
     case 'n': d.actions.push_back(key_action::hide_c_tree); break;
-    case '.': d.actions.push_back(key_action::show_light_bvh); break;
-    case ',': d.actions.push_back(key_action::hide_light_bvh); break;
+    // GTK reports period and comma with Shift held as the shifted characters.
+    case '.':
+    case '>': d.actions.push_back(key_action::show_light_bvh); break;
+    case ',':
+    case '<': d.actions.push_back(key_action::hide_light_bvh); break;
     default: break;
     }
     switch (key) {

@@ -1,12 +1,12 @@
 #include "app/editor/cam_editor_page.h"
 
+#include "app/commands/camera_commands.h"
 #include "app/commands/multi_command.h"
 #include "app/commands/params_command.h"
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/camera_list.h"
 #include "app/core/camera_scene_edit.h"
-#include "app/core/duplicate_camera.h"
 #include "app/core/message_box.h"
 #include "app/core/param_access.h"
 #include "app/core/params_in_force.h"
@@ -286,7 +286,7 @@ void CamEditorPage::fill_scene_list(const plexo::any_map& camera, bool inert)
 bool CamEditorPage::check_camera_modifiable(wxWindow*)
 {
     if (!app)
-        return false;
+        return true; // no document, no camera to protect
     const long style = wxYES_NO | wxICON_INFORMATION | wxCENTRE;
     if (app->is_current_sensor_imported()) {
         if (message_box(_("Imported cameras cannot be modified. Duplicate it?"), _("Warning"), style) == wxYES)
@@ -294,19 +294,9 @@ bool CamEditorPage::check_camera_modifiable(wxWindow*)
         return false;
     }
     if (app->is_current_sensor_locked()) {
-        if (message_box(_("The camera is locked. Unlock?"), _("Warning"), style) == wxYES) {
-            const auto camera = get_camera_node();
-            if (!camera)
-                return false;
-            plexo::any_map values = camera->get_params()->get();
-            values[sp::_locked_] = false;
-            const auto& graph = get_scene();
-            execute_and_record_command(create_multi_command(
-                app,
-                {scenix::create_node_params_command(graph, scenix::node_params_command_node, camera,
-                                                    camera->get_local_params(), graph->make_params(std::move(values)))},
-                flags_no_render));
-        }
+        if (message_box(_("The camera is locked. Unlock?"), _("Warning"), style) == wxYES)
+            if (const auto command = make_unlock_camera_command(*app))
+                execute_and_record_command(command);
         return false;
     }
     return true;
@@ -540,19 +530,8 @@ void CamEditorPage::OnCameraChoice(wxCommandEvent&)
 
 void CamEditorPage::duplicate_current_camera()
 {
-    const auto& graph = get_scene();
-    const auto [transform, camera] = duplicate_camera(graph, app->get_current_sensor_path());
-    if (!transform || !camera)
-        return;
-    plexo::any_map old_settings;
-    if (const auto it = app->document_settings.find(dk::current_sensor); it != app->document_settings.end())
-        old_settings[dk::current_sensor] = it->second;
-    execute_and_record_command(create_multi_command(
-        app,
-        {scenix::create_node_command(graph, scenix::node_command_add, {transform, camera}),
-         create_params_command(app, old_settings,
-                               {{dk::current_sensor, scenix::path_to_any_vector(transform->get_path())}}, 0)},
-        flags_structure));
+    if (const auto command = make_duplicate_camera_command(*app))
+        execute_and_record_command(command);
 }
 
 void CamEditorPage::OnDuplicateCamera(wxCommandEvent&)

@@ -73,9 +73,11 @@ void Editor::update_controls()
         page->update_controls();
 }
 
-bool Editor::try_modify_camera(wxWindow*)
+bool Editor::try_modify_camera(wxWindow* parent)
 {
-    return !(app && (app->is_current_sensor_imported() || app->is_current_sensor_locked()));
+    // The camera page asks the questions, wherever the user dragged its tab.
+    auto* camera_page = pages.size() > 3 ? dynamic_cast<CamEditorPage*>(pages[3]) : nullptr;
+    return !camera_page || camera_page->check_camera_modifiable(parent);
 }
 
 void Editor::OnPageChanging(wxAuiNotebookEvent& event)

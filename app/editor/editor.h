@@ -22,8 +22,9 @@ public:
 
     // Refreshes every page, in creation order; tabs cannot be switched meanwhile.
     void update_controls();
-    // Whether the current camera may be changed (moved by the viewport, framed): not an
-    // imported or a locked camera.
+    // Whether the current camera may be changed (moved by the viewport, framed). An imported
+    // camera asks whether to duplicate it, a locked one whether to unlock it; either answer
+    // refuses the change that asked.
     bool try_modify_camera(wxWindow* parent);
 
     struct tab_t {

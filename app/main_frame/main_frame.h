@@ -23,6 +23,7 @@
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/gl_canvas.h"
 #include "app/viewport/image_layout.h"
+#include "app/viewport/command_target.h"
 #include "app/viewport/ui_status.h"
 
 #include "render_api/aligned.h"
@@ -85,7 +86,7 @@ enum class key_command;
 // the main window by the render thread; id 0.
 wxDECLARE_EVENT(EVT_RENDERING_DONE, wxCommandEvent);
 
-class MainFrame : public wxFrame, public editor_host_t {
+class MainFrame : public wxFrame, public editor_host_t, public command_target_t {
 public:
     // Made hidden; start-up sets the icon, places and shows it. `fsaa_samples` is the
     // viewport's multisample count found by the OpenGL test.
@@ -220,6 +221,9 @@ public:
     // ---- Camera operations, selection menu, delete, group, hide ----
     void OnZoomExtents(wxCommandEvent& event);
     void OnZoomExtentsSelected(wxCommandEvent& event);
+    // Frames the current camera on `box`, unrecorded (zooming is not undone); nothing when
+    // the camera cannot frame it.
+    void zoom_to_box(const scenix::box_t& box);
     void OnDelete(wxCommandEvent& event);
     void OnGroup(wxCommandEvent& event);
     void OnUngroup(wxCommandEvent& event);
@@ -243,11 +247,18 @@ public:
     void update_gl_canvas();
     void update_gizmo();
     void update_scroll_bars();
+    // Type tests of `interaction`: the idle, pan-camera and rotate-camera states.
     bool is_idle() const;
     bool is_panning() const;
     bool is_rotating() const;
+    // The canvas captures the mouse unless it holds the capture already.
     void capture_mouse();
+    // Back to idle from any state: the capture is released, the cursor reset, and after a
+    // camera or gizmo drag the selection outline returns at once. Ending a gizmo drag
+    // records its undo step.
     void end_interaction();
+    // Starts dragging the library's `item` of `page` over the viewport; ignored unless idle.
+    void start_library_drag(std::uint64_t page, std::uint64_t item);
     wxPoint window_to_image(const wxPoint& position) const;
     // What places the image in the canvas now: fit setting, render resolution, canvas size
     // in GL pixels, the scroll bars.
@@ -259,12 +270,22 @@ public:
     // The canvas's frame source: calls draw with the current image while it is guarded.
     void draw_viewport_frame(const std::function<void(const canvas_frame_t&)>& draw);
     bool is_mouse_over_image() const;
+    // Waits for a click in the image that sets the camera's focus distance, with a hint
+    // bubble under the mouse; ignored unless idle.
     void pick_focus_point() override;
+    // The focus pick's click: the surface under the mouse becomes the current camera's
+    // focal distance (auto focus off), one undo step; nothing over the background.
     void pick_focus_at_pointer();
+    // The renderer's picking ray through an image point, intersected with the scene.
+    vorta::hit_t pick_at_film(const vorta::math::vec<float, 2>& film);
+    // The press point of a drag, as an image point.
+    vorta::math::vec<float, 2> press_film() const;
     // Keeps the open focus-pick hint under the mouse (every mouse motion the application sees).
     void move_tip_window();
     // The event's position in the image divided by the render resolution.
     vorta::math::vec<float, 2> mouse_to_film(const wxMouseEvent& event);
+    // Editor::try_modify_camera; without an editor, not an imported or locked camera.
+    bool try_modify_camera();
     void OnSelectionTimer(wxTimerEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -387,6 +408,12 @@ public:
 private:
     // Makes the command hub and what its hooks act on (main_frame_commands.cpp).
     void make_command_hub();
+    // Mouse handling (main_frame_mouse.cpp).
+    void click_selection(wxMouseEvent& event, bool control);
+    void start_camera_drag(bool pan);
+    void hover_gizmo(const wxMouseEvent& event, bool left_down);
+    bool renderer_has_first_pass() const;
+    void hide_selection_mask_for_navigation();
     void show_debug_object(const char* name, plexo::iptr<vorta::i_object_t>& kept, bool on);
     // Tone-maps the kept buffer into the frame buffer unless it was already (any thread).
     void tone_map(vorta::i_renderer_t& renderer);

@@ -32,8 +32,6 @@ std::vector<int> pending_command_ids()
         // Project commands, window toggles, help links.
         wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
         online_help,
-        // Zoom extents (viewport glue).
-        zoom_extents, zoom_extents_selected,
         // Library, materials, scatter, hair, animation, downloads.
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
@@ -56,28 +54,6 @@ void MainFrame::OnLearningMode(wxCommandEvent&) { not_built("OnLearningMode"); }
 void MainFrame::OnSelectionManager(wxCommandEvent&) {}
 void MainFrame::OnOutliner(wxCommandEvent&) {}
 void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
-
-// ---- Camera operations, selection menu, delete, group, hide ----
-void MainFrame::OnZoomExtents(wxCommandEvent&) {}
-void MainFrame::OnZoomExtentsSelected(wxCommandEvent&) {}
-
-// ---- Viewport glue and mouse handling ----
-bool MainFrame::is_idle() const { not_built("is_idle"); }
-bool MainFrame::is_panning() const { not_built("is_panning"); }
-bool MainFrame::is_rotating() const { not_built("is_rotating"); }
-void MainFrame::capture_mouse() { not_built("capture_mouse"); }
-void MainFrame::end_interaction() { not_built("end_interaction"); }
-bool MainFrame::is_mouse_over_image() const { not_built("is_mouse_over_image"); }
-void MainFrame::pick_focus_point() { not_built("pick_focus_point"); }
-void MainFrame::pick_focus_at_pointer() { not_built("pick_focus_at_pointer"); }
-vorta::math::vec<float, 2> MainFrame::mouse_to_film(const wxMouseEvent&) { not_built("mouse_to_film"); }
-void MainFrame::OnSelectionTimer(wxTimerEvent&) {}
-void MainFrame::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
-void MainFrame::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
-void MainFrame::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
-void MainFrame::OnRightUp(wxMouseEvent& event) { event.Skip(); }
-void MainFrame::OnMotion(wxMouseEvent& event) { event.Skip(); }
-void MainFrame::OnMouseWheel(wxMouseEvent& event) { event.Skip(); }
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
 void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { not_built("position_asset"); }

@@ -210,7 +210,8 @@ void MainFrame::update_selection_mask()
 
 void MainFrame::refresh_selection_mask(vorta::i_renderer_t* renderer)
 {
-    std::lock_guard lock(selection_mask_mutex);
+    std::unique_lock lock(selection_mask_mutex);
+    const bool rendered = mask_dirty;
     if (mask_dirty) {
         if (!mask_selection.empty() && mask_enabled && renderer) {
             const size2_t size = app::selection_mask_size(renderer->get_resolution());
@@ -223,12 +224,15 @@ void MainFrame::refresh_selection_mask(vorta::i_renderer_t* renderer)
         }
         mask_dirty = false;
     }
-    // The gizmo follows the selection and the camera; it is GL and window work, so the
-    // render thread leaves it to the GUI thread.
-    if (wxThread::IsMain())
-        update_gizmo();
-    else
-        CallAfter([this] { update_gizmo(); });
+    lock.unlock();
+    // The gizmo follows the selection and the camera, which is when the mask is rendered
+    // again; it is GL and window work, so the render thread leaves it to the GUI thread.
+    if (rendered) {
+        if (wxThread::IsMain())
+            update_gizmo();
+        else
+            CallAfter([this] { update_gizmo(); });
+    }
     update_gl_canvas();
 }
 

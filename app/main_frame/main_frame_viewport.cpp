@@ -3,19 +3,31 @@
 
 #include "app/main_frame/main_frame.h"
 
+#include "app/commands/multi_command.h"
 #include "app/core/app_manager.h"
+#include "app/core/current_camera.h"
+#include "app/core/scene_bounds.h"
+#include "app/editor/editor.h"
 #include "app/main_frame/tip_window.h"
 #include "app/main_frame/view_popups.h"
 #include "app/ui/zanto_scroll_bar.h"
 
+#include "render_api/hit.h"
 #include "render_api/i_renderer.h"
 
+#include "scenix/camera_scenes.h"
+#include "scenix/commands.h"
+#include "scenix/params.h"
 #include "scenix/path_node.h"
 
+#include <wx/cursor.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <iostream>
+#include <utility>
 
 namespace app {
 
@@ -32,7 +44,67 @@ scroll_state_t scroll_state(const wxFlexGridSizer* grid, const ZantorisWidgets::
     return state;
 }
 
+// The states whose drag hides the selection outline while it runs: every state but those
+// that merely wait (idle, focus pick, library drag, animation render).
+bool hides_selection_mask(const ui_status_t* state)
+{
+    return state && !dynamic_cast<const idle_ui_status_t*>(state) && !dynamic_cast<const pick_focus_point_ui_status_t*>(state) &&
+           !dynamic_cast<const library_drag_ui_status_t*>(state) &&
+           !dynamic_cast<const rendering_animation_ui_status_t*>(state);
+}
+
 } // namespace
+
+bool MainFrame::is_idle() const { return dynamic_cast<const idle_ui_status_t*>(interaction.get()) != nullptr; }
+
+void MainFrame::capture_mouse()
+{
+    if (canvas && !canvas->HasCapture())
+        canvas->CaptureMouse();
+}
+
+void MainFrame::end_interaction()
+{
+    const bool restore_mask = hides_selection_mask(interaction.get());
+    if (canvas) {
+        if (canvas->HasCapture())
+            canvas->ReleaseMouse();
+        canvas->SetCursor(wxNullCursor);
+    }
+    // The old state goes after the new one is in place: a gizmo drag records its undo step
+    // as it goes, and that command's hooks must see the idle state.
+    std::shared_ptr<ui_status_t> ended = std::exchange(interaction, idle_ui_status_t::create());
+    ended.reset();
+    if (!restore_mask)
+        return;
+    selection_timer.Stop();
+    {
+        std::lock_guard lock(selection_mask_mutex);
+        mask_enabled = true;
+        mask_dirty = true;
+    }
+    update_selection_mask();
+}
+
+void MainFrame::OnSelectionTimer(wxTimerEvent&)
+{
+    {
+        std::lock_guard lock(selection_mask_mutex);
+        mask_enabled = true;
+        mask_dirty = true;
+    }
+    update_selection_mask();
+}
+
+void MainFrame::start_library_drag(std::uint64_t page, std::uint64_t item)
+{
+    if (!is_idle())
+        return;
+    interaction = library_drag_ui_status_t::create(application, page, item);
+    capture_mouse();
+    if (canvas)
+        canvas->SetCursor(wxCursor(wxCURSOR_HAND));
+}
 
 wxSize MainFrame::get_render_resolution() const
 {
@@ -118,7 +190,10 @@ void MainFrame::update_gizmo()
     }
     if (!count)
         return;
+    // The handle under the pointer stays lit across the rebuild.
+    const int hovered = gizmo ? gizmo->hovered : -1;
     gizmo = std::make_shared<gizmo_state_t>();
+    gizmo->hovered = hovered;
     for (int i = 0; i < 3; ++i)
         gizmo->center[i] = float(sum[i] / count);
     const auto& renderer = application->renderer;
@@ -161,6 +236,89 @@ void MainFrame::move_tip_window()
     int origin[2];
     tip_window_origin(at, tip_window->GetSize().x, origin);
     tip_window->Move(origin[0], origin[1]);
+}
+
+void MainFrame::pick_focus_point()
+{
+    if (!is_idle())
+        return;
+    interaction = pick_focus_point_ui_status_t::create();
+    // The bubble clears the pointer itself when it closes.
+    tip_window = new TipWindow(
+        this, _("Pick the point in the scene that should be in focus"), [this] { pick_focus_at_pointer(); },
+        [this] { end_interaction(); }, 150, &tip_window);
+    move_tip_window();
+}
+
+void MainFrame::pick_focus_at_pointer()
+{
+    press_position = canvas->ScreenToClient(wxGetMousePosition());
+    const double scale = canvas->GetContentScaleFactor();
+    press_position = wxPoint(int(press_position.x * scale), int(press_position.y * scale));
+    if (!is_mouse_over_image())
+        return;
+    const vorta::hit_t hit = pick_at_film(press_film());
+    if (!hit.is_hit())
+        return;
+    const scenix::path_node_ptr camera = application->get_current_sensor_node();
+    if (!camera)
+        return;
+    const auto& graph = application->scene_graph;
+    const scenix::map_ptr old_params = camera->get_local_params();
+    plexo::any_map params = old_params ? old_params->get() : plexo::any_map();
+    params[scenix::params::_auto_focus_] = false;
+    const plexo::any_map in_force = camera->get_params() ? camera->get_params()->get() : plexo::any_map();
+    scenix::update_scene(in_force, in_force, scenix::params::_focal_distance_, scenix::camera_current_scene(camera), hit.t, params);
+    execute_and_record_command(create_multi_command(
+        application,
+        {scenix::create_node_params_command(graph, scenix::node_params_command_node, camera, old_params,
+                                            graph->make_params(std::move(params)))},
+        0x1233));
+}
+
+namespace {
+
+std::ostream& operator<<(std::ostream& out, const scenix::math::vec3f& v)
+{
+    return out << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")";
+}
+
+} // namespace
+
+void MainFrame::OnZoomExtents(wxCommandEvent&)
+{
+    if (!try_modify_camera() || !application->scene_graph)
+        return;
+    scenix::box_t box;
+    compute_bounds_of_children(*application->scene_graph->get_path_nodes(), false, 2, box);
+    std::cout << "Min: " << box.min << "\n"
+              << "Max: " << box.max << "\n"
+              << "Size: " << (box.max - box.min) << std::endl;
+    zoom_to_box(box);
+}
+
+void MainFrame::OnZoomExtentsSelected(wxCommandEvent&)
+{
+    if (!try_modify_camera())
+        return;
+    scenix::box_t box;
+    compute_bounds_of_nodes(application->selection, false, 2, box);
+    zoom_to_box(box);
+}
+
+void MainFrame::zoom_to_box(const scenix::box_t& box)
+{
+    scenix::path_node_ptr node;
+    plexo::any_map params;
+    if (box.empty() || !get_current_camera(box, node, params))
+        return;
+    canvas->set_gizmo(nullptr);
+    const auto& graph = application->scene_graph;
+    execute_command(create_multi_command(
+        application,
+        {scenix::create_node_params_command(graph, scenix::node_params_command_transform, node, node->get_transform_params(),
+                                            graph->make_params(std::move(params)))},
+        0x31));
 }
 
 } // namespace app

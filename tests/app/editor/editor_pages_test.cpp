@@ -565,6 +565,15 @@ TEST_F(EditorPages, LockedCameraAsksToUnlockAndDropsTheEdit)
     EXPECT_FALSE(manager.is_current_sensor_locked());
     EXPECT_TRUE(cam->check_camera_modifiable(frame));
     EXPECT_EQ(boxes.size(), 1u) << "an unlocked camera asks nothing";
+
+    // The Editor's check, which the viewport's camera moves ask, is the page's.
+    manager.command_manager->undo();
+    ASSERT_TRUE(manager.is_current_sensor_locked());
+    answer = wxYES;
+    EXPECT_FALSE(editor->try_modify_camera(frame));
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(manager.is_current_sensor_locked());
+    EXPECT_TRUE(editor->try_modify_camera(frame));
 }
 
 // ---- Cameras ----

@@ -1,5 +1,6 @@
 #include "app/editor/editor.h"
 
+#include "app/core/message_box.h"
 #include "app/editor/editor_page.h"
 #include "editor_test_support.h"
 #include "../main_frame/main_frame_test_support.h"
@@ -97,14 +98,33 @@ TEST(EditorWithoutMainWindow, CloseRequestIsDropped)
     wxtest::destroy_now(parent);
 }
 
-TEST_F(EditorTest, LockedCameraMayNotBeChanged)
+TEST_F(EditorTest, LockedCameraAsksToUnlockAndRefusesEitherWay)
 {
+    std::vector<std::string> questions;
+    int answer = wxNO;
+    const auto previous = app::set_message_box_handler([&](const wxString& message, const wxString& caption, long) {
+        questions.push_back((caption + ": " + message).utf8_string());
+        return answer;
+    });
     EXPECT_TRUE(editor->try_modify_camera(host));
+    EXPECT_TRUE(questions.empty()) << "a free camera asks nothing";
     doc.camera->set_local_params(doc.graph->make_params({{edtest::sp::_locked_, true}}));
     EXPECT_FALSE(editor->try_modify_camera(host));
     // Reordered tabs change nothing.
     editor->notebook->SetSelection(3);
     EXPECT_FALSE(editor->try_modify_camera(host));
+    EXPECT_EQ(questions, std::vector<std::string>(2, "Warning: The camera is locked. Unlock?"));
+    EXPECT_EQ(host->undo_steps, 0) << "No keeps the lock";
+    EXPECT_TRUE(doc.manager.is_current_sensor_locked());
+
+    answer = wxYES;
+    EXPECT_FALSE(editor->try_modify_camera(host)) << "the edit that asked is still dropped";
+    EXPECT_FALSE(doc.manager.is_current_sensor_locked());
+    EXPECT_EQ(host->recorded_flags, std::vector<int>{0x1200}) << "one undo step";
+    EXPECT_TRUE(editor->try_modify_camera(host));
+    host->undo();
+    EXPECT_TRUE(doc.manager.is_current_sensor_locked());
+    app::set_message_box_handler(previous);
 }
 
 } // namespace
