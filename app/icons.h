@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 34> icon_entries{{
+inline constexpr std::array<icon_entry_t, 40> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -55,6 +55,13 @@ inline constexpr std::array<icon_entry_t, 34> icon_entries{{
     {"OutlinerUnres", 64, 64},
     {"OutlinerTransform", 64, 64},
     {"OutlinerInstance", 64, 64},
+    // The camera page: two-point perspective and the scene buttons.
+    {"Cam2p", 16, 16},
+    {"SceneAdd", 16, 16},
+    {"SceneDelete", 16, 16},
+    {"SceneUp", 16, 16},
+    {"SceneDown", 16, 16},
+    {"SceneRename", 16, 16},
 }};
 
 } // namespace app

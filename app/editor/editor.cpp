@@ -1,10 +1,11 @@
 #include "app/editor/editor.h"
 
-#include "app/commands/camera_commands.h"
 #include "app/core/app_manager.h"
-#include "app/core/message_box.h"
 #include "app/editor/editor_host.h"
+#include "app/editor/bkg_editor_page.h"
+#include "app/editor/cam_editor_page.h"
 #include "app/editor/editor_page.h"
+#include "app/editor/env_editor_page.h"
 #include "app/editor/mat_editor_page.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/ui/ui_style.h"
@@ -40,10 +41,16 @@ Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, cons
                                  wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
     sizer->Add(notebook, 1, wxEXPAND, 0);
 
-    // The environment, background, camera, scene and renderer pages are the base page until
-    // each has its rows.
+    // The pages not built yet are the base page until each has its rows.
     for (std::size_t i = 0; i < tabs().size(); ++i) {
-        EditorPage* page = i == 0 ? new MatEditorPage(notebook, app) : new EditorPage(notebook, app);
+        EditorPage* page = nullptr;
+        switch (i) {
+        case 0: page = new MatEditorPage(notebook, app); break;
+        case 1: page = new EnvEditorPage(notebook, app); break;
+        case 2: page = new BkgEditorPage(notebook, app); break;
+        case 3: page = new CamEditorPage(notebook, app); break;
+        default: page = new EditorPage(notebook, app); break;
+        }
         pages.push_back(page);
         wxBitmap icon;
         load_icon_bitmap(this, icon, tabs()[i].icon, wxSize(16, 16), icon_colour);
@@ -68,27 +75,11 @@ void Editor::update_controls()
         page->update_controls();
 }
 
-bool Editor::try_modify_camera(wxWindow*)
+bool Editor::try_modify_camera(wxWindow* parent)
 {
-    if (!app)
-        return true;
-    const long style = wxYES_NO | wxICON_INFORMATION | wxCENTRE;
-    editor_host_t* const host = find_editor_host(GetParent());
-    // Either way out of the question, the edit that asked is dropped: the user sees the
-    // new or unlocked camera first.
-    if (app->is_current_sensor_imported()) {
-        if (message_box(_("Imported cameras cannot be modified. Duplicate it?"), _("Warning"), style) == wxYES && host)
-            if (const auto command = make_duplicate_camera_command(*app))
-                host->execute_and_record_command(command);
-        return false;
-    }
-    if (app->is_current_sensor_locked()) {
-        if (message_box(_("The camera is locked. Unlock?"), _("Warning"), style) == wxYES && host)
-            if (const auto command = make_unlock_camera_command(*app))
-                host->execute_and_record_command(command);
-        return false;
-    }
-    return true;
+    // The camera page asks the questions, wherever the user dragged its tab.
+    auto* camera_page = pages.size() > 3 ? dynamic_cast<CamEditorPage*>(pages[3]) : nullptr;
+    return !camera_page || camera_page->check_camera_modifiable(parent);
 }
 
 void Editor::OnPageChanging(wxAuiNotebookEvent& event)

@@ -9,6 +9,8 @@
 
 #include "undo/interfaces.h"
 
+#include <wx/string.h>
+
 class wxWindow;
 
 namespace app {
@@ -25,6 +27,13 @@ struct editor_host_t {
     virtual bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) = 0;
 
     virtual const ui_style_t& editor_style() const = 0;
+    // The saved project's file; empty while the document is untitled. Image paths are
+    // stored relative to its folder.
+    virtual wxString project_file() const { return wxString(); }
+    // Camera tools the camera page starts: picking the focal distance in the viewport and
+    // levelling the current camera into a two-point perspective.
+    virtual void pick_focus_point() {}
+    virtual void set_two_point_perspective() {}
 };
 
 // The nearest window from `window` up its parents that is an editor host; null when there

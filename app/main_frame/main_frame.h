@@ -165,6 +165,7 @@ public:
     void record_command(const plexo::iptr<command::i_command_t>& command) override;
     // The look the Editor's pages copy.
     const ui_style_t& editor_style() const override { return style; }
+    wxString project_file() const override { return project_path; }
     // The command manager's before-any and after-any hooks (every execute, undo and redo).
     void on_command_starting(const plexo::iptr<command::i_command_t>& command,
                              const plexo::iptr<plexo::i_context_t>& context);
@@ -243,7 +244,7 @@ public:
     // parameters (not applied); false when there is no camera to frame it with.
     bool get_current_camera(const scenix::box_t& box, scenix::path_node_ptr& node, plexo::any_map& params);
     // Levels the current camera into a two-point perspective, executed without recording.
-    void set_two_point_perspective();
+    void set_two_point_perspective() override;
 
     // ---- Viewport glue and mouse handling ----
     void update_editor_controls();
@@ -283,7 +284,7 @@ public:
     bool is_mouse_over_image() const;
     // Waits for a click in the image that sets the camera's focus distance, with a hint
     // bubble under the mouse; ignored unless idle.
-    void pick_focus_point();
+    void pick_focus_point() override;
     // The focus pick's click: the surface under the mouse becomes the current camera's
     // focal distance (auto focus off), one undo step; nothing over the background.
     void pick_focus_at_pointer();
