@@ -3,6 +3,8 @@
 #include "app/core/app_manager.h"
 #include "app/editor/editor_host.h"
 #include "app/editor/editor_page.h"
+#include "app/editor/fog_page.h"
+#include "app/editor/render_settings_page.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/ui/ui_style.h"
 
@@ -37,10 +39,16 @@ Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, cons
                                  wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
     sizer->Add(notebook, 1, wxEXPAND, 0);
 
-    // The material, environment, background, camera, scene and renderer pages are the base
-    // page until each has its rows.
+    // The material, environment, background and camera pages are the base page until
+    // each has its rows.
     for (std::size_t i = 0; i < tabs().size(); ++i) {
-        auto* page = new EditorPage(notebook, app);
+        EditorPage* page = nullptr;
+        if (i == 4)
+            page = new ScnEditorPage(notebook, app);
+        else if (i == 5)
+            page = new RndEditorPage(notebook, app);
+        else
+            page = new EditorPage(notebook, app);
         pages.push_back(page);
         wxBitmap icon;
         load_icon_bitmap(this, icon, tabs()[i].icon, wxSize(16, 16), icon_colour);
