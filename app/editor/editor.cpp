@@ -6,7 +6,9 @@
 #include "app/editor/cam_editor_page.h"
 #include "app/editor/editor_page.h"
 #include "app/editor/env_editor_page.h"
+#include "app/editor/fog_page.h"
 #include "app/editor/mat_editor_page.h"
+#include "app/editor/render_settings_page.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/ui/ui_style.h"
 
@@ -41,7 +43,6 @@ Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, cons
                                  wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
     sizer->Add(notebook, 1, wxEXPAND, 0);
 
-    // The pages not built yet are the base page until each has its rows.
     for (std::size_t i = 0; i < tabs().size(); ++i) {
         EditorPage* page = nullptr;
         switch (i) {
@@ -49,7 +50,8 @@ Editor::Editor(wxWindow* parent, app_manager_t* app, const wxString& title, cons
         case 1: page = new EnvEditorPage(notebook, app); break;
         case 2: page = new BkgEditorPage(notebook, app); break;
         case 3: page = new CamEditorPage(notebook, app); break;
-        default: page = new EditorPage(notebook, app); break;
+        case 4: page = new ScnEditorPage(notebook, app); break;
+        default: page = new RndEditorPage(notebook, app); break;
         }
         pages.push_back(page);
         wxBitmap icon;

@@ -32,9 +32,16 @@ path_node_ptr instance_under(const plexo::iptr<i_scenix_t>& graph, const path_t&
 path_node_ptr create_transform_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& node_params,
                                          const any_map& transform_params, unsigned geometry_group, unsigned camera_holder, unsigned light_holder)
 {
+    const path_t path = graph->make_unique_child_path(parent, name_of(node_params, "Transform"));
+    return create_transform_path_node_at(graph, path, node_params, transform_params, geometry_group, camera_holder, light_holder);
+}
+
+path_node_ptr create_transform_path_node_at(const plexo::iptr<i_scenix_t>& graph, const path_t& path, const any_map& node_params,
+                                            const any_map& transform_params, unsigned geometry_group, unsigned camera_holder,
+                                            unsigned light_holder)
+{
     // The node's own matrix stays the identity: the placement is the path's.
     const auto node = create_transform_node(graph->make_params(node_params), geometry_group != 0, camera_holder != 0, light_holder != 0);
-    const path_t path = graph->make_unique_child_path(parent, name_of(node_params, "Transform"));
     return graph->make_path_node(path, node, nullptr, graph->make_params(transform_params), nullptr);
 }
 
@@ -69,6 +76,12 @@ path_node_ptr create_sphere_path_node(const plexo::iptr<i_scenix_t>& graph, cons
                                       const any_map& material_params)
 {
     return instance_under(graph, parent, create_sphere(plexo::make_uany_map(params)), params, material_params, "Sphere");
+}
+
+path_node_ptr create_sphere_path_node_at(const plexo::iptr<i_scenix_t>& graph, const path_t& path, const any_map& params,
+                                         const any_map& material_params)
+{
+    return create_geometry_instance_path_node(graph, path, create_sphere(plexo::make_uany_map(params)), params, material_params);
 }
 
 void make_path_nodes(const plexo::iptr<i_scenix_t>& graph, const path_t& top, const plexo::iptr<i_asset_t>& asset, path_node_set_t& out)

@@ -16,6 +16,11 @@ namespace scenix {
 SCENIX_API path_node_ptr create_transform_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& node_params,
                                                     const any_map& transform_params, unsigned geometry_group, unsigned camera_holder,
                                                     unsigned light_holder);
+// The same at exactly `path`, taken or not: a caller that removes the old node at that
+// path in the same command gets the new one in its place, not beside it.
+SCENIX_API path_node_ptr create_transform_path_node_at(const plexo::iptr<i_scenix_t>& graph, const path_t& path,
+                                                       const any_map& node_params, const any_map& transform_params,
+                                                       unsigned geometry_group, unsigned camera_holder, unsigned light_holder);
 SCENIX_API path_node_ptr create_camera_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params,
                                                  const any_map& transform_params);
 SCENIX_API path_node_ptr create_light_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params);
@@ -28,6 +33,9 @@ SCENIX_API path_node_ptr create_plane_path_node(const plexo::iptr<i_scenix_t>& g
                                                 const any_map& material_params);
 SCENIX_API path_node_ptr create_sphere_path_node(const plexo::iptr<i_scenix_t>& graph, const path_t& parent, const any_map& params,
                                                  const any_map& material_params);
+// A sphere instanced at exactly `path`.
+SCENIX_API path_node_ptr create_sphere_path_node_at(const plexo::iptr<i_scenix_t>& graph, const path_t& path, const any_map& params,
+                                                    const any_map& material_params);
 // Path nodes for an asset's hierarchy placed under `top` (the asset's own path node is
 // the caller's); adds them to `out`.
 SCENIX_API void make_path_nodes(const plexo::iptr<i_scenix_t>& graph, const path_t& top, const plexo::iptr<i_asset_t>& asset,

@@ -5,6 +5,10 @@
 #include "scenix/interning.h"
 #include "scenix/transform_params.h"
 #include "scenix/params.h"
+#include "scenix/center_on_camera.h"
+#include "scenix/path_index.h"
+
+#include <optional>
 
 namespace scenix {
 
@@ -27,7 +31,68 @@ bool map_is_animated(const any_map& m)
     return false;
 }
 
+// The translation that puts a place centred on the camera at the camera's eye, or none
+// when the graph has no current camera in its index.
+std::optional<matrix_t> camera_eye_translation(const path_index_t& index, const path_t& camera, float time)
+{
+    const auto node = camera.empty() ? nullptr : index.find(camera);
+    if (!node)
+        return std::nullopt;
+    // The camera looks from its own origin: the eye is where its world matrix puts it.
+    const matrix_t world = world_matrix(*node, index, camera, time);
+    return translation_matrix({world.c[3][0], world.c[3][1], world.c[3][2]});
+}
+
+bool camera_is_animated(const path_index_t& index, const path_t& camera)
+{
+    const auto node = camera.empty() ? nullptr : index.find(camera);
+    return node && node->is_animated();
+}
+
 } // namespace
+
+bool is_centered_on_camera(const path_node_t& node, const path_t& camera)
+{
+    // A camera placed inside such a place would chase itself: the behaviour is then off.
+    if (camera.empty() || is_prefix(node.get_path(), camera))
+        return false;
+    const map_ptr params = node.get_params();
+    if (!params)
+        return false;
+    const auto it = params->get().find(params::_behavior_);
+    if (it == params->get().end())
+        return false;
+    if (const auto* u = boost::any_cast<plexo::ustring>(&it->second))
+        return *u == params::_center_on_camera_;
+    if (const auto* s = boost::any_cast<std::string>(&it->second))
+        return *s == params::_center_on_camera_.string();
+    return false;
+}
+
+matrix_t world_matrix(const path_node_t& node, const path_index_t& index, const path_t& camera, float time)
+{
+    // From the place up to the root; a place centred on the camera replaces everything
+    // above it by the camera's eye.
+    const auto centred = [&](const path_node_t& place, const matrix_t& below) -> std::optional<matrix_t> {
+        if (!is_centered_on_camera(place, camera))
+            return std::nullopt;
+        const auto eye = camera_eye_translation(index, camera, time);
+        return eye ? std::optional<matrix_t>(*eye * below) : std::nullopt;
+    };
+    matrix_t world = node.get_local_matrix(time);
+    if (const auto placed = centred(node, world))
+        return *placed;
+    path_t p = node.get_path();
+    while (!p.empty()) {
+        p.pop_back();
+        if (const auto ancestor = index.find(p)) {
+            world = ancestor->get_local_matrix(time) * world;
+            if (const auto placed = centred(*ancestor, world))
+                return *placed;
+        }
+    }
+    return world;
+}
 
 path_node_t::path_node_t(std::weak_ptr<detail::graph_core_t> graph, path_t path, plexo::iptr<i_node_t> node, map_ptr node_params,
                          map_ptr transform_params, map_ptr material_params)
@@ -99,17 +164,9 @@ matrix_t path_node_t::get_world_matrix() const
 {
     const auto graph = m_graph.lock();
     const float time = graph ? graph->time() : 0.f;
-    matrix_t world = get_local_matrix(time);
     if (!graph)
-        return world;
-    const auto index = graph->index();
-    path_t p = m_path;
-    while (!p.empty()) {
-        p.pop_back();
-        if (const auto ancestor = index->find(p))
-            world = ancestor->get_local_matrix(time) * world;
-    }
-    return world;
+        return get_local_matrix(time);
+    return world_matrix(*this, *graph->index(), graph->camera_path(), time);
 }
 
 bool path_node_t::is_animated() const
@@ -120,12 +177,19 @@ bool path_node_t::is_animated() const
     if (!graph)
         return false;
     const auto index = graph->index();
+    const path_t camera = graph->camera_path();
+    // A place centred on the camera moves whenever the camera does.
+    if (is_centered_on_camera(*this, camera))
+        return camera_is_animated(*index, camera);
     path_t p = m_path;
     while (!p.empty()) {
         p.pop_back();
-        if (const auto ancestor = index->find(p))
+        if (const auto ancestor = index->find(p)) {
             if (const map_ptr t = ancestor->get_transform_params(); t && map_is_animated(t->get()))
                 return true;
+            if (is_centered_on_camera(*ancestor, camera))
+                return camera_is_animated(*index, camera);
+        }
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "scene/scene_cache.h"
 
 #include "render_api/ids.h"
+#include "scenix/center_on_camera.h"
 #include "scenix/ids.h"
 
 namespace VORTA_NS {
@@ -24,6 +25,15 @@ bool is_emissive_instance(const scenix::path_node_t& node)
 {
     return plexo::iptr<plexo::i_unknown_t>::query(node.get_node(), scenix::iid_geometry_instance) &&
            scenix::is_emissive(node.get_material());
+}
+
+// Whether the place at `path` or one of its ancestors is centred on the camera.
+bool follows_camera(const scenix::path_index_t& index, scenix::path_t path, const scenix::path_t& camera)
+{
+    for (; !path.empty(); path.pop_back())
+        if (const auto place = index.find(path); place && scenix::is_centered_on_camera(*place, camera))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -123,6 +133,23 @@ void scene_t::on_scenix_changed(scenix::ScenixCallbackType type)
     m_dirty |= 0x08;
     if (type == scenix::scenix_params_changed)
         m_dirty |= 0x10;
+    if (type == scenix::current_camera_changed)
+        mark_camera_followers();
+}
+
+// Places centred on the camera (and everything they carry) move with it: their records
+// take a new transform at the next update.
+void scene_t::mark_camera_followers()
+{
+    const scenix::path_t camera = m_graph->get_current_camera_path();
+    const auto index = m_graph->get_path_nodes();
+    for (const auto& record : m_instances) {
+        if (!follows_camera(*index, record->path(), camera))
+            continue;
+        record->changes |= 0x1;
+        m_changed.insert(record);
+        m_dirty |= record->emissive ? 0x26 : 0x06;
+    }
 }
 
 void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes)
@@ -144,6 +171,8 @@ void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const sce
             }
             break;
         case scenix::transforms_changed:
+            if (p->get_path() == m_graph->get_current_camera_path())
+                mark_camera_followers();
             if (auto it = m_instances.get<0>().find(p.get()); it != m_instances.get<0>().end()) {
                 (*it)->changes |= 0x1;
                 m_changed.insert(*it);

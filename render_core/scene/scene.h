@@ -123,6 +123,7 @@ private:
     void on_scenix_changed(scenix::ScenixCallbackType type);
     void on_path_nodes_changed(scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes);
     void add_record(const std::shared_ptr<scenix::path_node_t>& node);
+    void mark_camera_followers();
     instance_ptr find_record(const scenix::path_t& path) const;
 
     // The steps of an update.

@@ -1,0 +1,57 @@
+#pragma once
+
+// One fog edit (a row's live steps and its committed value) as commands: each live step
+// stores the new parameters in the scene graph and puts a freshly built fog object in
+// place of the one there, executed and not recorded; the committed value records one
+// undo step from the state before the gesture (its parameters and the fog object found
+// then) to the state after it (the fog object in the graph at its end). A value typed
+// without a drag is one executed and recorded step of its own.
+
+#include "app/core/fog_object.h"
+
+#include "undo/interfaces.h"
+
+#include "plexo/ustring.h"
+
+#include <boost/any.hpp>
+
+namespace app {
+
+// What a page does with the commands of a fog edit.
+struct fog_command_target_t {
+    virtual ~fog_command_target_t() = default;
+    // Applied, not recorded; false when it was declined (nothing ran).
+    virtual bool execute(const plexo::iptr<command::i_command_t>& command) = 0;
+    // Recorded as it stands: it was already applied.
+    virtual void record(const plexo::iptr<command::i_command_t>& command) = 0;
+    // Applied and recorded; false when it was declined.
+    virtual bool execute_and_record(const plexo::iptr<command::i_command_t>& command) = 0;
+};
+
+class fog_edit_t {
+public:
+    // Flags of the live steps (renderer lock and resume) and of the undo step (also busy
+    // cursor, editor and selection-manager refresh).
+    static constexpr int live_flags = 0x21;
+    static constexpr int final_flags = 0x1223;
+
+    // One report of a fog row: `name` in the `_scene_` map becomes `value`. The answer is
+    // the row's: false when a command was declined, which ends the gesture (what its
+    // earlier steps applied stays, as one undo step).
+    bool step(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::ustring& name, const boost::any& value,
+              bool final, fog_command_target_t& target);
+
+    bool dragging() const { return m_dragging; }
+
+private:
+    bool live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::map_ptr& next, fog_command_target_t& target);
+    // Records the gesture from its start to what the graph holds now, and ends it.
+    void record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, fog_command_target_t& target);
+
+    bool m_dragging = false;
+    scenix::map_ptr m_start;
+    scenix::map_ptr m_last;
+    scenix::path_node_set_t m_start_nodes;
+};
+
+} // namespace app
