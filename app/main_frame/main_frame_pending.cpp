@@ -29,9 +29,6 @@ std::vector<int> pending_command_ids()
 {
     using namespace command_id;
     return {
-        // Project commands, window toggles, help links.
-        wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
-        online_help,
         // Zoom extents (viewport glue).
         zoom_extents, zoom_extents_selected,
         // Library, materials, scatter, hair, animation, downloads.
@@ -42,20 +39,6 @@ std::vector<int> pending_command_ids()
         getting_started, discussion_forum,
     };
 }
-
-// ---- Project commands, recent files, window toggles, help ----
-bool MainFrame::ask_save_changes() { not_built("ask_save_changes"); }
-void MainFrame::OnNew(wxCommandEvent&) {}
-void MainFrame::OnOpen(wxCommandEvent&) {}
-void MainFrame::OnSave(wxCommandEvent&) {}
-void MainFrame::OnSaveAs(wxCommandEvent&) {}
-void MainFrame::OnMRUFile(wxCommandEvent&) {}
-void MainFrame::OnExportScene(wxCommandEvent&) {}
-void MainFrame::OnFitViewport(wxCommandEvent&) {}
-void MainFrame::OnLearningMode(wxCommandEvent&) { not_built("OnLearningMode"); }
-void MainFrame::OnSelectionManager(wxCommandEvent&) {}
-void MainFrame::OnOutliner(wxCommandEvent&) {}
-void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
 
 // ---- Camera operations, selection menu, delete, group, hide ----
 void MainFrame::OnZoomExtents(wxCommandEvent&) {}

@@ -246,6 +246,8 @@ if want import; then
     cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
     RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
+    # The import runs through File > Import Model, its dialog filled in with the model.
+    answer_box "Import model"
     if wait_log_line "Start"; then
         id=$(find_window "Lumivex" 5)
         sleep 8
@@ -265,6 +267,51 @@ if want import; then
     kill -TERM "$PID"; finish 30
 fi
 
+# --- a project and a model: the project opens, then the model joins it ---------------------------
+if want project_import; then
+    new_home project_import
+    mkdir -p "$WORK/project_import/p"
+    cp "$RES/samples/sample_scene.lxp" "$WORK/project_import/p/a.lxp"
+    cp "$RES/samples/sample_scene.obj" "$WORK/project_import/p/cube.obj"
+    cp "$RES/samples/sample_scene.mtl" "$WORK/project_import/p/sample_scene.mtl"
+    RUN_DIR="$WORK/project_import/p" start -- a.lxp -i cube.obj
+    answer_box "Import model"
+    if wait_log_line "Start"; then
+        check "the project was opened first" grep -qxF "open_scene($WORK/project_import/p/a.lxp)" "$LOG"
+        # The title names the opened project, starred by the import's change.
+        check "the title is \"Lumivex - a.lxp*\"" find_window "Lumivex - a.lxp*" 10 >/dev/null
+        check "the project file is untouched" cmp -s "$RES/samples/sample_scene.lxp" "$WORK/project_import/p/a.lxp"
+    else
+        fail "no start"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+fi
+
+# --- recent projects: each opened project is remembered across starts, the latest first ---------
+if want recent; then
+    new_home recent
+    mkdir -p "$WORK/recent/p"
+    starts=0
+    for name in a b c; do
+        cp "$RES/samples/sample_scene.lxp" "$WORK/recent/p/$name.lxp"
+        start -- "$WORK/recent/p/$name.lxp"
+        starts=$((starts + 1))
+        wait_log_line "Start" "$starts" || fail "no start with $name.lxp"
+        kill -TERM "$PID"; finish 30
+    done
+    history="$HOME_DIR/Lumivex/Settings/history.bin"
+    expected=$(printf 'file1=%s\nfile2=%s\nfile3=%s' "$WORK/recent/p/c.lxp" "$WORK/recent/p/b.lxp" "$WORK/recent/p/a.lxp")
+    check "history.bin lists c, b, a" [ "$(grep '^file' "$history" 2>/dev/null)" = "$expected" ]
+    # A file that is no project is dropped from the list when it fails to open.
+    echo "no project" >"$WORK/recent/p/b.lxp"
+    start -- "$WORK/recent/p/b.lxp"
+    answer_box "Unrecognized file format"
+    wait_log_line "Start" 4 || fail "no start with the broken b.lxp"
+    kill -TERM "$PID"; finish 30
+    check "the broken project left the history" [ "$(grep -c "b.lxp" "$history")" -eq 0 ]
+    check "the others stay" [ "$(grep -c '^file' "$history")" -eq 2 ]
+fi
+
 # --- what make run starts: the sample scene, its picture on screen --------------------------------
 if want sample; then
     new_home sample
@@ -272,6 +319,7 @@ if want sample; then
         start -- "$RES/samples/sample_scene.lxp"
     else
         start -- -i "$RES/samples/sample_scene.obj"
+        answer_box "Import model"
     fi
     if wait_log_line "Start"; then
         id=$(find_window "Lumivex" 5)
