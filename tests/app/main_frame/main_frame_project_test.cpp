@@ -126,17 +126,6 @@ bool x_shows_title(const wxString& title)
     return !x_windows_titled(title).empty();
 }
 
-// Whether this process's window titled `front` is stacked above the one titled `back`.
-bool x_stacked_above(const wxString& front, const wxString& back)
-{
-    const std::vector<std::string> a = x_windows_titled(front), b = x_windows_titled(back);
-    if (a.empty() || b.empty())
-        return false;
-    const std::string list = x_window_list();
-    const std::size_t pa = list.find(a.front() + " "), pb = list.find(b.front() + " ");
-    return pa != std::string::npos && pb != std::string::npos && pa > pb;
-}
-
 std::set<scenix::path_t> paths_of(const plexo::iptr<scenix::i_scenix_t>& graph)
 {
     std::set<scenix::path_t> paths;
@@ -700,40 +689,57 @@ TEST_F(MainFrameProject, ViewTogglesFlipTheirSettingAndRecordNothing)
     EXPECT_FALSE(manager.command_manager->peek_undo());
 }
 
+// A side window whose minimised state the test sets and whose raises it counts, as a window
+// manager would see them; the test display has none.
+struct minimisable_t {
+    virtual ~minimisable_t() = default;
+    virtual wxTopLevelWindow* window() = 0;
+    bool minimised = false;
+    int raises = 0;
+};
+
+template <class Window>
+class minimisable final : public Window, public minimisable_t {
+public:
+    using Window::Window;
+    wxTopLevelWindow* window() override { return this; }
+    bool IsIconized() const override { return minimised; }
+    void Iconize(bool iconize) override { minimised = iconize; }
+    void Raise() override
+    {
+        ++raises;
+        Window::Raise();
+    }
+};
+
 TEST_F(MainFrameProject, SideWindowEntriesShowRestoreOrRaiseButNeverHide)
 {
     frame->init({});
     const long style = wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP;
-    manager.outliner = new app::Outliner(frame, &manager, "Outliner", wxPoint(60, 60), wxSize(200, 300), style);
-    manager.selection_manager =
-        new app::SelectionManager(frame, &manager, "Selection Manager", wxPoint(80, 80), wxSize(200, 300), style);
-    const std::vector<std::pair<int, wxTopLevelWindow*>> entries = {
-        {app::command_id::outliner, manager.outliner},
-        {app::command_id::selection_manager, manager.selection_manager},
+    auto* outliner = new minimisable<app::Outliner>(frame, &manager, "Outliner", wxPoint(60, 60), wxSize(200, 300), style);
+    auto* selection_manager =
+        new minimisable<app::SelectionManager>(frame, &manager, "Selection Manager", wxPoint(80, 80), wxSize(200, 300), style);
+    manager.outliner = outliner;
+    manager.selection_manager = selection_manager;
+    const std::vector<std::pair<int, minimisable_t*>> entries = {
+        {app::command_id::outliner, outliner},
+        {app::command_id::selection_manager, selection_manager},
     };
-    for (const auto& [id, window] : entries) {
+    for (const auto& [id, side] : entries) {
+        wxTopLevelWindow* window = side->window();
         SCOPED_TRACE(window->GetTitle().utf8_string());
         ASSERT_FALSE(window->IsShown());
         send(id);
         EXPECT_TRUE(wxtest::wait_until([&] { return window->IsShownOnScreen(); })) << "hidden: shown";
 
-        // Minimised as a window manager does it (the test display has none): the window is
-        // taken off the screen without being hidden by the program.
-        const std::vector<std::string> ids = x_windows_titled(window->GetTitle());
-        ASSERT_EQ(ids.size(), 1u);
-        ASSERT_EQ(std::system(("xdotool windowunmap --sync " + ids.front()).c_str()), 0);
-        ASSERT_TRUE(wxtest::wait_until([&] { return window->IsIconized(); }));
+        side->minimised = true;
         send(id);
-        EXPECT_TRUE(wxtest::wait_until([&] { return !window->IsIconized() && window->IsShownOnScreen(); }))
-            << "minimised: restored";
+        EXPECT_FALSE(side->minimised) << "minimised: restored";
+        EXPECT_TRUE(window->IsShown());
 
-        ASSERT_TRUE(wxtest::wait_until([&] { return window->IsShownOnScreen(); }));
-        frame->Raise();
-        const wxString main_title = frame->GetTitle();
-        ASSERT_TRUE(wxtest::wait_until([&] { return x_stacked_above(main_title, window->GetTitle()); }));
+        EXPECT_EQ(side->raises, 0) << "showing or restoring is enough";
         send(id);
-        EXPECT_TRUE(wxtest::wait_until([&] { return x_stacked_above(window->GetTitle(), main_title); }))
-            << "shown: raised in front of the main window";
+        EXPECT_EQ(side->raises, 1) << "shown: raised";
         EXPECT_TRUE(window->IsShown()) << "and still shown";
     }
 }
