@@ -111,7 +111,7 @@ CASES=("$@")
 
 # The picture of the program's window: mean and standard deviation of its grey levels.
 picture_stats() {
-    import -window "$1" "$2" 2>/dev/null && convert "$2" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
+    timeout 30 import -window "$1" "$2" 2>/dev/null && convert "$2" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
 }
 
 # --- a normal start: the log, the windows and their places, SIGTERM as the end --------------
