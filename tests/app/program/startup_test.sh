@@ -60,7 +60,9 @@ find_window() {
     local title=$1 limit=${2:-30} i
     for ((i = 0; i < limit * 10; i++)); do
         local id
-        id=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$title" | head -1 | awk '{print $1}')
+        # The name field only: every window of the program also carries "Lumivex" in its class.
+        id=$(xwininfo -root -tree 2>/dev/null |
+            awk -v t="$title" '{ i = index($0, " \""); if (i && substr($0, i + 2, length(t)) == t) { print $1; exit } }')
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         kill -0 "$PID" 2>/dev/null || return 1
         sleep 0.1
