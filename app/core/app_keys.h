@@ -26,6 +26,8 @@ extern const plexo::ustring rhino_render_meshes;
 extern const plexo::ustring release_list_url;
 extern const plexo::ustring release_page_url;
 extern const plexo::ustring update_ca_file;
+// Absent by default, a text: the address Help > Online Help opens in place of ours.
+extern const plexo::ustring online_help_url;
 } // namespace settings_key
 
 // The document settings at the head of every project.

@@ -147,10 +147,8 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
     gizmo = std::make_shared<gizmo_state_t>();
 
     disable_commands(parts, pending_command_ids());
-    // The recent files and the assistant come with their own handlers.
-    for (wxMenuItem* item : parts.menus.bar->GetMenu(0)->GetMenuItems())
-        if (item->GetSubMenu() == recent_files_menu)
-            item->Enable(false);
+    update_recent_files_menu();
+    // The assistant comes with its own handlers.
     helper_input->Disable();
     helper_button->Disable();
 

@@ -6,8 +6,8 @@
 // hooks, the project path, the interaction state, the assistant's worker).
 //
 // Members are grouped by concern. Each group's bodies live in their own source file
-// (main_frame.cpp: construction, toolbar and view controls; main_frame_document.cpp: the
-// document as start-up needs it; main_frame_commands.cpp: command entry points and hooks;
+// (main_frame.cpp: construction, toolbar and view controls; main_frame_document.cpp: debug
+// views; main_frame_project.cpp: new, open, save, close; main_frame_commands.cpp: command entry points and hooks;
 // main_frame_render.cpp: render passes, frame buffer, status line, render modes, quality,
 // resolution, Save Image). Members whose behaviour is not built yet have their bodies in
 // main_frame_pending.cpp: there a handler does nothing (its menu item or tool is disabled)
@@ -132,17 +132,7 @@ public:
     // The menu command id a shortcut of the application's key filter sends to this window.
     int command_id(key_command command) const;
 
-    // ---- Document, until the project commands take over (main_frame_document.cpp) ----
-    // Start-up's last step: opens the project named under "project" or makes a new
-    // document, imports the model under "import file" when there is one, and starts
-    // rendering.
-    void init(const plexo::any_map& command_line);
-    // Opens the project `file` as the document; false (after telling the user) when it
-    // cannot be read, the document then stays as it was.
-    bool open_project(const boost::filesystem::path& file);
-    // Imports the model `file` into the document as one asset under the scene root; false
-    // (after telling the user) when it cannot be read.
-    bool import_model(const boost::filesystem::path& file);
+    // ---- Debug views (main_frame_document.cpp) ----
     // The frame buffer's colours (rows from the top), which the canvas shows
     // (main_frame_render.cpp).
     canvas_picture_t picture() const;
@@ -151,8 +141,6 @@ public:
     void show_sd_tree(bool on);
     void show_c_tree(bool on);
     void show_light_bvh(bool on);
-    void OnClose(wxCloseEvent& event);
-    void OnExit(wxCommandEvent& event);
 
     // ---- Command entry points and hooks (main_frame_commands.cpp) ----
     // Runs the command through the command manager and records it as one undo step. Each
@@ -203,15 +191,35 @@ public:
     // Marks the selection mask dirty, for the current selection.
     void mark_mask_dirty();
 
-    // ---- Project commands, recent files, window toggles, help ----
+    // ---- Project commands, recent files, closing, scene export (main_frame_project.cpp) ----
+    // Start-up's last step: opens the project named under "project" (UTF-8) or makes a new
+    // one, then imports the model under "import file" through File > Import Model.
+    void init(const plexo::any_map& command_line);
+    // A new, untitled document; its renderer starts paused.
+    void new_project();
+    // Opens the project `file` as the document and starts rendering it; false (after
+    // telling the user and dropping it from the recent files) when it cannot be read, the
+    // document then stays as it was.
+    bool open_project(const boost::filesystem::path& file);
+    // Writes the document to `file` with the renderer paused meanwhile; false (after telling
+    // the user) when it failed: path, changed flag and title stay, the renderer stays paused.
+    bool save_project(const boost::filesystem::path& file);
+    // Asks before unsaved changes are dropped; false when the user cancelled or the save
+    // failed, and the caller must then keep the document.
     bool ask_save_changes();
+    void remove_from_history(const boost::filesystem::path& file);
+    // File > Open Recent shows the recent-files list again.
+    void update_recent_files_menu();
     void update_title();
+    void OnClose(wxCloseEvent& event);
+    void OnExit(wxCommandEvent& event);
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnMRUFile(wxCommandEvent& event);
     void OnExportScene(wxCommandEvent& event);
+    // ---- View toggles, side windows, online help (main_frame_toggles.cpp) ----
     void OnFitViewport(wxCommandEvent& event);
     void OnLearningMode(wxCommandEvent& event);
     void OnSelectionManager(wxCommandEvent& event);
@@ -452,6 +460,11 @@ private:
     void refresh_selection_mask(vorta::i_renderer_t* renderer);
     // Removes the observers from the document's renderer (before the window goes).
     void detach_renderer();
+    // After the document was replaced: the views refreshed and the new renderer observed.
+    void show_new_document();
+    // Observes the document's renderer again after a replacement failed, its last
+    // picture shown again.
+    void reattach_renderer();
 
     view_control_hooks_t view_hooks();
     void bind_commands();

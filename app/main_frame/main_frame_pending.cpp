@@ -29,9 +29,6 @@ std::vector<int> pending_command_ids()
 {
     using namespace command_id;
     return {
-        // Project commands, window toggles, help links.
-        wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, export_scene, fit_viewport, selection_manager, outliner,
-        online_help,
         // Library, materials, scatter, hair, animation, downloads.
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
@@ -41,18 +38,6 @@ std::vector<int> pending_command_ids()
     };
 }
 
-// ---- Project commands, recent files, window toggles, help ----
-bool MainFrame::ask_save_changes() { not_built("ask_save_changes"); }
-void MainFrame::OnNew(wxCommandEvent&) {}
-void MainFrame::OnOpen(wxCommandEvent&) {}
-void MainFrame::OnSave(wxCommandEvent&) {}
-void MainFrame::OnSaveAs(wxCommandEvent&) {}
-void MainFrame::OnMRUFile(wxCommandEvent&) {}
-void MainFrame::OnExportScene(wxCommandEvent&) {}
-void MainFrame::OnFitViewport(wxCommandEvent&) {}
-void MainFrame::OnSelectionManager(wxCommandEvent&) {}
-void MainFrame::OnOutliner(wxCommandEvent&) {}
-void MainFrame::OnOnlineHelp(wxCommandEvent&) {}
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
 void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { not_built("position_asset"); }

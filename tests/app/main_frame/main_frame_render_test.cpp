@@ -14,6 +14,7 @@
 #include "app/core/recent_files.h"
 #include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/toolbar_tools.h"
+#include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/i_renderer.h"
@@ -94,6 +95,10 @@ protected:
             messages.push_back(caption + ": " + message);
             return int(wxYES);
         });
+        // The command line's model: its import dialog is accepted as filled in.
+        app::set_file_chooser([](const app::file_request_t& request) -> std::optional<wxString> {
+            return request.default_folder + "/" + request.default_file;
+        });
         frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
                                    wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
         manager.main_frame = frame;
@@ -110,6 +115,7 @@ protected:
             manager.renderer->join();
         }
         app::set_message_box_handler(previous_handler);
+        app::set_file_chooser({});
     }
 
     // A new document rendering albedo at a small size, running.
@@ -165,7 +171,7 @@ TEST_F(MainFrameRender, ImportedSampleRendersToDoneAndShowsTheKeptBufferToneMapp
     ASSERT_TRUE(wxtest::wait_until(
         [&] { return manager.renderer->is_paused() && frame->GetStatusBar()->GetStatusText(0).EndsWith("Done"); }, 120000))
         << frame->GetStatusBar()->GetStatusText(0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? wxString() : messages.front());
     EXPECT_TRUE(shown(app::command_id::toggle_pause).IsSameAs(frame->tool_bitmaps.at(app::command_id::toggle_pause)[app::tool_off]));
     EXPECT_TRUE(mwtest::shows_icon(shown(app::command_id::toggle_pause), "ResumeRendering", frame->style.icon_colour));
     wxtest::pump(300);

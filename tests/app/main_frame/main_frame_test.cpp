@@ -265,7 +265,8 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
     for (const auto& [id, enabled] : tools)
         EXPECT_EQ(enabled, !is_pending(id)) << frame->toolbar->FindById(id)->GetLabel();
 
-    // The recent projects and the assistant's question wait for their handlers.
+    // Open Recent is offered once there is something in it; the assistant's question waits
+    // for its handlers.
     bool recent_enabled = true;
     for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
         if (item->GetSubMenu() == frame->recent_files_menu)
@@ -276,12 +277,13 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
 }
 
 // Every command of the menus, the toolbar and the key filter reaches a handler of the window
-// (one that only pops up a menu or a box, or closes the window, is left out here).
+// (one that only pops up a menu or a box, closes the window or starts another program, is
+// left out here).
 TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
 {
     using namespace app::command_id;
-    const std::set<int> modal_or_closing{wxID_ABOUT,         wxID_EXIT,         change_render_mode,
-                                         change_quality,     change_resolution, download_settings};
+    const std::set<int> modal_or_closing{wxID_ABOUT,     wxID_EXIT,         change_render_mode, change_quality,
+                                         change_resolution, download_settings, online_help};
     std::set<int> ids;
     for (const app::menu_table_t& menu : app::main_menu_table())
         for (const app::menu_entry_t& entry : menu.entries)
@@ -386,6 +388,9 @@ TEST_F(MainFrameTest, RunningDocumentShowsItsPictureCentredInTheCanvas)
     show();
     frame->init({});
     ASSERT_TRUE(manager.renderer);
+    EXPECT_TRUE(shows(app::command_id::toggle_pause, app::tool_off)) << "a new document waits to be started";
+    wxCommandEvent start(wxEVT_MENU, app::command_id::toggle_pause);
+    frame->ProcessWindowEvent(start);
     EXPECT_TRUE(shows(app::command_id::toggle_pause, app::tool_on)) << "a running renderer offers to pause";
 
     manager.renderer->lock();

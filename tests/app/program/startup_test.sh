@@ -60,7 +60,9 @@ find_window() {
     local title=$1 limit=${2:-30} i
     for ((i = 0; i < limit * 10; i++)); do
         local id
-        id=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$title" | head -1 | awk '{print $1}')
+        # The name field only: every window of the program also carries "Lumivex" in its class.
+        id=$(xwininfo -root -tree 2>/dev/null |
+            awk -v t="$title" '{ i = index($0, " \""); if (i && substr($0, i + 2, length(t)) == t) { print $1; exit } }')
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         kill -0 "$PID" 2>/dev/null || return 1
         sleep 0.1
@@ -111,7 +113,7 @@ CASES=("$@")
 
 # The picture of the program's window: mean and standard deviation of its grey levels.
 picture_stats() {
-    import -window "$1" "$2" 2>/dev/null && convert "$2" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
+    timeout 30 import -window "$1" "$2" 2>/dev/null && convert "$2" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
 }
 
 # --- a normal start: the log, the windows and their places, SIGTERM as the end --------------
@@ -246,6 +248,8 @@ if want import; then
     cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
     RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
+    # The import runs through File > Import Model, its dialog filled in with the model.
+    answer_box "Import model"
     if wait_log_line "Start"; then
         id=$(find_window "Lumivex" 5)
         sleep 8
@@ -265,6 +269,51 @@ if want import; then
     kill -TERM "$PID"; finish 30
 fi
 
+# --- a project and a model: the project opens, then the model joins it ---------------------------
+if want project_import; then
+    new_home project_import
+    mkdir -p "$WORK/project_import/p"
+    cp "$RES/samples/sample_scene.lxp" "$WORK/project_import/p/a.lxp"
+    cp "$RES/samples/sample_scene.obj" "$WORK/project_import/p/cube.obj"
+    cp "$RES/samples/sample_scene.mtl" "$WORK/project_import/p/sample_scene.mtl"
+    RUN_DIR="$WORK/project_import/p" start -- a.lxp -i cube.obj
+    answer_box "Import model"
+    if wait_log_line "Start"; then
+        check "the project was opened first" grep -qxF "open_scene($WORK/project_import/p/a.lxp)" "$LOG"
+        # The title names the opened project, starred by the import's change.
+        check "the title is \"Lumivex - a.lxp*\"" find_window "Lumivex - a.lxp*" 10 >/dev/null
+        check "the project file is untouched" cmp -s "$RES/samples/sample_scene.lxp" "$WORK/project_import/p/a.lxp"
+    else
+        fail "no start"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+fi
+
+# --- recent projects: each opened project is remembered across starts, the latest first ---------
+if want recent; then
+    new_home recent
+    mkdir -p "$WORK/recent/p"
+    starts=0
+    for name in a b c; do
+        cp "$RES/samples/sample_scene.lxp" "$WORK/recent/p/$name.lxp"
+        start -- "$WORK/recent/p/$name.lxp"
+        starts=$((starts + 1))
+        wait_log_line "Start" "$starts" || fail "no start with $name.lxp"
+        kill -TERM "$PID"; finish 30
+    done
+    history="$HOME_DIR/Lumivex/Settings/history.bin"
+    expected=$(printf 'file1=%s\nfile2=%s\nfile3=%s' "$WORK/recent/p/c.lxp" "$WORK/recent/p/b.lxp" "$WORK/recent/p/a.lxp")
+    check "history.bin lists c, b, a" [ "$(grep '^file' "$history" 2>/dev/null)" = "$expected" ]
+    # A file that is no project is dropped from the list when it fails to open.
+    echo "no project" >"$WORK/recent/p/b.lxp"
+    start -- "$WORK/recent/p/b.lxp"
+    answer_box "Unrecognized file format"
+    wait_log_line "Start" 4 || fail "no start with the broken b.lxp"
+    kill -TERM "$PID"; finish 30
+    check "the broken project left the history" [ "$(grep -c "b.lxp" "$history")" -eq 0 ]
+    check "the others stay" [ "$(grep -c '^file' "$history")" -eq 2 ]
+fi
+
 # --- what make run starts: the sample scene, its picture on screen --------------------------------
 if want sample; then
     new_home sample
@@ -272,6 +321,7 @@ if want sample; then
         start -- "$RES/samples/sample_scene.lxp"
     else
         start -- -i "$RES/samples/sample_scene.obj"
+        answer_box "Import model"
     fi
     if wait_log_line "Start"; then
         id=$(find_window "Lumivex" 5)

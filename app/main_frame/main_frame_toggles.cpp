@@ -1,0 +1,71 @@
+// Handlers that switch a view option or bring up another window or service: fit viewport,
+// learning mode, the outliner and the selection manager, and the online help.
+
+#include "app/main_frame/main_frame.h"
+
+#include "app/core/app_keys.h"
+#include "app/core/app_manager.h"
+#include "app/core/message_box.h"
+#include "app/core/online_help.h"
+#include "app/core/open_with_desktop.h"
+#include "app/core/param_access.h"
+#include "app/editor/editor.h"
+#include "app/outliner/outliner.h"
+#include "app/outliner/selection_manager.h"
+
+#include <wx/intl.h>
+
+namespace app {
+namespace {
+
+// Shows a hidden side window, restores a minimised one, raises a shown one; never hides.
+void bring_up(wxTopLevelWindow* window)
+{
+    if (!window)
+        return;
+    if (!window->IsShown())
+        window->Show();
+    else if (window->IsIconized())
+        window->Iconize(false);
+    else
+        window->Raise();
+}
+
+} // namespace
+
+void MainFrame::OnFitViewport(wxCommandEvent&)
+{
+    bool fit = false;
+    try_get_param(application->document_settings, document_key::fit_viewport, fit);
+    // A view preference, not an edit of the scene: no command, nothing to undo.
+    application->set_document_params({{document_key::fit_viewport, !fit}});
+    update_render_mode_menu();
+    update_scroll_bars();
+    update_gizmo();
+    Refresh(true);
+}
+
+void MainFrame::OnLearningMode(wxCommandEvent&)
+{
+    application->merge_settings({{settings_key::learning_mode, !application->get_learning_mode()}});
+    if (application->editor)
+        application->editor->update_controls();
+}
+
+void MainFrame::OnSelectionManager(wxCommandEvent&) { bring_up(application->selection_manager); }
+void MainFrame::OnOutliner(wxCommandEvent&) { bring_up(application->outliner); }
+
+void MainFrame::OnOnlineHelp(wxCommandEvent&)
+{
+    const std::string address = online_help_address(application->settings);
+    if (!is_web_address(address)) {
+        message_box(_("The online help address is not an http:// or https:// address:") + "\n" + wxString::FromUTF8(address),
+                    _("Online Help"), wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
+    if (!open_with_desktop(address))
+        message_box(_("The web browser could not be started to show:") + "\n" + wxString::FromUTF8(address),
+                    _("Online Help"), wxOK | wxICON_ERROR | wxCENTRE);
+}
+
+} // namespace app
