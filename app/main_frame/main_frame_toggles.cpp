@@ -9,7 +9,6 @@
 #include "app/core/online_help.h"
 #include "app/core/open_with_desktop.h"
 #include "app/core/param_access.h"
-#include "app/editor/editor.h"
 #include "app/outliner/outliner.h"
 #include "app/outliner/selection_manager.h"
 
@@ -43,13 +42,6 @@ void MainFrame::OnFitViewport(wxCommandEvent&)
     update_scroll_bars();
     update_gizmo();
     Refresh(true);
-}
-
-void MainFrame::OnLearningMode(wxCommandEvent&)
-{
-    application->merge_settings({{settings_key::learning_mode, !application->get_learning_mode()}});
-    if (application->editor)
-        application->editor->update_controls();
 }
 
 void MainFrame::OnSelectionManager(wxCommandEvent&) { bring_up(application->selection_manager); }

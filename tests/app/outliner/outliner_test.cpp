@@ -10,11 +10,13 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
+#include "app/core/model_placement.h"
 #include "app/core/outliner_items.h"
 #include "app/core/param_access.h"
 #include "app/core/recent_files.h"
 #include "app/core/scene_graph_test_support.h"
 #include "app/core/selection_groups.h"
+#include "app/core/model_placement.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_test_support.h"
 #include "app/main_frame/selection_popup.h"
@@ -123,7 +125,10 @@ protected:
         manager.renderer->unlock({}, true);
         for (const char* name : {"left", "right"}) {
             fs::ofstream(folder / (std::string(name) + ".gltf")) << box_model(name[0] == 'l' ? -70.f : 70.f);
-            ASSERT_TRUE(frame->import_model(folder / (std::string(name) + ".gltf")));
+            manager.renderer->lock();
+            const bool added = app::add_model_to_scene(manager.scene_graph, folder / (std::string(name) + ".gltf"));
+            manager.renderer->unlock({}, false);
+            ASSERT_TRUE(added);
         }
         left = scenix::find_path_node(manager.scene_graph, path({"left"}));
         right = scenix::find_path_node(manager.scene_graph, path({"right"}));
