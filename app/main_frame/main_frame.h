@@ -406,6 +406,7 @@ public:
     bool mask_dirty = true;
     bool mask_enabled = true; // false while the user navigates
     wxTimer selection_timer;  // one shot, started by navigation
+    int selection_mask_delay_ms = 200; // the outline returns this long after the last navigation step
     wxTimer refresh_timer;    // 200 ms, one shot, restarted by its handler
     tool_bitmap_table_t& tool_bitmaps = parts.tool_bitmaps;
     // The render buffer and statistics of the last pass (empty until the first pass after

@@ -84,7 +84,7 @@ void MainFrame::hide_selection_mask_for_navigation()
         mask_enabled = false;
         mask_dirty = true;
     }
-    selection_timer.StartOnce(200);
+    selection_timer.StartOnce(selection_mask_delay_ms);
 }
 
 void MainFrame::OnLeftDown(wxMouseEvent& event)

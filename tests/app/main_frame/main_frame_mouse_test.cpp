@@ -227,6 +227,8 @@ float heading_degrees(const vec3f& v) { return float(std::atan2(v[1], v[0]) * 18
 TEST_F(MainFrameMouse, CtrlDragOrbitsUnrecordedAndShiftSwitchesToPanWithoutAJump)
 {
     select({holder}); // one recorded step before the navigation
+    // A loaded machine may take longer than the real delay between a step and the check.
+    frame->selection_mask_delay_ms = 60000;
     const auto shown = settled_picture();
     const scenix::map_ptr before = camera_transform()->get_transform_params();
 
