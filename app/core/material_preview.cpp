@@ -31,8 +31,7 @@ plexo::any_map named(const char* name)
 plexo::any_map face(const plexo::any_map& material, const plexo::ustring& key)
 {
     plexo::any_map side;
-    if (!try_get_param(material, key, side))
-        side.clear();
+    try_get_param(material, key, side);
     return side;
 }
 
@@ -109,9 +108,7 @@ void add_environment(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::
 bool is_emissive_material(const plexo::any_map& material)
 {
     bool two_sided = false;
-    const auto it = material.find(p::_two_sided_);
-    if (it != material.end() && it->second.type() == typeid(bool))
-        two_sided = boost::any_cast<bool>(it->second);
+    try_get_param(material, p::_two_sided_, two_sided);
     if (scale_or(face(material, p::_front_), p::_emission_power_, 0.0f) > 0.0f)
         return true;
     return two_sided && scale_or(face(material, p::_back_), p::_emission_power_, 0.0f) > 0.0f;

@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -184,6 +185,9 @@ public:
     void OnRenderMode(wxCommandEvent& event);
     void OnQuality(wxCommandEvent& event, std::size_t index);
     void OnResolution(wxCommandEvent& event, const resolution_t* resolution);
+    // Runs and records the choice of a renderer setting from the menus (nothing when unchanged).
+    void record_renderer_choice(const plexo::ustring& key, const boost::any& in_force,
+                                const std::optional<boost::any>& chosen, int flags);
     void OnTogglePause(wxCommandEvent& event);
     void OnRenderingDone(wxCommandEvent& event);
     void OnStatusTimer(wxTimerEvent& event);

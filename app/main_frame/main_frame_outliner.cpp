@@ -11,6 +11,7 @@ namespace app {
 
 namespace {
 
+// Shows a hidden side window, restores a minimised one, raises a shown one; never hides.
 void show_side_window(wxFrame* window)
 {
     if (!window)

@@ -11,6 +11,7 @@
 #include "app/core/last_pass.h"
 #include "app/core/observer_gate.h"
 #include "app/core/render_progress.h"
+#include "app/core/render_settings_edit.h"
 #include "app/core/renderer_settings_change.h"
 #include "app/core/status_text.h"
 #include "app/core/tone_mapping.h"
@@ -299,6 +300,16 @@ void MainFrame::OnRenderMode(wxCommandEvent& event)
     update_render_mode_menu();
 }
 
+// The step's "before" holds the value in force even where the document holds none (a new
+// document), so that its Undo hands the renderer that value back instead of leaving the new one.
+void MainFrame::record_renderer_choice(const plexo::ustring& key, const boost::any& in_force,
+                                       const std::optional<boost::any>& chosen, int flags)
+{
+    if (const auto change = renderer_choice_change(application->document_settings, key, in_force, chosen))
+        execute_and_record_command(create_multi_command(
+            application, {create_params_command(application, change->before, change->after, 0)}, flags));
+}
+
 void MainFrame::OnQuality(wxCommandEvent&, std::size_t index)
 {
     if (index >= render_qualities.size() || !application->renderer)
@@ -308,9 +319,8 @@ void MainFrame::OnQuality(wxCommandEvent&, std::size_t index)
         quality = ask_quality(this, application->renderer->get_quality());
     else
         quality = int(render_qualities[index].value);
-    if (const auto changed = with_render_quality(application->document_settings, quality))
-        execute_and_record_command(create_multi_command(
-            application, {create_params_command(application, application->document_settings, *changed, 0)}, 0x1223));
+    record_renderer_choice(vorta::params::_quality_, application->renderer->get_quality(),
+                           quality ? std::optional<boost::any>(*quality) : std::nullopt, 0x1223);
 }
 
 void MainFrame::OnResolution(wxCommandEvent&, const resolution_t* preset)
@@ -322,9 +332,8 @@ void MainFrame::OnResolution(wxCommandEvent&, const resolution_t* preset)
         resolution = ask_resolution(this, application->renderer->get_resolution());
     else
         resolution = size2_t{preset->width, preset->height};
-    if (const auto changed = with_render_resolution(application->document_settings, resolution))
-        execute_and_record_command(create_multi_command(
-            application, {create_params_command(application, application->document_settings, *changed, 0)}, 0x12B3));
+    record_renderer_choice(vorta::params::_resolution_, application->renderer->get_resolution(),
+                           resolution ? std::optional<boost::any>(*resolution) : std::nullopt, 0x12B3);
 }
 
 void MainFrame::OnTogglePause(wxCommandEvent&)

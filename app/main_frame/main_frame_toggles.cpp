@@ -1,5 +1,5 @@
 // Handlers that switch a view option or bring up another window or service: fit viewport,
-// learning mode, the outliner and the selection manager, and the online help.
+// the outliner and the selection manager, and the online help.
 
 #include "app/main_frame/main_frame.h"
 
@@ -9,28 +9,10 @@
 #include "app/core/online_help.h"
 #include "app/core/open_with_desktop.h"
 #include "app/core/param_access.h"
-#include "app/outliner/outliner.h"
-#include "app/outliner/selection_manager.h"
 
 #include <wx/intl.h>
 
 namespace app {
-namespace {
-
-// Shows a hidden side window, restores a minimised one, raises a shown one; never hides.
-void bring_up(wxTopLevelWindow* window)
-{
-    if (!window)
-        return;
-    if (!window->IsShown())
-        window->Show();
-    else if (window->IsIconized())
-        window->Iconize(false);
-    else
-        window->Raise();
-}
-
-} // namespace
 
 void MainFrame::OnFitViewport(wxCommandEvent&)
 {
@@ -44,8 +26,8 @@ void MainFrame::OnFitViewport(wxCommandEvent&)
     Refresh(true);
 }
 
-void MainFrame::OnSelectionManager(wxCommandEvent&) { bring_up(application->selection_manager); }
-void MainFrame::OnOutliner(wxCommandEvent&) { bring_up(application->outliner); }
+void MainFrame::OnSelectionManager(wxCommandEvent&) { show_selection_manager(); }
+void MainFrame::OnOutliner(wxCommandEvent&) { show_outliner(); }
 
 void MainFrame::OnOnlineHelp(wxCommandEvent&)
 {

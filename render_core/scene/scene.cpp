@@ -155,6 +155,8 @@ void scene_t::mark_camera_followers()
 void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes)
 {
     m_dirty |= 0x08;
+    const scenix::path_t camera =
+        type == scenix::transforms_changed ? m_graph->get_current_camera_path() : scenix::path_t{};
     for (const auto& p : nodes) {
         switch (type) {
         case scenix::path_nodes_added:
@@ -171,7 +173,7 @@ void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const sce
             }
             break;
         case scenix::transforms_changed:
-            if (p->get_path() == m_graph->get_current_camera_path())
+            if (p->get_path() == camera)
                 mark_camera_followers();
             if (auto it = m_instances.get<0>().find(p.get()); it != m_instances.get<0>().end()) {
                 (*it)->changes |= 0x1;

@@ -4,6 +4,7 @@
 // and a command sink that runs commands through a real undo manager, keeps their flags and
 // children, and can decline live steps as the long-render question does.
 
+#include "app/commands/command_hub.h"
 #include "app/commands/i_command.h"
 #include "app/commands/material_edit.h"
 
@@ -27,11 +28,7 @@ namespace sp = scenix::params;
 using scenix::math::vec2f;
 using scenix::math::vec3f;
 
-inline int flags_of(const plexo::iptr<command::i_command_t>& c)
-{
-    const auto app_side = plexo::iptr<app::i_command_t>::query(c, app::iid_command);
-    return app_side ? app_side->get_flags() : -1;
-}
+inline int flags_of(const plexo::iptr<command::i_command_t>& c) { return app::command_flags_of(c); }
 
 inline std::size_t children_of(const plexo::iptr<command::i_command_t>& c)
 {

@@ -291,12 +291,15 @@ TEST_F(MainFrameRender, CancelledOrUnchangedQualityRunsNoCommandAndCustomResolut
     start_small_document();
     frame->command_manager->clear();
     wxCommandEvent event;
+    // A new document renders at 64 spp: choosing that preset changes nothing.
     frame->OnQuality(event, quality_index("Low (64 spp)"));
+    EXPECT_FALSE(frame->command_manager->peek_undo()) << "the quality in force";
+    frame->OnQuality(event, quality_index("Medium (256 spp)"));
     const auto recorded = frame->command_manager->peek_undo();
     ASSERT_TRUE(recorded);
-    EXPECT_EQ(manager.renderer->get_quality(), 64);
+    EXPECT_EQ(manager.renderer->get_quality(), 256);
 
-    frame->OnQuality(event, quality_index("Low (64 spp)"));
+    frame->OnQuality(event, quality_index("Medium (256 spp)"));
     EXPECT_EQ(frame->command_manager->peek_undo().get(), recorded.get()) << "the current preset again";
 
     wxtest::answer_next_modal([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
@@ -320,6 +323,21 @@ TEST_F(MainFrameRender, CancelledOrUnchangedQualityRunsNoCommandAndCustomResolut
     std::lock_guard lock(buffer->mutex);
     EXPECT_EQ(buffer->width, 1000);
     EXPECT_EQ(buffer->height, 500);
+}
+
+TEST_F(MainFrameRender, UndoOfTheFirstMenuChoiceGivesBackTheSettingInForce)
+{
+    // A new document holds no quality: the renderer runs at its own default.
+    start_small_document();
+    const int default_quality = manager.renderer->get_quality();
+    ASSERT_NE(default_quality, 1024);
+    wxCommandEvent event;
+    frame->OnQuality(event, quality_index("High (1024 spp)"));
+    EXPECT_EQ(manager.renderer->get_quality(), 1024);
+    manager.command_manager->undo();
+    EXPECT_EQ(manager.renderer->get_quality(), default_quality);
+    manager.command_manager->redo();
+    EXPECT_EQ(manager.renderer->get_quality(), 1024);
 }
 
 TEST_F(MainFrameRender, SaveImageAsksOnlyWithABufferAndReportsAFailedWrite)
