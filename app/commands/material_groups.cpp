@@ -1,6 +1,7 @@
 #include "app/commands/material_groups.h"
 
 #include "app/commands/multi_command.h"
+#include "app/core/param_access.h"
 
 #include "scenix/commands.h"
 #include "scenix/params.h"
@@ -59,12 +60,8 @@ void add_group_commands(const plexo::iptr<scenix::i_scenix_t>& graph, grouping_t
 
 plexo::any_map nested_map_or_empty(const plexo::any_map& map, const plexo::ustring& key)
 {
-    const auto it = map.find(key);
-    if (it == map.end())
-        return {};
-    if (const auto* nested = boost::any_cast<plexo::any_map>(&it->second))
-        return *nested;
-    return {};
+    const auto* nested = find_param<plexo::any_map>(map, key);
+    return nested ? *nested : plexo::any_map{};
 }
 
 plexo::any_map contents_of(const scenix::map_ptr& map)

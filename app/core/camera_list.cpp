@@ -1,5 +1,7 @@
 #include "app/core/camera_list.h"
 
+#include "app/core/utf8_text.h"
+
 #include "scenix/ids.h"
 #include "scenix/params.h"
 
@@ -13,17 +15,7 @@ namespace {
 
 std::u16string utf16(const std::string& utf8)
 {
-    std::u16string out;
-    for (const wxUniChar c : wxString::FromUTF8(utf8)) {
-        const auto code = static_cast<char32_t>(c.GetValue());
-        if (code < 0x10000) {
-            out.push_back(char16_t(code));
-        } else {
-            out.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        }
-    }
-    return out;
+    return to_utf16(wxString::FromUTF8(utf8).ToStdWstring());
 }
 
 bool is_camera(const scenix::path_node_ptr& node)

@@ -1,5 +1,7 @@
 #include "app/core/material_values.h"
 
+#include "app/core/param_access.h"
+
 #include "scenix/params.h"
 #include "scenix/values.h"
 
@@ -9,24 +11,12 @@ namespace sp = scenix::params;
 
 namespace {
 
-plexo::any_map* nested(plexo::any_map& map, const plexo::ustring& key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : boost::any_cast<plexo::any_map>(&it->second);
-}
-
-const plexo::any_map* nested(const plexo::any_map& map, const plexo::ustring& key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : boost::any_cast<plexo::any_map>(&it->second);
-}
-
 // A medium map under `_medium_` (not a texture): its value is the index of refraction.
 const plexo::any_map* medium_of(const plexo::any_map& map, const plexo::ustring& key)
 {
     if (key != sp::_medium_ || scenix::has_texture(map, key))
         return nullptr;
-    return nested(map, key);
+    return find_param<plexo::any_map>(map, key);
 }
 
 template <class T>
@@ -54,7 +44,7 @@ bool read_value(const plexo::any_map& map, const plexo::ustring& key, T& out)
         return true;
     if (!scenix::has_texture(map, key))
         return false;
-    const plexo::any_map* entry = nested(map, key);
+    const plexo::any_map* entry = find_param<plexo::any_map>(map, key);
     if (entry && entry->count(sp::_scale_))
         return false; // a value of another type
     out = unit_value<T>();
@@ -67,7 +57,7 @@ void write_value(plexo::any_map& map, const plexo::ustring& key, const T& value)
     if (scenix::has_texture(map, key)) {
         // The entry itself (a mapping around the image included) keeps the value, where
         // scenix::get_scale reads it.
-        nested(map, key)->insert_or_assign(sp::_scale_, value);
+        find_param<plexo::any_map>(map, key)->insert_or_assign(sp::_scale_, value);
         return;
     }
     map.insert_or_assign(key, value);
@@ -101,7 +91,7 @@ bool read_material_value(const plexo::any_map& map, const plexo::ustring& key, m
 void write_material_value(plexo::any_map& map, const plexo::ustring& key, float value)
 {
     if (medium_of(map, key)) {
-        nested(map, key)->insert_or_assign(sp::_ior_, value);
+        find_param<plexo::any_map>(map, key)->insert_or_assign(sp::_ior_, value);
         return;
     }
     write_value(map, key, value);

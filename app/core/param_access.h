@@ -33,6 +33,22 @@ bool try_get_param(const plexo::iptr<plexo::i_uany_map_t>& map, const plexo::ust
     return map && try_get_param(map->get(), key, out);
 }
 
+// The value under `key` when it has exactly type T, as a pointer into the map; null when
+// the key is missing or holds another type.
+template <class T>
+const T* find_param(const plexo::any_map& map, const plexo::ustring& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : boost::any_cast<T>(&it->second);
+}
+
+template <class T>
+T* find_param(plexo::any_map& map, const plexo::ustring& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : boost::any_cast<T>(&it->second);
+}
+
 // Throws plexo::key_not_found for a missing key and boost::bad_any_cast for another type.
 template <class T>
 T get_param(const plexo::any_map& map, const plexo::ustring& key)

@@ -132,4 +132,20 @@ std::wstring decode_utf8_lossy(std::string_view bytes)
     return out;
 }
 
+std::u16string to_utf16(const std::wstring& text)
+{
+    std::u16string units;
+    units.reserve(text.size());
+    for (const wchar_t c : text) {
+        const auto code = char32_t(c);
+        if (code < 0x10000) {
+            units.push_back(char16_t(code));
+        } else {
+            units.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+    }
+    return units;
+}
+
 } // namespace app

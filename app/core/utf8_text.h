@@ -19,6 +19,10 @@ std::wstring decode_utf8_lossy(std::string_view bytes);
 std::wstring from_utf8(std::string_view bytes);
 std::string to_utf8(const std::wstring& text);
 
+// The UTF-16 code units of `text`. Lists of names are ordered by these units (characters
+// above U+FFFF, as surrogate pairs, before U+E000...U+FFFF): one order on every platform.
+std::u16string to_utf16(const std::wstring& text);
+
 // Paths here hold the bytes of their UTF-8 text as they are: utf8_path checks the text as
 // from_utf8 does and keeps its bytes; to_utf8 of a path gives those bytes back unchanged
 // (a name read from the disk that is not UTF-8 stays the same file).

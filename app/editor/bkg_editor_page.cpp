@@ -23,19 +23,13 @@ namespace {
 constexpr int live_flags = 0x21;
 constexpr int recorded_flags = 0x1223;
 
-const plexo::any_map* map_entry(const plexo::any_map& map, const plexo::ustring& key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : boost::any_cast<plexo::any_map>(&it->second);
-}
-
 // The background's image map in the scene parameters; null without one.
 const plexo::any_map* background_image(const scenix::map_ptr& scene_params)
 {
     if (!scene_params)
         return nullptr;
-    const plexo::any_map* background = map_entry(scene_params->get(), sp::_background_);
-    return background ? map_entry(*background, sp::_image_) : nullptr;
+    const plexo::any_map* background = find_param<plexo::any_map>(scene_params->get(), sp::_background_);
+    return background ? find_param<plexo::any_map>(*background, sp::_image_) : nullptr;
 }
 
 plexo::iptr<command::i_command_t> scene_params_command(const plexo::iptr<scenix::i_scenix_t>& graph,
@@ -170,7 +164,7 @@ void BkgEditorPage::OnChangeBackground(wxEvent&)
         return;
     scene_image_request_t request{"Select background image", {}, "Don't show this message again"};
     plexo::any_map background;
-    if (const plexo::any_map* stored = map_entry(graph->get_params()->get(), sp::_background_))
+    if (const plexo::any_map* stored = find_param<plexo::any_map>(graph->get_params()->get(), sp::_background_))
         background = *stored;
     std::string stored_text;
     if (scenix::get_texture_path(background, sp::_image_, stored_text))
@@ -186,7 +180,7 @@ void BkgEditorPage::OnChangeBackground(wxEvent&)
     if (!target)
         return; // a background entry of another kind is not ours to replace
     plexo::any_map source_background;
-    if (const plexo::any_map* present = map_entry(current->get(), sp::_background_))
+    if (const plexo::any_map* present = find_param<plexo::any_map>(current->get(), sp::_background_))
         source_background = *present;
     scenix::set_texture(*target, source_background, sp::_image_, sp::_image_texture_, true, stored->string());
     execute_and_record_command(

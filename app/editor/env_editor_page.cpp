@@ -30,8 +30,7 @@ constexpr int recorded_flags = 0x1223;
 // bare file name from an old project), which the page treats as no environment.
 const plexo::any_map* image_map(const plexo::any_map& light)
 {
-    const auto it = light.find(sp::_image_);
-    return it == light.end() ? nullptr : boost::any_cast<plexo::any_map>(&it->second);
+    return find_param<plexo::any_map>(light, sp::_image_);
 }
 
 scenix::path_node_pair_t environment_light(const plexo::iptr<scenix::i_scenix_t>& graph)

@@ -58,21 +58,6 @@ void collect_items(const fs::path& folder, const std::set<fs::path>& extensions,
     }
 }
 
-std::u16string utf16(const std::wstring& text)
-{
-    std::u16string units;
-    for (const wchar_t c : text) {
-        if (c >= 0x10000) {
-            const auto v = char32_t(c) - 0x10000;
-            units.push_back(char16_t(0xD800 + (v >> 10)));
-            units.push_back(char16_t(0xDC00 + (v & 0x3FF)));
-        } else {
-            units.push_back(char16_t(c));
-        }
-    }
-    return units;
-}
-
 } // namespace
 
 bool path_begins_with(const fs::path& path, const fs::path& folder)
@@ -110,7 +95,7 @@ std::vector<library_category_t> library_categories(const library_folder_table_t&
         }
     }
     std::sort(categories.begin(), categories.end(), [](const library_category_t& a, const library_category_t& b) {
-        const auto ua = utf16(a.label), ub = utf16(b.label);
+        const auto ua = to_utf16(a.label), ub = to_utf16(b.label);
         return std::tie(ua, a.folder) < std::tie(ub, b.folder);
     });
     return categories;

@@ -71,3 +71,11 @@ TEST(Utf8Text, PathBytesThatAreNotUtf8ComeBackUnchanged)
 }
 
 } // namespace
+
+TEST(Utf8Text, Utf16UnitsPutCharactersAboveTheBasicPlaneBeforeTheLastBlocks)
+{
+    EXPECT_EQ(app::to_utf16(L"a\U0001F4F7"), (std::u16string{u'a', char16_t(0xD83D), char16_t(0xDCF7)}));
+    EXPECT_EQ(app::to_utf16(L"\uFF41"), std::u16string(1, char16_t(0xFF41)));
+    EXPECT_LT(app::to_utf16(L"\U0001F4F7"), app::to_utf16(L"\uFF41")) << "code points order them the other way";
+    EXPECT_TRUE(app::to_utf16(L"").empty());
+}
