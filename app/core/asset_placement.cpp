@@ -5,6 +5,7 @@
 #include "app/core/random_draws.h"
 #include "app/core/srt_decomposition.h"
 
+#include "math/affine.h"
 #include "math/rotation.h"
 
 #include "scenix/params.h"
@@ -94,7 +95,9 @@ void sanitize_placement_settings(plexo::any_map& settings)
     }
 }
 
-math::matrix3 rotation_between(const vec3f& from, const vec3f& to) noexcept
+namespace {
+
+math::matrix3 rotation_between_3(const vec3f& from, const vec3f& to) noexcept
 {
     const simd::float4 f = to_float4(from), t = to_float4(to);
     const float c = simd::dot3(f, t);
@@ -107,6 +110,18 @@ math::matrix3 rotation_between(const vec3f& from, const vec3f& to) noexcept
         axis = simd::normalize3(simd::dot3(about_x, about_x) > simd::dot3(about_y, about_y) ? about_x : about_y);
     }
     return math::rotation_matrix(axis, angle);
+}
+
+} // namespace
+
+scenix::matrix_t rotation_between(const vec3f& from, const vec3f& to) noexcept
+{
+    const math::matrix3 r = rotation_between_3(from, to);
+    scenix::matrix_t m;
+    m.c[0] = {r.x.x(), r.x.y(), r.x.z(), 0.f};
+    m.c[1] = {r.y.x(), r.y.y(), r.y.z(), 0.f};
+    m.c[2] = {r.z.x(), r.z.y(), r.z.z(), 0.f};
+    return m;
 }
 
 void placement_point(const vorta::ray& ray, const vorta::hit_t& hit, vec3f& point, vec3f& normal) noexcept
@@ -172,7 +187,7 @@ scenix::matrix_t placement_matrix(const vec3f& point, const vec3f& direction, co
     const math::matrix3 rz = math::rotation_matrix(simd::float4(0.f, 0.f, 1.f, 0.f), angles[2] * degrees_to_radians);
     const math::matrix3 ry = math::rotation_matrix(simd::float4(0.f, 1.f, 0.f, 0.f), angles[1] * degrees_to_radians);
     const math::matrix3 rx = math::rotation_matrix(simd::float4(1.f, 0.f, 0.f, 0.f), angles[0] * degrees_to_radians);
-    const math::matrix3 r = rotation_between(vec3f(0.f, 0.f, 1.f), direction) * rx * ry * rz;
+    const math::matrix3 r = rotation_between_3(vec3f(0.f, 0.f, 1.f), direction) * rx * ry * rz;
     // (R · S(s), P + R · O): the product of T(P) · R · T(O) · S(s).
     const simd::float4 s(scale);
     const simd::float4 columns[3] = {r.x * s, r.y * s, r.z * s};

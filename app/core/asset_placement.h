@@ -10,8 +10,6 @@
 #include "render_api/hit.h"
 #include "render_api/ray.h"
 
-#include "math/affine.h"
-
 #include "plexo/any_map.h"
 #include "scenix/matrix.h"
 #include "scenix/vec.h"
@@ -40,10 +38,10 @@ float placement_float(const plexo::any_map& settings, const placement_field_t& f
 // finite (they then read as missing); other keys stay as they are.
 void sanitize_placement_settings(plexo::any_map& settings);
 
-// The rotation turning the unit direction `from` into the unit direction `to`. Within
-// about 2.56° of parallel or opposite the axis is a fixed one perpendicular to `from`
-// (+X for from = +Z), so +Z to −Z is a half turn about +X.
-VORTA_NS::math::matrix3 rotation_between(const scenix::math::vec3f& from, const scenix::math::vec3f& to) noexcept;
+// The rotation turning the unit direction `from` into the unit direction `to`, as a matrix
+// without translation. Within about 2.56° of parallel or opposite the axis is a fixed one
+// perpendicular to `from` (+X for from = +Z), so +Z to −Z is a half turn about +X.
+scenix::matrix_t rotation_between(const scenix::math::vec3f& from, const scenix::math::vec3f& to) noexcept;
 
 // The placement point and surface normal: the hit's when something was hit, else where
 // the ray meets z = 0 (the origin when the ray runs nearly flat or away from the plane),

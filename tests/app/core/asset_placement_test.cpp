@@ -4,8 +4,6 @@
 #include "app/core/document_settings.h"
 #include "app/core/random_draws.h"
 
-#include "math/rotation.h"
-
 #include "scenix/params.h"
 
 #include <gtest/gtest.h>
@@ -205,11 +203,7 @@ TEST(AssetPlacement, DocumentValuesAreClampedAndNonFiniteOnesMissing)
 
 TEST(RotationBetween, TurnsOneDirectionIntoAnother)
 {
-    namespace simd = VORTA_NS::simd;
-    const auto image = [](const VORTA_NS::math::matrix3& m, const vec3f& v) {
-        const simd::float4 r = VORTA_NS::math::apply(m, simd::float4(v[0], v[1], v[2], 0.f));
-        return vec3f(r.x(), r.y(), r.z());
-    };
+    const auto image = [](const scenix::matrix_t& m, const vec3f& v) { return scenix::transform_point(m, v); };
     // +Z to -Z: a half turn about +X (Y goes to -Y, X stays).
     const auto flip = app::rotation_between({0, 0, 1}, {0, 0, -1});
     expect_near(image(flip, {0, 0, 1}), {0, 0, -1}, 1e-6f, "z");
