@@ -112,11 +112,7 @@ bool package_asset(app_manager_t& app, const package_plan_t& plan, const pugi::x
     graph->add_path_nodes(content);
 
     const auto id = plexo::parse_guid(id_text);
-    const std::string message = source.string();
-    const double k = double(packaged);
-    const auto save_progress = [&dialog, k, slice, message](float f) {
-        return dialog.update(std::int64_t(((2.0 * k + 1.0) + double(f)) * 100.0 * double(slice)), message);
-    };
+    const package_save_cb_t save_progress{&dialog, packaged, slice, source.filename().string()};
     app.save_asset(plan.folder, graph, asset_node, name, id, overrides.environment_scale, overrides.eye, overrides.target, overrides.up,
                    false, save_progress, files, copies);
     ++packaged;

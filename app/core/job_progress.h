@@ -39,4 +39,17 @@ struct import_update_cb_t {
     bool operator()(float fraction, const std::string& text) const;
 };
 
+// The save callback of an asset package's job. With N assets in the package, scale =
+// 1 / (2 × N) and `saved` of them saved so far, the first half of each asset's share of the
+// gauge belongs to its import and this fills the second: a fraction f reports
+// trunc(((2 × saved + 1 + f) × 100) × scale), in single precision in that order, with the
+// name of the asset's source file, and answers the dialog's result.
+struct package_save_cb_t {
+    job_progress_t* dialog = nullptr;
+    std::uint64_t saved = 0;
+    float scale = 1.0f;
+    std::string message;
+    bool operator()(float fraction) const;
+};
+
 } // namespace app

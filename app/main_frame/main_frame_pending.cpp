@@ -30,7 +30,7 @@ std::vector<int> pending_command_ids()
     using namespace command_id;
     return {
         // Library, materials, scatter, hair, animation, downloads.
-        save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
+        import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
         update_std_lib,
         // Assistant and help pages.
@@ -41,9 +41,6 @@ std::vector<int> pending_command_ids()
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
 void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { not_built("position_asset"); }
-void MainFrame::OnSaveAsset(wxCommandEvent&) {}
-void MainFrame::OnSaveMaterial(wxCommandEvent&) {}
-void MainFrame::OnCreateMaterials(wxCommandEvent&) {}
 void MainFrame::OnImportMaterials(wxCommandEvent&) {}
 void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
 void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}

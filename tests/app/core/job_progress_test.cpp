@@ -38,3 +38,20 @@ TEST(import_update_cb, places_the_fraction_in_its_slice_and_passes_the_cancel_on
 }
 
 } // namespace
+
+namespace {
+
+TEST(package_save_cb, fills_the_second_half_of_the_assets_share)
+{
+    recording_dialog_t dialog;
+    // The third asset (2 saved) of a package of four: s = 1 / 8.
+    const app::package_save_cb_t progress{&dialog, 2, 0.125f, "chair.fbx"};
+    for (float f : {0.0f, 0.5f, 1.0f})
+        EXPECT_TRUE(progress(f));
+    dialog.cancelled = true;
+    EXPECT_FALSE(progress(0.25f));
+    const std::vector<std::pair<std::int64_t, std::string>> expected = {{62, "chair.fbx"}, {68, "chair.fbx"}, {75, "chair.fbx"}, {65, "chair.fbx"}};
+    EXPECT_EQ(dialog.reports, expected);
+}
+
+} // namespace
