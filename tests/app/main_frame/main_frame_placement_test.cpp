@@ -89,14 +89,22 @@ protected:
         manager.set_document_params(
             {{dk::renderer, plexo::any_map{{sp::_type_, vp::_albedo_renderer_}, {vp::_resolution_, scenix::math::vec2i(width, height)}}}});
         const auto& graph = manager.scene_graph;
-        floor = add(graph, scenix::create_geometry_instance_path_node(
-                               graph, path({"Floor"}), quad(), {{sp::_name_, std::string("Floor")}},
-                               {{sp::_type_, sp::_principled_},
-                                {sp::_front_, plexo::any_map{{sp::_basecolor_, vec3f(0.05f, 0.05f, 0.05f)}, {sp::_specular_, 0.0f}}}}));
+        // The floor: a thin dark slab whose top is the plane z = 0, in a group of its own.
+        add(graph, scenix::create_transform_path_node(graph, {}, {{sp::_name_, std::string("Ground")}},
+                                                      {{sp::_xform_type_, sp::_srt_},
+                                                       {sp::_translation_, vec3f(0.f, 0.f, 0.f)},
+                                                       {sp::_rotation_, vec3f(0.f, 0.f, 0.f)},
+                                                       {sp::_scale_, vec3f(1.f, 1.f, 1.f)}},
+                                                      1, 0, 0));
+        floor = add_box(graph, path({"Ground", "Floor"}), {-20.f, -20.f, -0.1f}, {20.f, 20.f, 0.f},
+                        {{sp::_type_, sp::_principled_},
+                         {sp::_front_, plexo::any_map{{sp::_basecolor_, vec3f(0.05f, 0.05f, 0.05f)}, {sp::_specular_, 0.0f}}}});
         manager.renderer->unlock({}, true);
         frame->update_scroll_bars();
-        // Looking steeply down at the origin: the centre ray meets a 1-high chair on its top.
-        set_view({0.f, -2.f, 10.f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
+        // Looking steeply down at (0, 3, 0): the centre ray meets a 1-high chair there on its
+        // top. Away from the origin, where the new document's environment dome (sized for the
+        // empty scene) would take the pick.
+        set_view({0.f, 1.f, 10.f}, {0.f, 3.f, 0.f}, {0.f, 0.f, 1.f});
 
         library = new app::Library(frame, &manager, "Library", wxPoint(920, 20), wxSize(320, 600), wxDEFAULT_FRAME_STYLE);
         manager.library = library;
@@ -130,13 +138,6 @@ protected:
         fs::current_path(cwd);
     }
 
-    static plexo::iptr<scenix::i_geometry_t> quad()
-    {
-        std::vector<scenix::math::vec3fa> positions = {{-20.f, -20.f, 0.f}, {20.f, -20.f, 0.f}, {20.f, 20.f, 0.f}, {-20.f, 20.f, 0.f}};
-        std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
-        return scenix::create_mesh(plexo::make_uany_map({{sp::_primitive_type_, sp::_triangle_}}), std::move(positions), {},
-                                   std::move(indices), {}, {}, {});
-    }
     // A bright box of 1 × 1 × 1 standing on its origin's plane, and a camera, as one asset.
     static void write_chair(const fs::path& file)
     {
@@ -243,7 +244,9 @@ TEST_F(MainFramePlacement, ADraggedAssetLandsOnTheSurfaceSelectedInOneStepAndThe
 {
     const int before = settled_albedo(width / 2, height / 2);
     const vorta::hit_t under = frame->pick_at_film({0.5f, 0.5f});
-    ASSERT_TRUE(under.is_hit());
+    ASSERT_TRUE(under.is_hit()) << under.t << " " << (under.node ? under.node->get_path().back().c_str() : "-") << " "
+                                << under.position[0] << "," << under.position[1] << "," << under.position[2];
+    ASSERT_EQ(under.node, floor) << "the pointer is over the floor";
     const auto undo_before = manager.command_manager->peek_undo();
     drag_chair_to(width / 2, height / 2);
     ASSERT_TRUE(wxtest::wait_until([&] { return placed("i") != nullptr; })) << "the drop is placed once the drag is over";
