@@ -319,6 +319,10 @@ public:
     void OnMouseWheel(wxMouseEvent& event);
 
     // ---- Library, materials, scatter, hair, animation, downloads ----
+    // Brings the asset file into the scene where `event` was released over the image: on
+    // the surface picked there, else on the ground. With Ctrl held the "Position Asset"
+    // dialog places it; otherwise the document's "ast dlg" settings do, as one undo step
+    // that adds and selects it. An asset that cannot be loaded changes nothing.
     void position_asset(wxMouseEvent event, const boost::filesystem::path& asset_file);
     // Gives the material file of a library item to every selected geometry instance, as one
     // undo step; nothing while an interaction runs or without a selected instance. A file
@@ -329,7 +333,8 @@ public:
     plexo::iptr<command::i_command_t> make_assign_material_command(const boost::filesystem::path& material_file);
     // A library item released over the image: an environment replaces the environment light
     // (asking first when the scene has a background), a background becomes the scene's, a
-    // material goes to the object under the pointer; one undo step each.
+    // material goes to the object under the pointer, an asset is placed there
+    // (position_asset, queued); one undo step each.
     void library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbnailItem* item);
     // The start of a drag from a library page: the library drag state, with the library's
     // grab cursor over the viewport.

@@ -157,6 +157,10 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
                                                 {p::_type_, p::_hdri_},
                                                 {p::_image_, scenix::make_image_texture(scene_file, scenix::math::vec3f(1, 1, 1), {})}};
         commands.push_back(scenix::create_scenix_params_command(graph, 0, params, graph->make_params(scene)));
+    } else if (kind == path_key::ast) {
+        // Placed once the drag's own events are over, from a copy of the release.
+        CallAfter([this, drop = wxMouseEvent(event), file] { position_asset(drop, file); });
+        return;
     } else if (kind == path_key::mat) {
         const vorta::hit_t hit = pick_at_film(mouse_to_film(event));
         if (!hit.is_hit())
@@ -196,7 +200,6 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
             application->merge_settings({{plexo::ustring(glass_warning_key), !warning.IsCheckBoxChecked()}});
         }
     }
-    // An asset drop places nothing until asset positioning exists; the drag just ends.
     if (commands.empty())
         return;
     Raise();

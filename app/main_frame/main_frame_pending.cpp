@@ -40,7 +40,6 @@ std::vector<int> pending_command_ids()
 
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
-void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { not_built("position_asset"); }
 void MainFrame::OnImportMaterials(wxCommandEvent&) {}
 void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
 void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}

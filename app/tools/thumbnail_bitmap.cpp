@@ -1,0 +1,72 @@
+#include "app/tools/thumbnail_bitmap.h"
+
+#include "app/ui/icon_bitmap.h"
+
+#include "scenix/jpeg.h"
+#include "scenix/params.h"
+#include "scenix/values.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <wx/image.h>
+
+#include <cmath>
+#include <exception>
+
+namespace app {
+
+namespace {
+
+// The decoded pixels as an RGB image, rows copied in parallel; grey expands to RGB.
+wxImage image_of(const scenix::jpeg_image_t& jpeg)
+{
+    const int w = jpeg.size[0], h = jpeg.size[1], c = jpeg.channels;
+    if (w <= 0 || h <= 0 || (c != 1 && c != 3) || jpeg.pixels.size() < std::size_t(w) * h * c)
+        return wxImage();
+    wxImage image(w, h, false);
+    unsigned char* rgb = image.GetData();
+    tbb::parallel_for(tbb::blocked_range<int>(0, h), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y) {
+            const std::uint8_t* from = jpeg.pixels.data() + std::size_t(y) * w * c;
+            unsigned char* to = rgb + std::size_t(y) * w * 3;
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    to[3 * x + k] = from[c == 3 ? 3 * x + k : x];
+        }
+    });
+    return image;
+}
+
+} // namespace
+
+void make_thumbnail_bitmap(wxBitmap& out, double scale, const plexo::any_map& info, const wxSize& size)
+{
+    out = wxBitmap();
+    const auto it = info.find(scenix::params::_thumbnail_);
+    const auto* bytes = it == info.end() ? nullptr : boost::any_cast<scenix::blob_t>(&it->second);
+    if (!bytes || bytes->empty())
+        return;
+    wxImage image;
+    try {
+        image = image_of(scenix::jpeg_decompress(*bytes));
+    } catch (const std::exception&) {
+        return; // a damaged thumbnail shows as none
+    }
+    if (!image.IsOk())
+        return;
+    const wxSize target(int(std::lround(size.x * scale)), int(std::lround(size.y * scale)));
+    if (target.x <= 0 || target.y <= 0)
+        return;
+    if (image.GetSize() != target)
+        image.Rescale(target.x, target.y, wxIMAGE_QUALITY_HIGH);
+    out = wxBitmap(image);
+    out.SetScaleFactor(scale);
+}
+
+void make_thumbnail_bitmap(wxBitmap& out, const wxWindow* window, const plexo::any_map& info, const wxSize& size)
+{
+    make_thumbnail_bitmap(out, double(icon_file_scale(dpi_scale_factor(window))), info, size);
+}
+
+} // namespace app
