@@ -10,6 +10,8 @@
 #include "app/core/unique_child_name.h"
 #include "app/core/utf8_text.h"
 
+#include "sampling/regular_distribution_1d.h"
+
 #include "scenix/asset.h"
 #include "scenix/commands.h"
 #include "scenix/ids.h"
@@ -32,20 +34,11 @@ namespace {
 // dirty the selection mask, resume and refresh the editor, outliner and selection manager.
 constexpr int scatter_command_flags = 0x1633;
 
-// Running sums of the weights in single precision, scaled to end at 1 (left as plain sums
-// when they add up to 0).
-std::vector<float> cumulative_of(const std::vector<float>& weights)
+using distribution_1d = VORTA_NS::regular_distribution_1d;
+
+std::span<const float> table_of(const distribution_1d& d)
 {
-    std::vector<float> cdf(weights.size() + 1, 0.f);
-    for (std::size_t i = 0; i < weights.size(); ++i)
-        cdf[i + 1] = cdf[i] + weights[i];
-    const float total = cdf.back();
-    if (total != 0.f) {
-        const float r = 1.f / total;
-        for (std::size_t i = 1; i < cdf.size(); ++i)
-            cdf[i] *= r;
-    }
-    return cdf;
+    return {d.cdf(), std::size_t(d.count()) + 1};
 }
 
 vec3f vec3_of(const scenix::math::vec4f& v)
@@ -116,7 +109,11 @@ bool is_surface(const scenix::path_node_ptr& place)
 
 } // namespace
 
-int choose_weighted(const std::vector<float>& cumulative, double u)
+struct scatter_generation_t::distribution_t {
+    distribution_1d weights;
+};
+
+int choose_weighted(std::span<const float> cumulative, double u)
 {
     const int n = int(cumulative.size()) - 1;
     if (n <= 0)
@@ -149,7 +146,7 @@ scatter_generation_t::scatter_generation_t(app_manager_t* application, const ple
         m_intersector = std::make_shared<intersector_t>(m_surfaces, m_app->device);
         compute_bounds_of_children(*m_surfaces->get_path_nodes(), false, -1, m_surfaces_box);
     }
-    m_surface_cumulative = cumulative_of(weights);
+    m_surface_distribution = std::make_unique<distribution_t>(distribution_t{distribution_1d(weights)});
 
     const auto& graph = m_app->scene_graph;
     plexo::ustring id;
@@ -169,7 +166,7 @@ void scatter_generation_t::sample_random(int count, std::mt19937& generator, std
     if (m_samplers.empty())
         return;
     for (int k = 0; k < count; ++k) {
-        const int surface = choose_weighted(m_surface_cumulative, next_canonical(generator));
+        const int surface = choose_weighted(table_of(m_surface_distribution->weights), next_canonical(generator));
         const float u1 = float(next_canonical(generator));
         const float u2 = float(next_canonical(generator));
         const float u3 = float(next_canonical(generator));
@@ -244,7 +241,7 @@ scatter_generation_t::regeneration_t scatter_generation_t::regenerate(const plex
             try_get_param(*asset.entry, sp::_proportion_, proportion);
             weights.push_back(proportion);
         }
-        const std::vector<float> asset_cumulative = cumulative_of(weights);
+        const distribution_1d asset_distribution(weights);
         int count = 1, seed = 17;
         plexo::ustring distribution;
         try_get_param(params, sp::_instance_count_, count);
@@ -254,7 +251,7 @@ scatter_generation_t::regeneration_t scatter_generation_t::regenerate(const plex
         const std::vector<scatter_point_t> points = scatter_points(distribution, count, generator);
 
         for (std::size_t k = 0; k < points.size(); ++k) {
-            const loaded_entry_t& asset = loaded[std::size_t(choose_weighted(asset_cumulative, next_canonical(generator)))];
+            const loaded_entry_t& asset = loaded[std::size_t(choose_weighted(table_of(asset_distribution), next_canonical(generator)))];
             plexo::any_map placement;
             compute_instance_placement(generator, asset.box.min, asset.box.max, points[k].position, points[k].normal, *asset.entry,
                                        placement);

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace app {
@@ -30,10 +31,10 @@ struct scatter_point_t {
     scenix::math::vec3f normal;
 };
 
-// The first index j of `cumulative` (n + 1 values, 0 first) with cumulative[j] >= u as
-// float, minus one, kept in 0 … n − 1: an entry of weight 0 is not chosen, all-zero
-// weights choose the last entry. -1 for an empty table.
-int choose_weighted(const std::vector<float>& cumulative, double u);
+// The first index j of a distribution's cumulative table (n + 1 values, 0 first) with
+// cumulative[j] >= u as float, minus one, kept in 0 … n − 1: an entry of weight 0 is not
+// chosen, all-zero weights choose the last entry. -1 for an empty table.
+int choose_weighted(std::span<const float> cumulative, double u);
 
 class scatter_generation_t {
 public:
@@ -77,7 +78,8 @@ private:
     app_manager_t* m_app;
     plexo::iptr<scenix::i_scenix_t> m_surfaces;
     std::vector<std::shared_ptr<scenix::surface_sampler_t>> m_samplers;
-    std::vector<float> m_surface_cumulative;
+    struct distribution_t; // the surfaces' weights, as the render core's distribution
+    std::unique_ptr<distribution_t> m_surface_distribution;
     std::shared_ptr<intersector_t> m_intersector;
     scenix::box_t m_surfaces_box;
     scenix::path_node_ptr m_group;
