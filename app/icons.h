@@ -16,7 +16,7 @@ struct icon_entry_t {
     int height;
 };
 
-inline constexpr std::array<icon_entry_t, 40> icon_entries{{
+inline constexpr std::array<icon_entry_t, 44> icon_entries{{
     // The main window's toolbar.
     {"ImportAsset", 32, 32},
     {"ReimportAsset", 32, 32},
@@ -62,6 +62,11 @@ inline constexpr std::array<icon_entry_t, 40> icon_entries{{
     {"SceneUp", 16, 16},
     {"SceneDown", 16, 16},
     {"SceneRename", 16, 16},
+    // The Scatter dialog's asset list buttons.
+    {"ScatterDlgAddAsset", 16, 16},
+    {"ScatterDlgEditAsset", 16, 16},
+    {"ScatterDlgRemoveAsset", 16, 16},
+    {"ScatterDlgClearAssets", 16, 16},
 }};
 
 } // namespace app

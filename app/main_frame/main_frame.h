@@ -435,7 +435,7 @@ public:
     int restart_answer = -1;
     wxString project_path; // empty: untitled
     bool modified = false;
-    plexo::any_map scatter_settings;
+    plexo::any_map scatter_params; // the Scatter dialog's last settings (never saved)
     plexo::any_map hair_settings;
     std::shared_ptr<gizmo_state_t> gizmo;
     plexo::iptr<vorta::i_object_t> sd_tree;

@@ -31,7 +31,7 @@ std::vector<int> pending_command_ids()
     return {
         // Library, materials, scatter, hair, animation, downloads.
         import_materials, import_materials_from_images,
-        import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
+        import_materials_from_ies, import_environments, import_backgrounds, create_hair_patch,
         update_std_lib,
         // Assistant and help pages.
         getting_started, discussion_forum,
@@ -45,7 +45,6 @@ void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
 void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}
 void MainFrame::OnImportEnvironment(wxCommandEvent&) {}
 void MainFrame::OnImportBackground(wxCommandEvent&) {}
-void MainFrame::OnScatterAssets(wxCommandEvent&) {}
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
 void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
 

@@ -104,7 +104,7 @@ void MainFrame::new_project()
     show_new_document();
     project_path.clear();
     modified = false;
-    scatter_settings.clear();
+    scatter_params.clear();
     update_title();
 }
 
@@ -137,7 +137,7 @@ bool MainFrame::open_project(const fs::path& file)
     }
     show_new_document();
     project_path = utf8(file);
-    scatter_settings.clear();
+    scatter_params.clear();
     modified = false;
     update_title();
     application->history->add_file(utf8(file));

@@ -34,14 +34,16 @@ using std::chrono::steady_clock;
 
 steady_clock::time_point deadline_after(int ms) { return steady_clock::now() + std::chrono::milliseconds(ms); }
 
+// The innermost one when a modal dialog opens another (the later top-level window).
 wxDialog* shown_modal_dialog()
 {
+    wxDialog* found = nullptr;
     for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = wxDynamicCast(window, wxDialog);
         if (dialog && dialog->IsModal() && dialog->IsShownOnScreen())
-            return dialog;
+            found = dialog;
     }
-    return nullptr;
+    return found;
 }
 
 // Polls for a modal dialog from inside whatever loop runs (the dialog's own, once shown).
