@@ -4,7 +4,8 @@
 #include "app/core/param_access.h"
 #include "app/core/scatter_settings.h"
 #include "app/core/utf8_text.h"
-#include "app/main_frame/main_frame.h"
+#include "app/editor/editor_host.h"
+#include "app/tools/thumbnail_bitmap.h"
 #include "app/tools/scatter_edit_dlg.h"
 #include "app/tools/scatter_select_dlg.h"
 #include "app/ui/icon_bitmap.h"
@@ -24,6 +25,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace app {
 
@@ -51,8 +53,10 @@ wxBitmapButton* icon_button(wxWindow* parent, const ui_style_t& style, const cha
 
 ScatterDlg::ScatterDlg(wxWindow* parent, app_manager_t* app, const plexo::any_map& settings, const wxString& title,
                        const wxPoint& position, const wxSize& size, long style)
-    : wxDialog(parent, wxID_ANY, title, position, size, style, "dialog"), app(app)
+    : wxDialog(parent, wxID_ANY, title, position, size, style, "dialog"), app(app), host(find_editor_host(parent))
 {
+    if (!host)
+        throw std::invalid_argument("the scatter dialog needs the main window as its parent");
     params = scenix::merge(make_default_scatter_params(), settings);
     build_controls();
     edit_dlg = new ScatterEditDlg(this, app, _("Edit Asset"), wxDefaultPosition, wxDefaultSize,
@@ -70,7 +74,7 @@ ScatterDlg::~ScatterDlg() = default;
 
 void ScatterDlg::build_controls()
 {
-    const ui_style_t& style = app->main_frame->style;
+    const ui_style_t& style = host->editor_style();
     const int gap = style.quarter_em;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
@@ -159,8 +163,8 @@ void ScatterDlg::update_controls()
         std::string file;
         try_get_param(entry, sp::_file_path_, file);
         const std::filesystem::path path = utf8_path(file);
-        // The asset's thumbnail joins when the thumbnail bitmaps are in.
         wxBitmap icon;
+        make_thumbnail_bitmap(icon, this, stored_asset_info(*app, path), wxSize(16, 16));
         wxVector<wxVariant> row;
         wxVariant cell;
         cell << wxDataViewIconText(wxString(path.stem().wstring()), wxBitmapBundle(icon));
@@ -183,7 +187,7 @@ void ScatterDlg::update_position()
     scatter_generation_t::regeneration_t next = m_generation->regenerate(params);
     // A command the main window declines (the long-render question) leaves the scatter
     // that is in the scene.
-    if (next.command && !app->main_frame->execute_command(next.command))
+    if (next.command && !host->execute_command(next.command))
         return;
     m_generation->accept(std::move(next));
 }
@@ -212,9 +216,9 @@ void ScatterDlg::EndModal(int code)
         const bool keep = code != wxID_CANCEL;
         if (const auto command = m_generation->closing_command(keep)) {
             if (keep)
-                app->main_frame->record_command(command);
+                host->record_command(command);
             else
-                app->main_frame->execute_command(command);
+                host->execute_command(command);
         }
     }
     wxDialog::EndModal(code);

@@ -23,6 +23,7 @@ class wxTextCtrl;
 namespace app {
 
 class app_manager_t;
+struct editor_host_t;
 class ScatterEditDlg;
 
 class ScatterDlg : public wxDialog {
@@ -71,6 +72,8 @@ private:
     void take_edited_entry(std::size_t row);
 
     app_manager_t* app;
+    // The main window: it runs the scatter's commands and gives the look.
+    editor_host_t* host;
     plexo::any_map params;
     std::unique_ptr<scatter_generation_t> m_generation;
     int last_row = -1;

@@ -4,7 +4,8 @@
 #include "app/core/param_access.h"
 #include "app/core/utf8_text.h"
 #include "app/core/value_format.h"
-#include "app/main_frame/main_frame.h"
+#include "app/editor/editor_host.h"
+#include "app/tools/thumbnail_bitmap.h"
 #include "app/core/choice_data.h"
 
 #include "scenix/params.h"
@@ -130,7 +131,8 @@ ScatterEditDlg::ScatterEditDlg(wxWindow* parent, app_manager_t* app, const wxStr
                                long style)
     : wxDialog(parent, wxID_ANY, title, position, size, style), app(app)
 {
-    const int small = app && app->main_frame ? app->main_frame->style.quarter_em : 2;
+    const editor_host_t* host = find_editor_host(parent);
+    const int small = host ? host->editor_style().quarter_em : 2;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString());
@@ -255,8 +257,11 @@ void ScatterEditDlg::edit(const plexo::any_map& entry, std::function<void()> cal
     on_change = std::move(callback);
     UpdateControls();
 
-    // The asset's thumbnail joins when the thumbnail bitmaps are in.
-    thumbnail->SetBitmap(wxBitmap());
+    std::string file;
+    try_get_param(params, sp::_file_path_, file);
+    wxBitmap icon;
+    make_thumbnail_bitmap(icon, this, stored_asset_info(*app, utf8_path(file)), thumb_size);
+    thumbnail->SetBitmap(icon);
 
     Fit();
     Layout();

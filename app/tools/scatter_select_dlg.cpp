@@ -5,7 +5,7 @@
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_page.h"
 #include "app/library/thumbnail_ctrl.h"
-#include "app/main_frame/main_frame.h"
+#include "app/editor/editor_host.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -27,7 +27,8 @@ ScatterSelectDlg::ScatterSelectDlg(wxWindow* parent, app_manager_t* app, const w
     buttons->AddButton(new wxButton(this, wxID_OK, _("OK")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
     buttons->Realize();
-    const int border = app->main_frame ? app->main_frame->style.em : 0;
+    const editor_host_t* host = find_editor_host(parent);
+    const int border = host ? host->editor_style().em : 0;
     sizer->Add(buttons, 0, wxEXPAND | wxALL, border);
 
     page->get_thumbnail_ctrl()->Bind(wxEVT_LEFT_DCLICK, &ScatterSelectDlg::OnLeftDClick, this);

@@ -1,5 +1,6 @@
 #include "app/tools/thumbnail_bitmap.h"
 
+#include "app/core/app_manager.h"
 #include "app/ui/icon_bitmap.h"
 
 #include "scenix/jpeg.h"
@@ -67,6 +68,17 @@ void make_thumbnail_bitmap(wxBitmap& out, double scale, const plexo::any_map& in
 void make_thumbnail_bitmap(wxBitmap& out, const wxWindow* window, const plexo::any_map& info, const wxSize& size)
 {
     make_thumbnail_bitmap(out, double(icon_file_scale(dpi_scale_factor(window))), info, size);
+}
+
+plexo::any_map stored_asset_info(app_manager_t& app, const std::filesystem::path& file)
+{
+    if (!app.asset_manager)
+        return {};
+    try {
+        return app.asset_manager->get_asset_params(file);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace app

@@ -407,6 +407,9 @@ TEST_F(ScatterWindow, TheListAddsThroughThePickerAndKeepsARowSelected)
         wxDataViewIconText shown;
         shown << cell;
         EXPECT_EQ(shown.GetText(), "Small");
+        const wxBitmap icon = shown.GetBitmapBundle().GetBitmap(wxDefaultSize);
+        ASSERT_TRUE(icon.IsOk()) << "the row shows the asset's thumbnail";
+        EXPECT_EQ(icon.GetLogicalSize(), wxSize(16, 16));
         EXPECT_EQ(list->GetSelectedRow(), 0) << "the earlier row stays selected";
         EXPECT_EQ(fs::path(boost::any_cast<std::string>(entries(dialog)[1].at(sp::_file_path_))), small);
 
