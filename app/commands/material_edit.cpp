@@ -29,7 +29,7 @@ plexo::any_map edited_overrides(const material_group_t& group, const plexo::ustr
 }
 
 bool material_drag_t::step(const material_scope_t& scope, const plexo::ustring& face, const plexo::ustring& name,
-                           const material_value_t& value, bool final, material_command_sink_t& sink)
+                           const material_value_t& value, bool final, command_target_t& sink)
 {
     const grouping_t grouping = grouping_of(name);
     if (!final && m_groups.empty())
@@ -47,7 +47,7 @@ bool material_drag_t::step(const material_scope_t& scope, const plexo::ustring& 
         group.applied = next;
     }
     // A live step runs at once. So does a final value that the live steps did not reach.
-    if (!commands.empty() && !sink.execute(combine_commands(scope.app, commands, material_live_flags))) {
+    if (!commands.empty() && !sink.execute_command(combine_commands(scope.app, commands, material_live_flags))) {
         auto it = previous.begin();
         for (auto& [key, group] : m_groups)
             group.applied = *it++;
@@ -59,7 +59,7 @@ bool material_drag_t::step(const material_scope_t& scope, const plexo::ustring& 
     return true;
 }
 
-bool material_drag_t::finish(const material_scope_t& scope, grouping_t grouping, material_command_sink_t& sink)
+bool material_drag_t::finish(const material_scope_t& scope, grouping_t grouping, command_target_t& sink)
 {
     commands_t commands;
     for (const auto& [key, group] : m_groups)
@@ -68,7 +68,7 @@ bool material_drag_t::finish(const material_scope_t& scope, grouping_t grouping,
     m_groups.clear();
     if (commands.empty())
         return false;
-    sink.record(combine_commands(scope.app, commands, material_final_flags));
+    sink.record_command(combine_commands(scope.app, commands, material_final_flags));
     return true;
 }
 

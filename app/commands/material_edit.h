@@ -7,20 +7,12 @@
 // whole drag. Two Sided, the name and the reset are one-shot edits (executed and recorded).
 
 #include "app/commands/material_groups.h"
+#include "app/core/command_target.h"
 #include "app/core/material_values.h"
 
 #include <variant>
 
 namespace app {
-
-// Where the page sends its commands (the main window). execute and execute_and_record
-// answer whether the command ran: false when the user declined to restart a long render.
-struct material_command_sink_t {
-    virtual ~material_command_sink_t() = default;
-    virtual bool execute(const plexo::iptr<command::i_command_t>& command) = 0;
-    virtual void record(const plexo::iptr<command::i_command_t>& command) = 0;
-    virtual bool execute_and_record(const plexo::iptr<command::i_command_t>& command) = 0;
-};
 
 using material_value_t = std::variant<float, material_vec2, material_vec3>;
 
@@ -45,13 +37,13 @@ public:
     // (what earlier steps applied is recorded as one undo step, the declined step not at
     // all; the row sends no final step then).
     bool step(const material_scope_t& scope, const plexo::ustring& face, const plexo::ustring& name,
-              const material_value_t& value, bool final, material_command_sink_t& sink);
+              const material_value_t& value, bool final, command_target_t& sink);
 
     bool active() const { return !m_groups.empty(); }
     const material_groups_t& groups() const { return m_groups; }
 
 private:
-    bool finish(const material_scope_t& scope, grouping_t grouping, material_command_sink_t& sink);
+    bool finish(const material_scope_t& scope, grouping_t grouping, command_target_t& sink);
 
     material_groups_t m_groups;
 };

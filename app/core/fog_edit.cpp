@@ -85,7 +85,7 @@ std::vector<command_ptr> replacement(const plexo::iptr<scenix::i_scenix_t>& grap
 } // namespace
 
 bool fog_edit_t::step(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::ustring& name,
-                      const boost::any& value, bool final, fog_command_target_t& target)
+                      const boost::any& value, bool final, command_target_t& target)
 {
     const scenix::map_ptr current = params_of(graph);
     const scenix::map_ptr next = with_fog_value(graph, current, name, value);
@@ -101,7 +101,7 @@ bool fog_edit_t::step(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo:
     if (!m_dragging) {
         if (next == current)
             return true;
-        return target.execute_and_record(create_multi_command(nullptr, replacement(graph, current, next), final_flags));
+        return target.execute_and_record_command(create_multi_command(nullptr, replacement(graph, current, next), final_flags));
     }
     // The committed value may differ from the last live one: the graph gets it first.
     if (next != m_last && !live(graph, next, target))
@@ -111,11 +111,11 @@ bool fog_edit_t::step(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo:
 }
 
 bool fog_edit_t::live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::map_ptr& next,
-                      fog_command_target_t& target)
+                      command_target_t& target)
 {
     if (next == m_last)
         return true;
-    if (!target.execute(create_multi_command(nullptr, replacement(graph, m_last, next), live_flags))) {
+    if (!target.execute_command(create_multi_command(nullptr, replacement(graph, m_last, next), live_flags))) {
         record_applied(graph, target);
         return false;
     }
@@ -123,7 +123,7 @@ bool fog_edit_t::live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix
     return true;
 }
 
-void fog_edit_t::record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, fog_command_target_t& target)
+void fog_edit_t::record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, command_target_t& target)
 {
     m_dragging = false;
     // Back where it began: the fog object in the graph is an equal copy of the one before.
@@ -131,7 +131,7 @@ void fog_edit_t::record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, fo
         return;
     std::vector<command_ptr> commands{scenix::create_scenix_params_command(graph, 0, m_start, m_last)};
     commands.push_back(command_ptr(new swap_nodes_command_t(graph, m_start_nodes, find_fog_nodes(graph))));
-    target.record(create_multi_command(nullptr, commands, final_flags));
+    target.record_command(create_multi_command(nullptr, commands, final_flags));
     m_start_nodes.clear();
 }
 

@@ -7,6 +7,7 @@
 // then) to the state after it (the fog object in the graph at its end). A value typed
 // without a drag is one executed and recorded step of its own.
 
+#include "app/core/command_target.h"
 #include "app/core/fog_object.h"
 
 #include "undo/interfaces.h"
@@ -16,17 +17,6 @@
 #include <boost/any.hpp>
 
 namespace app {
-
-// What a page does with the commands of a fog edit.
-struct fog_command_target_t {
-    virtual ~fog_command_target_t() = default;
-    // Applied, not recorded; false when it was declined (nothing ran).
-    virtual bool execute(const plexo::iptr<command::i_command_t>& command) = 0;
-    // Recorded as it stands: it was already applied.
-    virtual void record(const plexo::iptr<command::i_command_t>& command) = 0;
-    // Applied and recorded; false when it was declined.
-    virtual bool execute_and_record(const plexo::iptr<command::i_command_t>& command) = 0;
-};
 
 class fog_edit_t {
 public:
@@ -39,14 +29,14 @@ public:
     // the row's: false when a command was declined, which ends the gesture (what its
     // earlier steps applied stays, as one undo step).
     bool step(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::ustring& name, const boost::any& value,
-              bool final, fog_command_target_t& target);
+              bool final, command_target_t& target);
 
     bool dragging() const { return m_dragging; }
 
 private:
-    bool live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::map_ptr& next, fog_command_target_t& target);
+    bool live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::map_ptr& next, command_target_t& target);
     // Records the gesture from its start to what the graph holds now, and ends it.
-    void record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, fog_command_target_t& target);
+    void record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, command_target_t& target);
 
     bool m_dragging = false;
     scenix::map_ptr m_start;

@@ -1,13 +1,13 @@
 #pragma once
 
 // What the editor needs of the window that owns the document's commands (the main
-// window): the three ways to hand it a command and the look every page copies. The
+// window): the command target and the look every page copies. The
 // editor finds it among its ancestors, so a page, a row or the Editor itself never names
 // the main window's class.
 
+#include "app/core/command_target.h"
 #include "app/ui/ui_style.h"
 
-#include "undo/interfaces.h"
 
 #include <wx/string.h>
 
@@ -15,17 +15,7 @@ class wxWindow;
 
 namespace app {
 
-struct editor_host_t {
-    virtual ~editor_host_t() = default;
-
-    // Executed, not recorded; false when it did not run (the user declined to restart a
-    // long render).
-    virtual bool execute_command(const plexo::iptr<command::i_command_t>& command) = 0;
-    // Recorded for undo as it stands: it was already applied.
-    virtual void record_command(const plexo::iptr<command::i_command_t>& command) = 0;
-    // Executed and recorded as one undo step; false when it did not run.
-    virtual bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) = 0;
-
+struct editor_host_t : command_target_t {
     virtual const ui_style_t& editor_style() const = 0;
     // The saved project's file; empty while the document is untitled. Image paths are
     // stored relative to its folder.

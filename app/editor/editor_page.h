@@ -5,6 +5,7 @@
 // turns edits into commands that the main window runs: live steps executed, the end of a
 // gesture recorded, one-shot edits executed and recorded (edit_gesture_t).
 
+#include "app/core/command_target.h"
 #include "app/core/edit_gesture.h"
 #include "app/core/hsv.h"
 #include "app/editor/param.h"
@@ -42,7 +43,7 @@ struct editor_host_t;
 
 using param_rows_t = std::map<plexo::ustring, std::shared_ptr<Param>>;
 
-class EditorPage : public wxPanel {
+class EditorPage : public wxPanel, public command_target_t {
 public:
     EditorPage(wxWindow* parent, app_manager_t* app);
 
@@ -74,9 +75,9 @@ public:
 
     // Commands go to the main window. execute_command and execute_and_record_command
     // answer whether the command ran (false: declined, or no main window).
-    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command);
-    bool execute_command(const plexo::iptr<command::i_command_t>& command);
-    void record_command(const plexo::iptr<command::i_command_t>& command);
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) override;
+    bool execute_command(const plexo::iptr<command::i_command_t>& command) override;
+    void record_command(const plexo::iptr<command::i_command_t>& command) override;
 
     // A scene-graph command from one map object to another (no flags of its own).
     using command_maker_t =

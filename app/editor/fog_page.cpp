@@ -14,26 +14,7 @@
 
 namespace app {
 
-namespace {
-
 namespace sp = scenix::params;
-
-// The page's commands go to the main window through the page.
-class page_fog_target_t final : public fog_command_target_t {
-public:
-    explicit page_fog_target_t(EditorPage& page) : page(page) {}
-    bool execute(const plexo::iptr<command::i_command_t>& command) override { return page.execute_command(command); }
-    void record(const plexo::iptr<command::i_command_t>& command) override { page.record_command(command); }
-    bool execute_and_record(const plexo::iptr<command::i_command_t>& command) override
-    {
-        return page.execute_and_record_command(command);
-    }
-
-private:
-    EditorPage& page;
-};
-
-} // namespace
 
 ScnEditorPage::ScnEditorPage(wxWindow* parent, app_manager_t* app) : EditorPage(parent, app)
 {
@@ -76,8 +57,7 @@ bool ScnEditorPage::fog_changed(const plexo::ustring& name, const boost::any& va
     const plexo::iptr<scenix::i_scenix_t>& graph = get_scene();
     if (!graph)
         return false;
-    page_fog_target_t target(*this);
-    return fog_edit.step(graph, name, value, final, target);
+    return fog_edit.step(graph, name, value, final, *this);
 }
 
 scenix::path_node_set_t ScnEditorPage::build_fog_nodes(const plexo::any_map& scene_params) const

@@ -77,21 +77,6 @@ MatEditorPage::absolute_path_warning_t& absolute_path_warning()
     return warning;
 }
 
-// Hands the page's commands to the main window.
-class page_sink_t final : public material_command_sink_t {
-public:
-    explicit page_sink_t(EditorPage& page) : page(page) {}
-    bool execute(const plexo::iptr<command::i_command_t>& command) override { return page.execute_command(command); }
-    void record(const plexo::iptr<command::i_command_t>& command) override { page.record_command(command); }
-    bool execute_and_record(const plexo::iptr<command::i_command_t>& command) override
-    {
-        return page.execute_and_record_command(command);
-    }
-
-private:
-    EditorPage& page;
-};
-
 plexo::ustring face_key(const MaterialFace* face)
 {
     return face ? face->face : plexo::ustring();
@@ -259,8 +244,7 @@ bool MatEditorPage::apply_param_edit(MaterialFace* face, const plexo::ustring& n
 {
     if (!get_scene())
         return true;
-    page_sink_t sink(*this);
-    return drag.step(scope(), face_key(face), name, value, final, sink);
+    return drag.step(scope(), face_key(face), name, value, final, *this);
 }
 
 bool MatEditorPage::FloatParamChanged(MaterialFace* face, const plexo::ustring& name, float value, bool final)

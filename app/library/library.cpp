@@ -11,6 +11,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/sizer.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <iostream>
 #include <thread>
@@ -132,8 +134,10 @@ bool Library::is_closing() const
 
 wxCursor Library::load_cursor(const wxString& name, double fx, double fy) const
 {
-    const wxWindow* reference = GetParent() ? GetParent() : this;
-    const wxImage image = cursor_image(cursor_file_name(name, icon_file_scale(dpi_scale_factor(reference))), fx, fy);
+    // GTK enlarges a cursor made from a picture by the window's scale factor itself: the
+    // 48-pixel picture would show 96 device pixels wide at twice the density. The 24-pixel
+    // one, enlarged, shows at the size and hot spot the 48-pixel one stands for.
+    const wxImage image = cursor_image(cursor_file_name(name, 1), fx, fy);
     if (!image.IsOk()) {
         log_line("Cannot read the cursor " + name.utf8_string());
         return wxCursor(wxCURSOR_HAND);
@@ -180,6 +184,8 @@ void Library::update_thumbnails()
 {
     library_scan_t scan(app->get_path(path_key::thumb), app->get_path(path_key::thumb_ext), log_line);
     std::thread([this, state = scan_state, table = app->library_folders, scan = std::move(scan)]() mutable {
+        // Named so that a debugger, top or a test watching the process can tell it apart.
+        pthread_setname_np(pthread_self(), "library scan");
         std::lock_guard lock(state->mutex);
         if (state->closing)
             return;

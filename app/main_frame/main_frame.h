@@ -24,7 +24,7 @@
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/gl_canvas.h"
 #include "app/viewport/image_layout.h"
-#include "app/viewport/command_target.h"
+#include "app/core/command_target.h"
 #include "app/viewport/ui_status.h"
 
 #include "render_api/aligned.h"
@@ -93,7 +93,7 @@ enum class key_command;
 // the main window by the render thread; id 0.
 wxDECLARE_EVENT(EVT_RENDERING_DONE, wxCommandEvent);
 
-class MainFrame : public wxFrame, public editor_host_t, public command_target_t {
+class MainFrame : public wxFrame, public editor_host_t {
 public:
     // Made hidden; start-up sets the icon, places and shows it. `fsaa_samples` is the
     // viewport's multisample count found by the OpenGL test.

@@ -14,13 +14,12 @@
 #include "app/library/library_page.h"
 #include "app/library/material_file.h"
 #include "app/library/thumbnail_ctrl.h"
+#include "app/ui/opt_out_box.h"
 
 #include "render_api/hit.h"
 #include "scenix/lookup.h"
 #include "scenix/path.h"
 
-#include <wx/checkbox.h>
-#include <wx/richmsgdlg.h>
 
 #include "scenix/commands.h"
 #include "scenix/params.h"
@@ -190,14 +189,13 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
             flags = material_drop_flags;
         }
         if (setting_or_true(application->settings, glass_warning_key) && is_standard_glass(*application, file, material)) {
-            wxRichMessageDialog warning(this,
-                                        _("Performance Warning: the \"Glass\" material is best suited for simulating refraction on thick "
-                                          "objects, such as glasses, bottles or solid glass items.\nFor thin glass plates, such as "
-                                          "windows or glass panels, the \"Thin Glass\" material is highly recommended."),
-                                        _("Warning"), wxOK | wxCENTRE | wxICON_WARNING);
-            warning.ShowCheckBox(_("Don't show this message again"));
-            warning.ShowModal();
-            application->merge_settings({{plexo::ustring(glass_warning_key), !warning.IsCheckBoxChecked()}});
+            const bool ticked = show_opt_out_box(
+                {this,
+                 _("Performance Warning: the \"Glass\" material is best suited for simulating refraction on thick "
+                   "objects, such as glasses, bottles or solid glass items.\nFor thin glass plates, such as "
+                   "windows or glass panels, the \"Thin Glass\" material is highly recommended."),
+                 _("Warning"), wxOK | wxCENTRE | wxICON_WARNING, _("Don't show this message again")});
+            application->merge_settings({{plexo::ustring(glass_warning_key), !ticked}});
         }
     }
     if (commands.empty())

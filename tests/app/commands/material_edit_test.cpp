@@ -248,13 +248,13 @@ TEST_F(MaterialEdit, OneShotEdits)
     ASSERT_TRUE(two_sided);
     EXPECT_EQ(flags_of(two_sided), 0x1223);
     EXPECT_EQ(children_of(two_sided), 2u);
-    sink.execute_and_record(two_sided);
+    sink.execute_and_record_command(two_sided);
     EXPECT_TRUE(boost::any_cast<bool>(b->get_material()->get().at(sp::_two_sided_)));
     EXPECT_FALSE(app::bool_edit_command(scope, sp::_two_sided_, true)) << "already two-sided";
 
     const auto name = app::string_edit_command(scope, sp::_name_, "Renamed");
     ASSERT_TRUE(name);
-    sink.execute_and_record(name);
+    sink.execute_and_record_command(name);
     EXPECT_EQ(boost::any_cast<std::string>(a->get_material()->get().at(sp::_name_)), "Renamed");
     sink.manager->undo();
     EXPECT_EQ(boost::any_cast<std::string>(a->get_material()->get().at(sp::_name_)), "Same");

@@ -36,7 +36,7 @@ inline std::size_t children_of(const plexo::iptr<command::i_command_t>& c)
     return multi ? multi->get_commands().size() : 0;
 }
 
-struct sink_t : app::material_command_sink_t {
+struct sink_t : app::command_target_t {
     sink_t() { EXPECT_TRUE(command::create_command_manager({}, command::iid_command_manager, manager.out())); }
 
     struct entry_t {
@@ -46,7 +46,7 @@ struct sink_t : app::material_command_sink_t {
         plexo::iptr<command::i_command_t> command;
     };
 
-    bool execute(const plexo::iptr<command::i_command_t>& c) override
+    bool execute_command(const plexo::iptr<command::i_command_t>& c) override
     {
         log.push_back({"execute", flags_of(c), children_of(c), c});
         if (decline)
@@ -54,12 +54,12 @@ struct sink_t : app::material_command_sink_t {
         manager->execute(c, {});
         return true;
     }
-    void record(const plexo::iptr<command::i_command_t>& c) override
+    void record_command(const plexo::iptr<command::i_command_t>& c) override
     {
         log.push_back({"record", flags_of(c), children_of(c), c});
         manager->record(c, {});
     }
-    bool execute_and_record(const plexo::iptr<command::i_command_t>& c) override
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& c) override
     {
         log.push_back({"execute_and_record", flags_of(c), children_of(c), c});
         if (decline)

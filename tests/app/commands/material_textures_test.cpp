@@ -107,7 +107,7 @@ TEST_F(MaterialTextures, SetTextureWritesTheKindTheParameterTakes)
         const auto command = app::set_texture_command(scene.scope({node}), c.face, c.name, "maps/tex.png");
         ASSERT_TRUE(command);
         EXPECT_EQ(flags_of(command), 0x1223);
-        sink.execute_and_record(command);
+        sink.execute_and_record_command(command);
         const plexo::any_map material = node->get_material()->get();
         const plexo::any_map owner =
             c.face.empty() ? material : boost::any_cast<plexo::any_map>(material.at(c.face));
@@ -134,8 +134,8 @@ TEST_F(MaterialTextures, ChangingATextureKeepsItsValueAndMapping)
     rough[sp::_gain_] = 2.0f;
     const auto node = scene.add_sphere(material({{sp::_roughness_, rough},
                                                  {sp::_normal_, mapping(sp::_bump_mapping_, "old_h.png")}}));
-    sink.execute_and_record(app::set_texture_command(scene.scope({node}), sp::_front_, sp::_roughness_, "new.png"));
-    sink.execute_and_record(app::set_texture_command(scene.scope({node}), sp::_front_, sp::_normal_, "new_h.png"));
+    sink.execute_and_record_command(app::set_texture_command(scene.scope({node}), sp::_front_, sp::_roughness_, "new.png"));
+    sink.execute_and_record_command(app::set_texture_command(scene.scope({node}), sp::_front_, sp::_normal_, "new_h.png"));
     const auto r = boost::any_cast<plexo::any_map>(front_of(node).at(sp::_roughness_));
     EXPECT_EQ(boost::any_cast<plexo::ustring>(r.at(sp::_file_path_)).string(), "new.png");
     EXPECT_EQ(boost::any_cast<float>(r.at(sp::_scale_)), 0.4f);
@@ -156,7 +156,7 @@ TEST_F(MaterialTextures, TypeChangeWritesIntoEveryTexturedGroup)
                                                    sp::_bump_mapping_);
     ASSERT_TRUE(command);
     EXPECT_EQ(children_of(command), 2u) << "the untextured material is left alone";
-    sink.execute_and_record(command);
+    sink.execute_and_record_command(command);
     for (const auto& node : {a, b}) {
         const auto n = boost::any_cast<plexo::any_map>(front_of(node).at(sp::_normal_));
         EXPECT_TRUE(boost::any_cast<plexo::ustring>(n.at(sp::_type_)) == sp::_bump_mapping_);
@@ -173,7 +173,7 @@ TEST_F(MaterialTextures, RemoveLeavesTheValueTheTextureMultiplied)
     const auto command = app::remove_texture_command(scene.scope({imported, plain}), sp::_front_, sp::_basecolor_);
     ASSERT_TRUE(command);
     EXPECT_EQ(children_of(command), 1u);
-    sink.execute_and_record(command);
+    sink.execute_and_record_command(command);
     EXPECT_FALSE(scenix::has_texture(front_of(imported), sp::_basecolor_));
     EXPECT_EQ(front_value<vec3f>(imported, sp::_basecolor_), vec3f(0.5f, 0.5f, 0.5f));
     EXPECT_FALSE(app::remove_texture_command(scene.scope({plain}), sp::_front_, sp::_basecolor_));

@@ -31,14 +31,14 @@ int flags_of(const plexo::iptr<command::i_command_t>& command)
 
 // The main window's part: executes and records on an undo manager, keeps the flags, and
 // can decline executions from the n-th on (the long-render question answered No).
-struct document_t : app::fog_command_target_t {
+struct document_t : app::command_target_t {
     document_t()
     {
         EXPECT_TRUE(command::create_command_manager({}, command::iid_command_manager, manager.out()));
         graph = scenix::create_scenix();
         graph->init();
     }
-    bool execute(const plexo::iptr<command::i_command_t>& command) override
+    bool execute_command(const plexo::iptr<command::i_command_t>& command) override
     {
         executed.push_back(flags_of(command));
         if (int(executed.size()) >= decline_from)
@@ -46,14 +46,14 @@ struct document_t : app::fog_command_target_t {
         manager->execute(command, {});
         return true;
     }
-    void record(const plexo::iptr<command::i_command_t>& command) override
+    void record_command(const plexo::iptr<command::i_command_t>& command) override
     {
         recorded.push_back(flags_of(command));
         manager->record(command, {});
     }
-    bool execute_and_record(const plexo::iptr<command::i_command_t>& command) override
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) override
     {
-        if (!execute(command))
+        if (!execute_command(command))
             return false;
         recorded.push_back(flags_of(command));
         manager->record(command, {});

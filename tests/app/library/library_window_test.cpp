@@ -19,6 +19,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,6 +140,49 @@ TEST_F(LibraryWindow, CursorFilesAndHotSpotsPerScale)
         }
     const wxImage corner = app::cursor_image(app::cursor_file_name("Cursors/Grab", 1), 1.0, 1.0);
     EXPECT_EQ(corner.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_X), 23) << "clamped into the picture";
+}
+
+// The pointer's picture as the display server shows it: size and hot spot in device pixels.
+struct shown_cursor_t {
+    int width = 0, x_hot = -1, y_hot = -1;
+};
+
+shown_cursor_t shown_cursor()
+{
+    shown_cursor_t shown;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return shown;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+        shown = {image->width, image->xhot, image->yhot};
+        XFree(image);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+// The library's cursors as the display shows them over a window that uses them: 24 device
+// pixels wide with the hot spot (12, 12); at twice the density (GDK_SCALE=2, a second run
+// of this test) 48 wide with the hot spot (24, 24).
+TEST_F(LibraryWindow, CursorHotSpotsFollowTheDisplayScale)
+{
+    make_library();
+    const char* scale = std::getenv("GDK_SCALE");
+    if (scale && std::strcmp(scale, "2") == 0)
+        ASSERT_EQ(main->GetDPIScaleFactor(), 2.0) << "the display scale did not reach the toolkit";
+    const int hot = main->GetDPIScaleFactor() >= 1.5 ? 24 : 12;
+    wxFrame* over = wxtest::make_frame(wxSize(120, 120), wxPoint(20, 300));
+    for (const wxCursor& cursor : {library->get_open_hand_cursor(), library->get_grab_cursor()}) {
+        ASSERT_TRUE(cursor.IsOk());
+        over->SetCursor(cursor);
+        wxtest::mouse_move(over, wxPoint(60, 60));
+        shown_cursor_t shown;
+        EXPECT_TRUE(wxtest::wait_until([&] {
+            shown = shown_cursor();
+            return shown.width == 2 * hot && shown.x_hot == hot && shown.y_hot == hot;
+        }, 3000)) << "shown: " << shown.width << " wide, hot spot (" << shown.x_hot << ", " << shown.y_hot << ")";
+    }
+    wxtest::destroy_now(over);
 }
 
 TEST_F(LibraryWindow, CategoriesStandardFirstKeptByLabelAndItemsTenLevelsDeep)

@@ -340,6 +340,49 @@ if want sample; then
     kill -TERM "$PID"; finish 30
 fi
 
+# --- closing while the library scan still runs: the close waits for it and ends with 0 ---------
+# The scan thread names itself "library scan"; the user library is large enough that the
+# scan is still walking it when File > Exit (Ctrl+Q) arrives.
+if want close_mid_scan; then
+    new_home close_mid_scan
+    python3 - "$HOME_DIR/Lumivex/UserLibrary/Environments" <<'EOF'
+import os, sys
+root = sys.argv[1]
+for folder in range(150):
+    path = os.path.join(root, "set%03d" % folder)
+    os.makedirs(path, exist_ok=True)
+    for item in range(2000):
+        open(os.path.join(path, "sky%04d.hdr" % item), "wb").close()
+EOF
+    scanning() { grep -qx "library scan" /proc/"$PID"/task/*/comm 2>/dev/null; }
+    start --
+    if wait_log_line "Start"; then
+        id=$(find_window "Lumivex" 5)
+        if scanning; then
+            xdotool windowfocus --sync "$id" key --clearmodifiers ctrl+q 2>/dev/null
+            close_sent=$SECONDS
+            closed_during_scan=0
+            for ((i = 0; i < 50; i++)); do
+                kill -0 "$PID" 2>/dev/null || break
+                scanning && closed_during_scan=1
+                sleep 0.1
+            done
+            check "the scan was still running after the close began" [ "$closed_during_scan" -eq 1 ]
+            finish 120
+            echo "the program ended $((SECONDS - close_sent)) s after the close"
+            check "a close during the scan ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+            check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
+            check "no crash dump" [ -z "$(find "$HOME_DIR/Lumivex/tmp/crashpad" -name '*.dump' 2>/dev/null)" ]
+        else
+            fail "the scan had ended before the close: the library is too small for this machine"
+            kill -TERM "$PID"; finish 60
+        fi
+    else
+        fail "no start"; cat "$OUT"; finish 5
+    fi
+    rm -rf "$HOME_DIR/Lumivex/UserLibrary"
+fi
+
 # --- the release check against a local HTTPS server -------------------------------------------
 # The server's certificate is made here and trusted only through the "update ca file" setting.
 # Sets SERVER_DIR, SERVER_BASE and SERVER_LOG; the server ends with this script.

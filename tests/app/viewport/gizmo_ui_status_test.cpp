@@ -50,6 +50,13 @@ struct recording_target_t : app::command_target_t {
         ++recorded;
         manager->record(command, {});
     }
+    bool execute_and_record_command(const plexo::iptr<command::i_command_t>& command) override
+    {
+        if (!execute_command(command))
+            return false;
+        record_command(command);
+        return true;
+    }
     plexo::iptr<command::i_command_t> manager_undo() { return manager->peek_undo(); }
     plexo::iptr<command::i_command_manager_t> manager;
     int executed = 0;
