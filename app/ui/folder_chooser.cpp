@@ -9,7 +9,7 @@ namespace {
 
 std::optional<wxString> show_folder_dialog(const folder_request_t& r)
 {
-    wxDirDialog dialog(r.parent, r.message, r.default_folder, r.style, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+    wxDirDialog dialog(r.parent, r.message, r.default_folder);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return dialog.GetPath();

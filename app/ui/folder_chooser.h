@@ -16,13 +16,12 @@ struct folder_request_t {
     wxWindow* parent = nullptr;
     wxString message;
     wxString default_folder;
-    long style = 0;
 };
 
 // The chosen folder, or nothing when the user cancelled.
 using folder_chooser_t = std::function<std::optional<wxString>(const folder_request_t&)>;
 
-// Shows a wxDirDialog (window name "wxDirCtrl") unless a test has put its own chooser in.
+// Shows a wxDirDialog (default style) unless a test has put its own chooser in.
 std::optional<wxString> choose_folder(const folder_request_t& request);
 
 // Replaces the chooser and returns the previous one; an empty one restores the dialog.
