@@ -11,10 +11,35 @@
 
 #include <boost/gil.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <numbers>
+
+namespace equirect {
+
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr float degree = pi / 180.0f;
+
+struct rgb_t {
+    float r, g, b;
+};
+
+inline rgb_t operator*(float s, rgb_t c) { return {s * c.r, s * c.g, s * c.b}; }
+inline rgb_t operator+(rgb_t a, rgb_t b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+
+// The angle between two directions given as (azimuth, elevation), by the spherical law of
+// cosines; clamped so that rounding never leaves acos's domain.
+inline float angle_between(float azimuth, float elevation, float azimuth0, float elevation0)
+{
+    const float c = std::sin(elevation) * std::sin(elevation0) +
+                    std::cos(elevation) * std::cos(elevation0) * std::cos(azimuth - azimuth0);
+    return std::acos(std::clamp(c, -1.0f, 1.0f));
+}
+
+} // namespace equirect
 
 // radiance(azimuth, elevation) gives a colour with members r, g, b; elevation runs from π/2
 // at the zenith to -π/2 at the nadir. Returns the program's exit status.
@@ -22,7 +47,7 @@ template <typename Radiance>
 int write_equirect_picture(int argc, char** argv, const char* program, int width, int height,
                            const Radiance& radiance)
 {
-    constexpr float pi = std::numbers::pi_v<float>;
+    using equirect::pi;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output.hdr>\n", program);
         return 2;

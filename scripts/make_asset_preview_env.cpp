@@ -9,18 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 constexpr int width = 512;
 constexpr int height = 256;
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float degree = pi / 180.0f;
-
-struct rgb_t {
-    float r, g, b;
-};
+using namespace equirect;
 
 // The key light: a soft patch high in front and to the side of the default preview eye.
 constexpr float key_azimuth = 30 * degree;
@@ -32,9 +26,7 @@ rgb_t radiance(float azimuth, float elevation)
     // A dome that is brighter above than below, so that shapes keep their roundness.
     const float up = 0.5f * (1.0f + std::sin(elevation));
     const float dome = 0.35f + 0.65f * up;
-    const float ca = std::cos(azimuth - key_azimuth);
-    const float cos_angle = std::sin(elevation) * std::sin(key_elevation) + std::cos(elevation) * std::cos(key_elevation) * ca;
-    const float angle = std::acos(std::clamp(cos_angle, -1.0f, 1.0f));
+    const float angle = angle_between(azimuth, elevation, key_azimuth, key_elevation);
     const float key = angle < key_radius ? 3.0f * (1.0f - angle / key_radius) : 0.0f;
     const float v = dome + key;
     return {v, v, 0.98f * v};

@@ -11,14 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 constexpr int width = 1024;
 constexpr int height = 512;
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float degree = pi / 180.0f;
+using namespace equirect;
 
 // The sun: direction and size. A disc of 3° with a wide glow reads as a sun yet stays
 // easy to sample for a progressive path tracer.
@@ -26,27 +24,6 @@ constexpr float sun_azimuth = 130 * degree;
 constexpr float sun_elevation = 35 * degree;
 constexpr float sun_radius = 3 * degree;
 constexpr float sun_radiance = 60.0f;
-
-struct rgb_t {
-    float r, g, b;
-};
-
-rgb_t operator*(float s, rgb_t c) { return {s * c.r, s * c.g, s * c.b}; }
-rgb_t operator+(rgb_t a, rgb_t b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-
-struct dir_t {
-    float x, y, z;
-};
-
-dir_t direction(float azimuth, float elevation)
-{
-    return {std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth), std::sin(elevation)};
-}
-
-float angle_between(dir_t a, dir_t b)
-{
-    return std::acos(std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0f, 1.0f));
-}
 
 // Blue overhead, paler and warmer at the horizon, brighter around the sun.
 rgb_t sky(float elevation, float sun_angle)
@@ -69,7 +46,7 @@ rgb_t ground(float elevation)
 
 rgb_t radiance(float azimuth, float elevation)
 {
-    const float sun_angle = angle_between(direction(azimuth, elevation), direction(sun_azimuth, sun_elevation));
+    const float sun_angle = angle_between(azimuth, elevation, sun_azimuth, sun_elevation);
     if (elevation < 0) {
         // A short soft blend keeps the horizon from being a hard seam.
         const float blend = std::clamp(-elevation / (2 * degree), 0.0f, 1.0f);

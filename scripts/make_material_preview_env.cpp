@@ -9,18 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 constexpr int width = 512;
 constexpr int height = 256;
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float degree = pi / 180.0f;
-
-struct rgb_t {
-    float r, g, b;
-};
+using namespace equirect;
 
 constexpr float sun_azimuth = 120 * degree;
 constexpr float sun_elevation = 50 * degree;
@@ -35,9 +29,7 @@ rgb_t radiance(float azimuth, float elevation)
     }
     const float zenith = std::sin(elevation);
     rgb_t sky{0.35f - 0.15f * zenith, 0.45f - 0.12f * zenith, 0.6f - 0.05f * zenith};
-    const float cos_angle = std::sin(elevation) * std::sin(sun_elevation) +
-                            std::cos(elevation) * std::cos(sun_elevation) * std::cos(azimuth - sun_azimuth);
-    const float angle = std::acos(std::clamp(cos_angle, -1.0f, 1.0f));
+    const float angle = angle_between(azimuth, elevation, sun_azimuth, sun_elevation);
     const float sun = angle < sun_radius ? 12.0f * (1.0f - angle / sun_radius) : 0.0f;
     return {sky.r + sun, sky.g + 0.96f * sun, sky.b + 0.88f * sun};
 }

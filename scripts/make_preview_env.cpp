@@ -11,21 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 constexpr int width = 512;
 constexpr int height = 256;
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float degree = pi / 180.0f;
-
-struct rgb_t {
-    float r, g, b;
-};
-
-rgb_t operator*(float s, rgb_t c) { return {s * c.r, s * c.g, s * c.b}; }
-rgb_t operator+(rgb_t a, rgb_t b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+using namespace equirect;
 
 struct softbox_t {
     float azimuth, elevation;            // centre, radians

@@ -2,6 +2,7 @@
 
 #include "app/core/animation_settings.h"
 #include "app/core/app_manager.h"
+#include "app/core/param_access.h"
 #include "app/ui/shape_painter.h"
 #include "app/ui/zanto_slider.h"
 #include "render_api/params.h"
@@ -54,8 +55,7 @@ wxBitmap make_icon(icon_shape shape, const wxColour& colour)
 
 plexo::any_map camera_params_of(const scenix::path_node_ptr& camera)
 {
-    const scenix::map_ptr params = camera ? camera->get_params() : scenix::map_ptr();
-    return params ? params->get() : plexo::any_map();
+    return camera ? contents_of(camera->get_params()) : plexo::any_map();
 }
 
 scenix::path_t path_of(const scenix::path_node_ptr& camera)

@@ -64,11 +64,6 @@ plexo::any_map nested_map_or_empty(const plexo::any_map& map, const plexo::ustri
     return nested ? *nested : plexo::any_map{};
 }
 
-plexo::any_map contents_of(const scenix::map_ptr& map)
-{
-    return map ? map->get() : plexo::any_map();
-}
-
 plexo::iptr<command::i_command_t> combine_commands(app_manager_t* app,
                                                    const std::vector<plexo::iptr<command::i_command_t>>& commands,
                                                    int flags)

@@ -6,6 +6,8 @@
 // Map objects are interned, so identity is equality: two instances with equal maps fall
 // into one group, and a new map that is the object in use means "no change".
 
+#include "app/core/param_access.h"
+
 #include "scenix/path_node.h"
 #include "scenix/scenix.h"
 
@@ -63,9 +65,6 @@ void add_group_commands(const plexo::iptr<scenix::i_scenix_t>& graph, grouping_t
 // something else. Materials read from files or imported may lack a face or hold it in
 // another form; such a face reads as one without values.
 plexo::any_map nested_map_or_empty(const plexo::any_map& map, const plexo::ustring& key);
-
-// The contents of a map object; empty for a null one.
-plexo::any_map contents_of(const scenix::map_ptr& map);
 
 // The commands as one undoable step with `flags`, or null when there are none.
 plexo::iptr<command::i_command_t> combine_commands(app_manager_t* app,

@@ -22,6 +22,12 @@ bool is_finite(const vec3f& v) noexcept
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+vec3f rotated(const vec3f& v, const vec3f& axis, float angle) noexcept
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1.f - c));
+}
+
 namespace {
 
 vec3f axis(const scenix::matrix_t& m, int i) noexcept

@@ -13,6 +13,8 @@ float length(const scenix::math::vec3f& v) noexcept;
 // v / |v|; a zero vector stays zero (and a non-finite one gives non-finite lanes).
 scenix::math::vec3f normalize(const scenix::math::vec3f& v) noexcept;
 bool is_finite(const scenix::math::vec3f& v) noexcept;
+// v turned by `angle` radians about the unit `axis`, right-handed (Rodrigues' formula).
+scenix::math::vec3f rotated(const scenix::math::vec3f& v, const scenix::math::vec3f& axis, float angle) noexcept;
 
 // The determinant of the matrix's linear part (its three axes).
 float determinant3(const scenix::matrix_t& m) noexcept;

@@ -49,6 +49,12 @@ T* find_param(plexo::any_map& map, const plexo::ustring& key)
     return it == map.end() ? nullptr : boost::any_cast<T>(&it->second);
 }
 
+// The contents of a map object; empty for a null one.
+inline plexo::any_map contents_of(const plexo::iptr<plexo::i_uany_map_t>& map)
+{
+    return map ? map->get() : plexo::any_map();
+}
+
 // Throws plexo::key_not_found for a missing key and boost::bad_any_cast for another type.
 template <class T>
 T get_param(const plexo::any_map& map, const plexo::ustring& key)

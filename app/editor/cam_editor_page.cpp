@@ -61,11 +61,6 @@ scenix::path_t without_last(scenix::path_t path, std::size_t count)
     return path;
 }
 
-plexo::any_map map_of(const scenix::map_ptr& map)
-{
-    return map ? map->get() : plexo::any_map();
-}
-
 enum { edit_add, edit_remove, edit_down, edit_up };
 
 } // namespace
@@ -353,7 +348,7 @@ bool CamEditorPage::set_camera_param(const plexo::ustring& name, const boost::an
     const plexo::any_map& camera_map = camera->get_params()->get();
     const scenix::map_ptr camera_local = camera->get_local_params();
     const scenix::map_ptr transform_now = transform->get_transform_params();
-    const plexo::any_map transform_map = map_of(transform_now);
+    const plexo::any_map transform_map = contents_of(transform_now);
 
     if (!final && !dragging) {
         drag_start_camera_map = last_camera_map = camera_local;
@@ -487,9 +482,9 @@ bool CamEditorPage::StringParamChanged(MaterialFace*, const plexo::ustring&, con
     // The factories name a path after `_name_` under the parent they are given; both
     // paths were found free above.
     const auto new_transform = scenix::create_transform_path_node(graph, parent, transform_params,
-                                                                  map_of(transform->get_transform_params()), 0, 1, 0);
+                                                                  contents_of(transform->get_transform_params()), 0, 1, 0);
     const auto new_camera = scenix::create_camera_path_node(graph, new_transform->get_path(), camera_params,
-                                                            map_of(camera->get_transform_params()));
+                                                            contents_of(camera->get_transform_params()));
     plexo::any_map old_settings;
     if (const auto it = app->document_settings.find(dk::current_sensor); it != app->document_settings.end())
         old_settings[dk::current_sensor] = it->second;
@@ -597,7 +592,7 @@ void CamEditorPage::edit_scenes(int edit)
     camera_edit_t out;
     const scene_edit_t kinds[] = {scene_edit_t::add, scene_edit_t::remove, scene_edit_t::move_down,
                                   scene_edit_t::move_up};
-    if (!edit_camera_scenes(camera_map, map_of(transform_now), get_current_scene(), kinds[edit], out))
+    if (!edit_camera_scenes(camera_map, contents_of(transform_now), get_current_scene(), kinds[edit], out))
         return;
     execute_and_record_command(create_multi_command(
         app,

@@ -19,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace params = scenix::params;
 
-constexpr std::size_t header_size = 8;
-constexpr std::array<char, header_size> header{'l', 'x', 'm', '\0', 1, 0, 0, 0};
+constexpr std::size_t header_size = material_file_header.size();
 
 [[noreturn]] void invalid_format() { throw std::runtime_error("invalid material format"); }
 
@@ -68,17 +67,6 @@ bool is_free(const fs::path& candidate)
 
 } // namespace
 
-void write_material(std::ostream& out, const plexo::any_map& material)
-{
-    out.write(header.data(), header.size());
-    if (!out)
-        throw std::runtime_error("cannot write the material file header");
-    plexo::write(out, material);
-    out.flush();
-    if (!out)
-        throw std::runtime_error("cannot write the material file");
-}
-
 void read_material(const fs::path& file, const base_folder_set_t& base_folders, plexo::any_map& material)
 {
     std::ifstream in(file, std::ios::binary);
@@ -91,7 +79,7 @@ void read_material(std::istream& in, const fs::path& file, const base_folder_set
 {
     std::array<char, header_size> read_header{};
     in.read(read_header.data(), read_header.size());
-    if (in.gcount() != std::streamsize(header_size) || std::memcmp(read_header.data(), header.data(), 4) != 0)
+    if (in.gcount() != std::streamsize(header_size) || std::memcmp(read_header.data(), material_file_header.data(), 4) != 0)
         invalid_format();
     plexo::any_map read;
     plexo::read(in, read);

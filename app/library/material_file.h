@@ -6,6 +6,8 @@
 // integer. Texture paths in a file are relative to the file's folder or absolute; in
 // memory they are relative to one of the base folders or absolute.
 
+#include "app/core/material_file_writer.h"
+
 #include "plexo/any_map.h"
 
 #include <filesystem>
@@ -19,11 +21,6 @@ using base_folder_set_t = std::set<std::filesystem::path>;
 
 // The extension of material files, with its dot.
 inline constexpr const char* material_extension = ".lxm";
-
-// Writes the header and `material` to `out` (opened for binary output by the caller) and
-// flushes it. Throws std::runtime_error when the stream fails, so a full disk never
-// leaves a short file behind a success.
-void write_material(std::ostream& out, const plexo::any_map& material);
 
 // Reads the material file `file` into `material`. Throws std::runtime_error "invalid
 // material format" for a file that cannot be opened, is shorter than the header or does

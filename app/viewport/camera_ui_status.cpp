@@ -4,6 +4,7 @@
 #include "app/core/affine_math.h"
 #include "app/core/app_manager.h"
 #include "app/core/camera_view.h"
+#include "app/core/param_access.h"
 
 #include "render_api/hit.h"
 
@@ -31,15 +32,6 @@ std::int64_t steady_ns()
 
 std::int64_t (*ui_clock)() = steady_ns;
 
-// v turned by `angle` radians about the unit `axis`, right-handed.
-vec3f rotate(const vec3f& v, const vec3f& axis, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1.f - c));
-}
-
-plexo::any_map params_of(const scenix::map_ptr& map) { return map ? map->get() : plexo::any_map(); }
-
 } // namespace
 
 std::int64_t ui_clock_ns() { return ui_clock(); }
@@ -65,9 +57,9 @@ bool camera_ui_status_t::init_view(const std::shared_ptr<ui_status_t>& previous,
 {
     if (!app_manager || !app_manager->renderer || !transform_node || !camera_node || !transform_node->get_transform_params())
         return false;
-    plexo::any_map transform = params_of(transform_node->get_transform_params());
+    plexo::any_map transform = contents_of(transform_node->get_transform_params());
     if (bake_centre) {
-        plexo::any_map lens = params_of(camera_node->get_params());
+        plexo::any_map lens = contents_of(camera_node->get_params());
         const plexo::any_map unbaked = lens;
         if (!bake_camera_center(transform, lens))
             return false;
@@ -117,8 +109,8 @@ bool camera_ui_status_t::commit_view(const vec2f& point, const vec2f& delta, boo
 {
     const auto& graph = app_manager->scene_graph;
     const scenix::map_ptr old_transform = transform_node->get_transform_params();
-    plexo::any_map transform = params_of(old_transform);
-    if (!set_camera_view(params_of(camera_node->get_params()), scenix::camera_current_scene(camera_node), eye, target, up,
+    plexo::any_map transform = contents_of(old_transform);
+    if (!set_camera_view(contents_of(camera_node->get_params()), scenix::camera_current_scene(camera_node), eye, target, up,
                          transform))
         return false;
     press_point = point;
@@ -153,8 +145,8 @@ void rotate_camera_ui_status_t::drag(const vec2f& point, const vec2f& delta, flo
     const float k = float(-factor * 0.25 / 180.0 * pi);
     const float a = (point[0] - press_point[0]) * 500.f * k;
     const float b = (point[1] - press_point[1]) * 500.f * k;
-    right = rotate(right, world_up, a);
-    const auto turn = [&](const vec3f& v) { return rotate(rotate(v, world_up, a), right, b); };
+    right = rotated(right, world_up, a);
+    const auto turn = [&](const vec3f& v) { return rotated(rotated(v, world_up, a), right, b); };
     forward = turn(forward);
     eye = pivot + turn(eye - pivot);
     target = pivot + turn(target - pivot);

@@ -54,12 +54,8 @@ scenix::matrix_t about(const vec3f& centre, const vec3f (&columns)[3])
 
 scenix::matrix_t rotation_about(const vec3f& centre, const vec3f& axis, float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
-    vec3f columns[3];
-    for (int i = 0; i < 3; ++i) {
-        const vec3f& v = world_axes[i];
-        columns[i] = v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1.f - c));
-    }
+    const vec3f columns[3] = {rotated(world_axes[0], axis, angle), rotated(world_axes[1], axis, angle),
+                              rotated(world_axes[2], axis, angle)};
     return about(centre, columns);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -71,6 +74,50 @@ TEST(SrtDecomposition, RefusesFlatOrBrokenMatrices)
         EXPECT_FALSE(app::decompose_srt(m, srt));
         EXPECT_EQ(srt.translation[0], 7.f) << "output left alone";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SrtDecomposition, RebuildsRandomRotations)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> angle(-180.f, 180.f), tilt(-89.f, 89.f), scale(0.2f, 5.f);
+    for (int i = 0; i < 500; ++i) {
+        const vec3f rotation(angle(random), tilt(random), angle(random));
+        const vec3f s(scale(random), scale(random), scale(random));
+        const scenix::matrix_t m = scenix::srt_matrix(s, rotation, {1.f, -2.f, 3.f});
+        app::srt_t srt;
+        ASSERT_TRUE(app::decompose_srt(m, srt));
+        const scenix::matrix_t rebuilt = scenix::srt_matrix(srt.scale, srt.rotation, srt.translation);
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(rebuilt.c[c][k], m.c[c][k], 1e-4f * std::max(1.f, std::fabs(m.c[c][k])))
+                    << "rotation " << rotation[0] << ", " << rotation[1] << ", " << rotation[2];
+    }
+}
+
+TEST(SrtDecomposition, GimbalLockPutsTheTurnIntoX)
+{
+    // Columns with u2.x exactly ±1: y = ±90, z = 0, x from atan2(u0.y, u1.y).
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    scenix::matrix_t up; // u2 = +X, u0 = (0, c, s), u1 = (0, -s, c)
+    up.c[0] = {0.f, c, s, 0.f};
+    up.c[1] = {0.f, -s, c, 0.f};
+    up.c[2] = {1.f, 0.f, 0.f, 0.f};
+    scenix::matrix_t down = up;
+    down.c[2] = {-1.f, 0.f, 0.f, 0.f};
+    down.c[1] = {0.f, s, -c, 0.f}; // keeps the determinant positive
+    app::srt_t srt;
+    ASSERT_TRUE(app::decompose_srt(up, srt));
+    EXPECT_FLOAT_EQ(srt.rotation[1], 90.f);
+    EXPECT_EQ(srt.rotation[2], 0.f);
+    EXPECT_NEAR(srt.rotation[0], std::atan2(c, -s) * 57.29578f, 1e-4f);
+    ASSERT_TRUE(app::decompose_srt(down, srt));
+    EXPECT_FLOAT_EQ(srt.rotation[1], -90.f);
+    EXPECT_EQ(srt.rotation[2], 0.f);
+    EXPECT_NEAR(srt.rotation[0], -std::atan2(c, s) * 57.29578f, 1e-4f);
 }
 
 } // namespace

@@ -91,12 +91,6 @@ std::string command_output(const std::string& command)
     return out;
 }
 
-// The X server's top-level windows, bottom of the stacking order first.
-std::string x_window_list()
-{
-    return command_output("xwininfo -root -children 2>/dev/null");
-}
-
 // The X ids ("0x...") of this process's windows titled exactly `title`, as the desktop
 // reads the title; other programs on the display do not count.
 std::vector<std::string> x_windows_titled(const wxString& title)
@@ -429,8 +423,9 @@ TEST_F(MainFrameProject, AFileThatCannotBeOpenedIsReportedDroppedAndTheDocumentG
             ASSERT_EQ(boxes.size(), 1u) << c.file;
             EXPECT_EQ(boxes[0].caption, c.caption) << c.file;
             EXPECT_TRUE(boxes[0].message.StartsWith(c.message)) << boxes[0].message;
-            if (c.caption == "Unrecognized file format")
+            if (c.caption == "Unrecognized file format") {
                 EXPECT_EQ(boxes[0].message, "Error");
+            }
             EXPECT_TRUE(manager.history->files().empty()) << "gone from Open Recent: " << c.file;
             EXPECT_EQ(frame->recent_files_menu->GetMenuItemCount(), 0u);
             EXPECT_EQ(manager.scene_graph, graph) << "the document stays";
@@ -498,9 +493,11 @@ TEST_F(MainFrameProject, RecentProjectsSurviveARestartAndOpenFromTheMenu)
         EXPECT_EQ(item->GetId(), wxID_FILE1 + int(i));
         EXPECT_EQ(item->GetItemLabel(), wxString::Format("&%zu %s", i + 1, (folder / order[i]).string()));
     }
-    for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(0)->GetMenuItems())
-        if (item->GetSubMenu() == frame->recent_files_menu)
+    for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(0)->GetMenuItems()) {
+        if (item->GetSubMenu() == frame->recent_files_menu) {
             EXPECT_TRUE(item->IsEnabled()) << "Open Recent is offered";
+        }
+    }
 
     frame->init({});
     edit();
@@ -567,12 +564,15 @@ TEST_F(MainFrameProject, ClosingWithChangesAsksAndOnlyNoOrASavedProjectLetsTheWi
                 EXPECT_TRUE(frame->IsShown());
                 EXPECT_TRUE(frame->modified);
             }
-            if (std::string(c.name) == "Cancel")
+            if (std::string(c.name) == "Cancel") {
                 EXPECT_TRUE(renders_on()) << "the renderer runs on";
-            if (std::string(c.name) == "No")
+            }
+            if (std::string(c.name) == "No") {
                 EXPECT_EQ(read_file(project), bytes) << "nothing on disk changed";
-            if (std::string(c.name) == "Yes, saved project")
+            }
+            if (std::string(c.name) == "Yes, saved project") {
                 EXPECT_NE(read_file(project), bytes) << "the changes were saved";
+            }
             EXPECT_FALSE(fs::exists(folder / "plain" / "x.lxp"));
             if (manager.main_frame)
                 frame->modified = false;
