@@ -30,8 +30,7 @@ std::vector<int> pending_command_ids()
     using namespace command_id;
     return {
         // Library, materials, scatter, hair, animation, downloads.
-        save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
-        import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
+        save_materials, save_assets, create_materials, scatter_assets, create_hair_patch,
         update_std_lib,
         // Assistant and help pages.
         getting_started, discussion_forum,
@@ -44,11 +43,6 @@ void MainFrame::position_asset(wxMouseEvent, const boost::filesystem::path&) { n
 void MainFrame::OnSaveAsset(wxCommandEvent&) {}
 void MainFrame::OnSaveMaterial(wxCommandEvent&) {}
 void MainFrame::OnCreateMaterials(wxCommandEvent&) {}
-void MainFrame::OnImportMaterials(wxCommandEvent&) {}
-void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
-void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}
-void MainFrame::OnImportEnvironment(wxCommandEvent&) {}
-void MainFrame::OnImportBackground(wxCommandEvent&) {}
 void MainFrame::OnScatterAssets(wxCommandEvent&) {}
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
 void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
