@@ -87,6 +87,7 @@ class DTreePreview;
 class observer_gate_t;
 class TipWindow;
 struct dolly_camera_ui_status_t;
+struct folder_import_t;
 enum class key_command;
 
 // The application's own command event: a render reached its quality target. Queued to
@@ -347,6 +348,10 @@ public:
     void OnImportMaterialFromIES(wxCommandEvent& event);
     void OnImportEnvironment(wxCommandEvent& event);
     void OnImportBackground(wxCommandEvent& event);
+    // What the four folder imports above share: the two folder questions, the check that
+    // the destination lies in the kind's library folder, the job behind a progress dialog
+    // with the renderer paused, then the library page showing the destination.
+    void import_library_folder(const folder_import_t& import);
     void OnScatterAssets(wxCommandEvent& event);
     void OnCreateHairPatch(wxCommandEvent& event);
     void OnRenderAnimation(wxCommandEvent& event);

@@ -30,8 +30,7 @@ std::vector<int> pending_command_ids()
     using namespace command_id;
     return {
         // Library, materials, scatter, hair, animation, downloads.
-        import_materials, import_materials_from_images,
-        import_materials_from_ies, import_environments, import_backgrounds, create_hair_patch,
+        create_hair_patch,
         update_std_lib,
         // Assistant and help pages.
         getting_started, discussion_forum,
@@ -40,11 +39,6 @@ std::vector<int> pending_command_ids()
 
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
-void MainFrame::OnImportMaterials(wxCommandEvent&) {}
-void MainFrame::OnImportMaterialFromImage(wxCommandEvent&) {}
-void MainFrame::OnImportMaterialFromIES(wxCommandEvent&) {}
-void MainFrame::OnImportEnvironment(wxCommandEvent&) {}
-void MainFrame::OnImportBackground(wxCommandEvent&) {}
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
 void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
 
