@@ -32,7 +32,6 @@ std::vector<int> pending_command_ids()
         // Library, materials, scatter, hair, animation, downloads.
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
-        update_std_lib,
         // Assistant and help pages.
         getting_started, discussion_forum,
     };
@@ -51,7 +50,6 @@ void MainFrame::OnImportEnvironment(wxCommandEvent&) {}
 void MainFrame::OnImportBackground(wxCommandEvent&) {}
 void MainFrame::OnScatterAssets(wxCommandEvent&) {}
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
-void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
 
 // ---- Assistant ----
 // Queued by the constructor; the pane's field and button stay disabled until it exists.
