@@ -53,13 +53,14 @@ bool read_package(const pugi::xml_node package, const package_folder_of_t& folde
     const fs::path folder = folder_of(record.type);
     if (folder.empty() || !is_package_url(url))
         return false;
+    // Paths hold UTF-8 bytes here, whatever the locale: converted by hand, not by the path.
     try {
         record.url = from_utf8(url);
+        record.folder = from_utf8(folder.string());
     } catch (const std::range_error&) {
         return false;
     }
-    record.folder = folder.wstring();
-    record.installed_version = installed_version(folder / package_folder_name(record.url) / "version");
+    record.installed_version = installed_version(folder / to_utf8(package_folder_name(record.url)) / "version");
     return record.installed_version == 0 || record.installed_version < record.version;
 }
 
@@ -112,7 +113,9 @@ std::wstring package_file_name(const std::wstring& url)
 
 std::wstring package_folder_name(const std::wstring& url)
 {
-    return fs::path(package_file_name(url)).stem().wstring();
+    const std::wstring name = package_file_name(url);
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string address_folder(const std::string& address)

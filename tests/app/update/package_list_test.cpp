@@ -124,6 +124,17 @@ TEST_F(PackageList, LeavesOutUnknownTypesAndUnsafeAddressesButCountsTheirVersion
         EXPECT_EQ(list.stats.lowest_version, 0x30000u) << c.attributes;
     }
     EXPECT_EQ(read_one("version='3.0.0' url='m\xc3\xa4.zip'").offered.at(0).url, L"m\u00e4.zip");
+    // The installed folder of a name outside ASCII is found whatever the locale.
+    install("m\xc3\xa4", "3.0.0");
+    EXPECT_TRUE(read_one("version='3.0.0' url='m\xc3\xa4.zip'").offered.empty());
+}
+
+TEST_F(PackageList, TheArchiveBringsAFolderNamedAfterIt)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"x.zip", L"x"}, {L"a/b/x.zip", L"x"}, {L"x.v2.zip", L"x.v2"}, {L"x", L"x"}, {L".zip", L".zip"}};
+    for (const auto& [url, folder] : cases)
+        EXPECT_EQ(app::package_folder_name(url), folder);
 }
 
 TEST_F(PackageList, CheckedOnlyByExactlyTrue)
