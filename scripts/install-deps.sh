@@ -13,7 +13,7 @@ packages=(
   xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool
   gstreamer1.0-plugins-good gstreamer1.0-libav
   imagemagick ffmpeg clang libclang-rt-14-dev
-  python3 openssl
+  python3 openssl unzip
 )
 
 missing=()

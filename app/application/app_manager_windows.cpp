@@ -17,6 +17,7 @@
 #include "app/main_frame/main_frame.h"
 #include "app/outliner/outliner.h"
 #include "app/outliner/selection_manager.h"
+#include "app/update_ui/package_check_window.h"
 #include "app/update_ui/release_check_window.h"
 #include "app/viewport/gl_tester.h"
 #include "app/viewport/gl_util.h"
@@ -192,9 +193,10 @@ bool app_manager_t::on_init()
     if (splash)
         splash->Destroy();
 
-    // The background checks: the release check first; the standard-library check, once
-    // it exists, follows its answer.
-    start_release_check_over(main_frame, *this, {});
+    // The background checks: the release check first, the standard-library check after
+    // its answer.
+    start_release_check_over(main_frame, *this, [this] { check_standard_library({}); });
+    make_update_manager_over(main_frame, *this);
 
     main_frame->init(command_line);
 

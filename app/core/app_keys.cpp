@@ -25,6 +25,7 @@ const plexo::ustring rhino_render_meshes("rhino render meshes");
 const plexo::ustring release_list_url("release list url");
 const plexo::ustring release_page_url("release page url");
 const plexo::ustring update_ca_file("update ca file");
+const plexo::ustring package_list_url("package list url");
 const plexo::ustring online_help_url("online help url");
 } // namespace settings_key
 

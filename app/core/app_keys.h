@@ -26,6 +26,9 @@ extern const plexo::ustring rhino_render_meshes;
 extern const plexo::ustring release_list_url;
 extern const plexo::ustring release_page_url;
 extern const plexo::ustring update_ca_file;
+// Absent by default, a text: the https:// address of the standard library's package list;
+// the packages' archives are found beside it unless the list names another root.
+extern const plexo::ustring package_list_url;
 // Absent by default, a text: the address Help > Online Help opens in place of ours.
 extern const plexo::ustring online_help_url;
 } // namespace settings_key

@@ -116,6 +116,15 @@ public:
     // Exit: writes the recent-files list and the settings.
     void on_exit();
 
+    // Downloads > Update Standard Library: offers every package of the standard library's
+    // list that is missing or older, and installs the chosen ones. Defined with the windows
+    // (app/application), as it shows them.
+    void update_standard_library();
+    // The start-up's standard-library check, after the release check has answered: asks
+    // first when the installed library has become empty; `done` (may be empty) runs when
+    // the check has completed.
+    void check_standard_library(std::function<void()> done);
+
     // The "learning mode" setting; throws plexo::key_not_found when it is absent and
     // boost::bad_any_cast when it is not a bool.
     bool get_learning_mode() const;

@@ -31,7 +31,6 @@ std::vector<int> pending_command_ids()
     return {
         // Library, materials, scatter, hair, animation, downloads.
         create_hair_patch,
-        update_std_lib,
         // Assistant and help pages.
         getting_started, discussion_forum,
     };
@@ -40,7 +39,6 @@ std::vector<int> pending_command_ids()
 
 // ---- Library, materials, scatter, hair, animation, downloads ----
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
-void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
 
 // ---- Assistant ----
 // Queued by the constructor; the pane's field and button stay disabled until it exists.

@@ -482,5 +482,81 @@ for variant in no_address untrusted; do
     stop_https_server
 done
 
+# --- the standard library's packages from a local HTTPS server ---------------------------------
+# Downloads > Update Standard Library through the keyboard: F10 opens the first menu, two steps
+# left (past Help) reach Downloads, whose first item is the update.
+open_update_menu() {
+    local id
+    id=$(find_window Lumivex 5) || { fail "no main window"; return 1; }
+    xdotool windowactivate --sync "$id" 2>/dev/null
+    xdotool windowfocus --sync "$id" key --clearmodifiers F10 2>/dev/null
+    sleep 0.5
+    xdotool key --clearmodifiers Left Left 2>/dev/null
+    sleep 0.5
+    xdotool key --clearmodifiers Down Return 2>/dev/null
+}
+if want std_lib_update; then
+    new_home std_lib_update
+    if [ -z "${LUMIVEX_SETTINGS_TOOL:-}" ] || [ -z "${LUMIVEX_HTTPS_TEST_SERVER:-}" ]; then
+        fail "LUMIVEX_SETTINGS_TOOL and LUMIVEX_HTTPS_TEST_SERVER must be set"
+    elif start_https_server; then
+        SEEDS=$(dirname "$0")/../../fuzz/seeds/material_file
+        python3 - "$SERVER_DIR/files" "$SEEDS/principled.lxm" <<'PY'
+import os, sys, zipfile
+files, material = sys.argv[1:3]
+with zipfile.ZipFile(os.path.join(files, "pk.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("pk/version", "1.2.0\n")
+    z.write(material, "pk/red.lxm")
+size = os.path.getsize(os.path.join(files, "pk.zip"))
+with open(os.path.join(files, "package_list.xml"), "w") as f:
+    f.write("<package_list version='1.0.0'><package type='material' url='pk.zip' version='1.2.0' size='%d' checked='true'/></package_list>\n" % size)
+PY
+        mkdir -p "$HOME_DIR/Lumivex/Settings"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "package list url=$SERVER_BASE/files/package_list.xml" \
+            "update ca file=$SERVER_DIR/cert.pem"
+        start --
+        if wait_log_line "Start"; then
+            sleep 2
+            open_update_menu
+            # Return presses "Download", the dialog's default button.
+            answer_box "Downloads available"
+            MATERIAL="$HOME_DIR/Lumivex/StandardLibrary/Materials/pk/red.lxm"
+            for ((i = 0; i < 200; i++)); do [ -f "$MATERIAL" ] && break; sleep 0.1; done
+            check "the package is installed" cmp -s "$MATERIAL" "$SEEDS/principled.lxm"
+            check "with its version file" [ "$(cat "$HOME_DIR/Lumivex/StandardLibrary/Materials/pk/version" 2>/dev/null)" = "1.2.0" ]
+            check "the server saw the list and the archive" grep -qxF "GET /files/pk.zip" "$SERVER_LOG"
+            thumbnail=
+            for ((i = 0; i < 300; i++)); do
+                thumbnail=$(find "$HOME_DIR/.local/share/Lumivex/Thumbnails" -path "*pk*" -name "red*" 2>/dev/null | head -1)
+                [ -n "$thumbnail" ] && break
+                sleep 0.2
+            done
+            check "the material's thumbnail appears" [ -n "$thumbnail" ]
+            check "no temporary archive is left" [ -z "$(find /tmp "${TMPDIR:-/tmp}" -maxdepth 1 -name '????-????-????-????.zip' -user "$(id -u)" -newer "$SERVER_DIR/cert.pem" 2>/dev/null)" ]
+            kill -TERM "$PID"
+            finish 30
+            check "\"std lib version\" is the highest package version" \
+                [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "std lib version")" = "66048" ]
+            # Again: nothing is newer now.
+            : >"$SERVER_LOG"
+            start --
+            if wait_log_line "Start" 2; then
+                sleep 2
+                open_update_menu
+                answer_box "Warning"
+                check "no package was offered" [ -z "$(find_window "Downloads available" 1)" ]
+                check "the list was fetched once more, no archive" [ "$(cat "$SERVER_LOG")" = "GET /files/package_list.xml" ]
+                kill -TERM "$PID"
+                finish 30
+            else
+                fail "no second start"; cat "$OUT"; finish 5
+            fi
+        else
+            fail "no start"; cat "$OUT"; finish 5
+        fi
+        stop_https_server
+    fi
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

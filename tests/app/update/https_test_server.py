@@ -10,6 +10,7 @@ Ends when its parent process ends or on SIGTERM.
 
   GET  /files/NAME    the file ROOT/NAME with its length
   GET  /stream/NAME   the file ROOT/NAME without a length, ended by closing the connection
+  GET  /cut/NAME      the length of ROOT/NAME, then only its first half, then the connection closes
   GET  /wp/download/updates/release_list.xml   the file ROOT/release_list.xml
   GET  /slow         the file ROOT/release_list.xml after three seconds
   GET  /to-http       302 to http://127.0.0.1:PLAIN_PORT/x
@@ -77,6 +78,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_body(404, b"<html><body>no such file</body></html>")
                 return
             self.send_body(200, body, length=self.path.startswith("/files/"))
+        elif self.path.startswith("/cut/"):
+            with open(os.path.join(root, self.path.split("/", 2)[2]), "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
         elif self.path == "/to-http":
             self.send_body(302, b"", headers=[("Location", "http://127.0.0.1:%d/x" % plain_port)])
         elif self.path == "/to-https":
