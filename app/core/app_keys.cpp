@@ -26,6 +26,9 @@ const plexo::ustring release_list_url("release list url");
 const plexo::ustring release_page_url("release page url");
 const plexo::ustring update_ca_file("update ca file");
 const plexo::ustring online_help_url("online help url");
+const plexo::ustring assistant_url("assistant url");
+const plexo::ustring assistant_key("assistant key");
+const plexo::ustring assistant_ca_file("assistant ca file");
 } // namespace settings_key
 
 namespace document_key {
