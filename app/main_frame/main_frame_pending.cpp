@@ -10,8 +10,6 @@
 
 #include "app/main_frame/main_frame_ids.h"
 
-#include <wx/collpane.h>
-#include <wx/html/htmlwin.h>
 
 #include <stdexcept>
 
@@ -33,8 +31,6 @@ std::vector<int> pending_command_ids()
         save_materials, save_assets, create_materials, import_materials, import_materials_from_images,
         import_materials_from_ies, import_environments, import_backgrounds, scatter_assets, create_hair_patch,
         update_std_lib,
-        // Assistant and help pages.
-        getting_started, discussion_forum,
     };
 }
 
@@ -52,19 +48,5 @@ void MainFrame::OnImportBackground(wxCommandEvent&) {}
 void MainFrame::OnScatterAssets(wxCommandEvent&) {}
 void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
 void MainFrame::OnUpdateStdLib(wxCommandEvent&) {}
-
-// ---- Assistant ----
-// Queued by the constructor; the pane's field and button stay disabled until it exists.
-void MainFrame::start_helper_welcome() {}
-void MainFrame::stream_helper_responce(const std::string&) { not_built("stream_helper_responce"); }
-void MainFrame::append_html(const wxString&, bool) { not_built("append_html"); }
-void MainFrame::append_markdown(const std::string&, bool) { not_built("append_markdown"); }
-void MainFrame::append_helper_markdown(const std::string&, bool) { not_built("append_helper_markdown"); }
-void MainFrame::append_helper_welcome() { not_built("append_helper_welcome"); }
-void MainFrame::OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event) { event.Skip(); }
-void MainFrame::OnHelperButtonClicked(wxCommandEvent&) {}
-void MainFrame::OnHelperLinkClicked(wxHtmlLinkEvent& event) { event.Skip(); }
-void MainFrame::OnGettingStarted(wxCommandEvent&) {}
-void MainFrame::OnDiscussionForum(wxCommandEvent&) {}
 
 } // namespace app
