@@ -39,9 +39,12 @@ TEST(AssistantMarkdown, AnswerSplitAtAnyByteGivesTheSameChatAsSentWhole)
             bytes.emplace_back(1, c);
         std::vector<std::string> steps;
         EXPECT_EQ(chat_after(bytes, &steps), whole) << answer;
-        // Earlier text is never eaten while a character is incomplete.
-        for (const std::string& step : steps)
+        // Earlier text is never eaten while a character is incomplete, and a character cut
+        // between pieces never shows as a replacement character.
+        for (const std::string& step : steps) {
             EXPECT_EQ(step.compare(0, label.size(), label), 0);
+            EXPECT_EQ(step.find("\xef\xbf\xbd"), std::string::npos) << step;
+        }
     }
 }
 
