@@ -27,6 +27,9 @@ const plexo::ustring release_page_url("release page url");
 const plexo::ustring update_ca_file("update ca file");
 const plexo::ustring package_list_url("package list url");
 const plexo::ustring online_help_url("online help url");
+const plexo::ustring assistant_url("assistant url");
+const plexo::ustring assistant_key("assistant key");
+const plexo::ustring assistant_ca_file("assistant ca file");
 } // namespace settings_key
 
 namespace document_key {

@@ -31,6 +31,12 @@ extern const plexo::ustring update_ca_file;
 extern const plexo::ustring package_list_url;
 // Absent by default, a text: the address Help > Online Help opens in place of ours.
 extern const plexo::ustring online_help_url;
+// Absent by default, texts: the assistant service's full https:// address, its access key
+// (a secret: never logged or shown) and a bundle of certificate authorities trusted in
+// place of the system's for that service.
+extern const plexo::ustring assistant_url;
+extern const plexo::ustring assistant_key;
+extern const plexo::ustring assistant_ca_file;
 } // namespace settings_key
 
 // The document settings at the head of every project.

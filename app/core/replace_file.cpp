@@ -33,20 +33,17 @@ mode_t mode_for(const fs::path& target)
     return 0666; // narrowed by the umask
 }
 
-} // namespace
-
-bool replace_file(const fs::path& target, std::string_view bytes)
+bool replace_with_mode(const fs::path& target, std::string_view bytes, mode_t mode, bool exact)
 {
     boost::system::error_code ec;
     const fs::path temp = target.parent_path() / fs::unique_path(target.filename().string() + ".%%%%-%%%%.tmp", ec);
     if (ec)
         return false;
-    const mode_t mode = mode_for(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact ? mode & 0600 : mode);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    if (ok && mode != 0666)
+    if (ok && (exact || mode != 0666))
         ok = ::fchmod(fd, mode) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
@@ -54,6 +51,18 @@ bool replace_file(const fs::path& target, std::string_view bytes)
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+} // namespace
+
+bool replace_file(const fs::path& target, std::string_view bytes)
+{
+    return replace_with_mode(target, bytes, mode_for(target), false);
+}
+
+bool replace_file(const fs::path& target, std::string_view bytes, unsigned permissions)
+{
+    return replace_with_mode(target, bytes, static_cast<mode_t>(permissions & 07777), true);
 }
 
 } // namespace app

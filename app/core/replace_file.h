@@ -12,5 +12,8 @@ namespace app {
 // removed, the target stays as it was and the result is false. A new file takes the
 // permissions of the one it replaces.
 bool replace_file(const boost::filesystem::path& target, std::string_view bytes);
+// The same, the new file getting exactly `permissions` (e.g. 0600 for a file holding a
+// secret), whatever the replaced file had; no moment passes with wider permissions.
+bool replace_file(const boost::filesystem::path& target, std::string_view bytes, unsigned permissions);
 
 } // namespace app

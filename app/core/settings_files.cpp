@@ -39,7 +39,8 @@ bool write_settings_file(const boost::filesystem::path& file, const plexo::any_m
 {
     std::ostringstream bytes;
     plexo::write(bytes, settings);
-    return replace_file(file, bytes.str());
+    // The settings may hold the assistant's key: readable by the user alone.
+    return replace_file(file, bytes.str(), 0600);
 }
 
 bool read_history_file(const boost::filesystem::path& file, recent_files_t& history)

@@ -18,7 +18,8 @@ void add_default_settings(plexo::any_map& settings, int version);
 // The map stored in `file`; throws std::runtime_error when the file cannot be opened or
 // holds no whole, undamaged map.
 plexo::any_map read_settings_file(const boost::filesystem::path& file);
-// Replaces `file` by `settings` (see replace_file); false on failure, the old file intact.
+// Replaces `file` by `settings` (see replace_file), readable and writable by the user
+// alone (mode 0600); false on failure, the old file intact.
 bool write_settings_file(const boost::filesystem::path& file, const plexo::any_map& settings);
 
 // Loads `history` from `file`; false when the file cannot be read (the history is then

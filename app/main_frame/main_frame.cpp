@@ -87,6 +87,7 @@ std::vector<command_binding_t> command_bindings()
         {getting_started, &MainFrame::OnGettingStarted},
         {online_help, &MainFrame::OnOnlineHelp},
         {discussion_forum, &MainFrame::OnDiscussionForum},
+        {assistant_settings, &MainFrame::OnAssistantSettings},
         {create_materials, &MainFrame::OnCreateMaterials},
         {import_materials, &MainFrame::OnImportMaterials},
         {make_asset_package, &MainFrame::OnMakeAssetPackage},
@@ -148,7 +149,7 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
 
     disable_commands(parts, pending_command_ids());
     update_recent_files_menu();
-    // The assistant comes with its own handlers.
+    // No question before the welcome text has been written.
     helper_input->Disable();
     helper_button->Disable();
 

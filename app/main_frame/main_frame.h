@@ -17,6 +17,7 @@
 #include "app/core/animation_frame_taker.h"
 #include "app/core/last_pass.h"
 #include "app/main_frame/main_window_layout.h"
+#include "app/update/assistant_request.h"
 #include "app/main_frame/save_image.h"
 #include "app/main_frame/view_controls.h"
 #include "app/editor/editor_host.h"
@@ -47,6 +48,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +143,12 @@ public:
     // Debug views of the renderer's guiding trees and light hierarchy: on keeps the
     // renderer's object, off drops it.
     void show_sd_tree(bool on);
+    // With the SD-tree view on: the D-tree of the scene point at `film` in the preview
+    // (main_frame_d_tree.cpp).
+    void probe_d_tree(const vorta::math::vec<float, 2>& film);
+    // The D-tree at `position` in the preview, unless it is the one shown last; its
+    // statistics go to standard output.
+    void show_d_tree_at(const vorta::math::vec<float, 3>& position);
     void show_c_tree(bool on);
     void show_light_bvh(bool on);
 
@@ -362,21 +370,28 @@ public:
     // Downloads > Download Settings: where new releases are looked for.
     void OnDownloadSettings(wxCommandEvent& event);
 
-    // ---- Assistant ----
+    // ---- Assistant (main_frame_assistant.cpp) ----
     // Queued by the constructor: the welcome text once the event loop runs.
     void start_helper_welcome();
+    // The question's transfer, on the assistant worker; queues the end of the answer.
     void stream_helper_responce(const std::string& question);
+    // Adds HTML (GUI thread) to the chat and shows the whole chat again.
     void append_html(const wxString& html, bool scroll);
     void append_markdown(const std::string& markdown, bool scroll);
-    // Adds Markdown to the current answer and refreshes the chat (GUI thread).
+    // Adds Markdown (UTF-8) to the current answer and refreshes the chat (GUI thread).
     void append_helper_markdown(const std::string& text, bool scroll);
     // The welcome streamer's body, on the assistant worker.
     void append_helper_welcome();
+    // The end of the welcome or of an answer (GUI thread): joins the worker, shows `error`
+    // (when not empty) as a line of its own, and returns the pane to idle.
+    void end_helper_answer(const std::string& error);
     void OnCollapsiblePaneChanged(wxCollapsiblePaneEvent& event);
     void OnHelperButtonClicked(wxCommandEvent& event);
     void OnHelperLinkClicked(wxHtmlLinkEvent& event);
     void OnGettingStarted(wxCommandEvent& event);
     void OnDiscussionForum(wxCommandEvent& event);
+    // Help > Assistant Settings: the service's address, key and certificate authorities.
+    void OnAssistantSettings(wxCommandEvent& event);
 
     // ---- Members ----
     app_manager_t* const application;
@@ -450,8 +465,9 @@ public:
     std::thread helper_thread;
     std::mutex helper_mutex;
     bool helper_running = false;
-    bool helper_stop = false;
-    std::string helper_thread_id;
+    std::atomic<bool> helper_stop{false}; // written by the GUI thread, polled by the worker
+    std::string helper_thread_id;         // made by the worker on the first question
+    assistant_service_t helper_service;   // read from the settings when a question starts
     // Asks Save Image for its file (tests answer it).
     save_path_chooser_t save_path_chooser = choose_save_image_path;
     // Called by the pass observer before its work (tests make it fail).

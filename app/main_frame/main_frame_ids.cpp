@@ -36,6 +36,7 @@ const int download_settings = wxNewId();
 const int getting_started = wxNewId();
 const int online_help = wxNewId();
 const int discussion_forum = wxNewId();
+const int assistant_settings = wxNewId();
 const int create_materials = wxNewId();
 const int import_materials = wxNewId();
 const int make_asset_package = wxNewId();

@@ -45,6 +45,7 @@ extern const int download_settings;
 extern const int getting_started;
 extern const int online_help;
 extern const int discussion_forum;
+extern const int assistant_settings;
 // Reached only through the application's key filter.
 extern const int create_materials;
 extern const int import_materials;

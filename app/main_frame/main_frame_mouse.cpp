@@ -183,6 +183,8 @@ void MainFrame::OnMotion(wxMouseEvent& event)
     press_position = position;
     if (is_idle())
         hover_gizmo(event, mouse.LeftIsDown());
+    if (is_idle())
+        probe_d_tree(mouse_to_film(event));
 }
 
 bool MainFrame::renderer_has_first_pass() const

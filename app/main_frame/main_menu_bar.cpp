@@ -133,6 +133,7 @@ std::vector<menu_table_t> main_menu_table()
              {E::normal, getting_started, "Getting Started", "Show help to get started"},
              {E::normal, online_help, "Online Help", "Show online help"},
              {E::normal, discussion_forum, "Discussion Forum", "Show discussion forum"},
+             {E::normal, assistant_settings, "Assistant Settings", "Set the assistant service's address and key"},
              separator_entry,
              stock(wxID_ABOUT),
          }},

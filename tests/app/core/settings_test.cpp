@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <boost/any.hpp>
 
 #include <algorithm>
@@ -189,6 +191,27 @@ TEST_F(Settings, HistoryComesBackInOrderWithNonAsciiNames)
     next.load_history();
     EXPECT_EQ(next.history->files(), (std::vector<wxString>{names[2], names[1], names[0]}));
     EXPECT_NE(core_test::read_text(log_file).find("Loading MRU list...done\n"), std::string::npos);
+}
+
+TEST_F(Settings, TheFileHoldingTheAssistantKeyIsReadableByTheUserAlone)
+{
+    const std::string key = "Vv8-distinct-Q";
+    manager.load_history();
+    manager.load_settings();
+    manager.settings[sk::assistant_key] = key;
+    // Also when an earlier version left the file readable by everyone.
+    core_test::write_text(settings_file(), "old");
+    ASSERT_EQ(::chmod(settings_file().c_str(), 0644), 0);
+    manager.on_exit();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(settings_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(core_test::read_text(log_file).find(key), std::string::npos);
+    app::app_manager_t next(nullptr);
+    same_folders(next);
+    next.load_settings();
+    EXPECT_EQ(boost::any_cast<std::string>(next.settings.at(sk::assistant_key)), key);
 }
 
 TEST(SettingsWithoutFolders, AreNeitherReadNorWrittenInTheWorkingDirectory)

@@ -212,7 +212,8 @@ TEST_F(MainFrameTest, ConstructionWiresTimersManagerAndInitialState)
     // The frame's window members name what the frame shows.
     EXPECT_EQ(frame->GetToolBar(), frame->toolbar);
     EXPECT_EQ(frame->canvas->GetParent(), frame);
-    EXPECT_EQ(frame->helper_button->GetLabel(), "Send");
+    // Once the welcome text has been written.
+    EXPECT_TRUE(wxtest::wait_until([&] { return frame->helper_button->GetLabel() == "Send"; }));
     EXPECT_EQ(frame->render_mode_menu->GetMenuItemCount(), 4u);
     EXPECT_EQ(frame->GetBackgroundColour(), frame->style.background);
 }
@@ -265,13 +266,13 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
     for (const auto& [id, enabled] : tools)
         EXPECT_EQ(enabled, !is_pending(id)) << frame->toolbar->FindById(id)->GetLabel();
 
-    // Open Recent is offered once there is something in it; the assistant's question waits
-    // for its handlers.
+    // Open Recent is offered once there is something in it.
     bool recent_enabled = true;
     for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
         if (item->GetSubMenu() == frame->recent_files_menu)
             recent_enabled = item->IsEnabled();
     EXPECT_FALSE(recent_enabled);
+    // No question before the welcome has been written.
     EXPECT_FALSE(frame->helper_button->IsEnabled());
     EXPECT_FALSE(frame->helper_input->IsEnabled());
 }
@@ -282,8 +283,9 @@ TEST_F(MainFrameTest, OnlyBuiltCommandsAreEnabled)
 TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
 {
     using namespace app::command_id;
-    const std::set<int> modal_or_closing{wxID_ABOUT,     wxID_EXIT,         change_render_mode, change_quality,
-                                         change_resolution, download_settings, online_help, create_materials};
+    const std::set<int> modal_or_closing{wxID_ABOUT,        wxID_EXIT,       change_render_mode, change_quality,
+                                         change_resolution, download_settings, online_help,      create_materials,
+                                         getting_started,   discussion_forum,  assistant_settings};
     std::set<int> ids;
     for (const app::menu_table_t& menu : app::main_menu_table())
         for (const app::menu_entry_t& entry : menu.entries)

@@ -95,6 +95,7 @@ std::vector<menu_t> expected_menus()
          {{"Getting Started", 0, 0, "Show help to get started", id::getting_started},
           {"Online Help", 0, 0, "Show online help", id::online_help},
           {"Discussion Forum", 0, 0, "Show discussion forum", id::discussion_forum},
+          {"Assistant Settings", 0, 0, "Set the assistant service's address and key", id::assistant_settings},
           sep,
           {"", -1, 0, nullptr, wxID_ABOUT}}},
     };
@@ -208,7 +209,7 @@ TEST(MainFrameIds, OwnIdsAreDistinctAndOutsideTheStockRange)
         id::selection_manager, id::outliner, id::scatter_assets, id::create_hair_patch, id::save_materials,
         id::save_assets, id::import_materials_from_images, id::import_materials_from_ies,
         id::import_environments, id::import_backgrounds, id::render_animation, id::update_std_lib, id::download_settings,
-        id::getting_started, id::online_help, id::discussion_forum, id::create_materials,
+        id::getting_started, id::online_help, id::discussion_forum, id::assistant_settings, id::create_materials,
         id::import_materials, id::make_asset_package, id::export_scene, id::toggle_pause, id::fit_viewport,
         id::change_render_mode, id::change_resolution, id::change_quality, id::red_channel,
         id::green_channel, id::blue_channel, id::alpha_channel};

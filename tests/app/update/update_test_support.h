@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -61,7 +62,9 @@ inline std::string test_bytes(std::size_t size, unsigned seed)
 // trusted by nothing but `ca_file()`), the files it serves and its request log.
 class https_server_t {
 public:
-    https_server_t()
+    // `script`: a server of the same command line (CERT KEY ROOT LOG PORTS).
+    explicit https_server_t(std::string script = LUMIVEX_SOURCE_DIR "/tests/app/update/https_test_server.py")
+        : m_script(std::move(script))
     {
         m_folder = fs::temp_directory_path() / fs::unique_path("lumivex_https_%%%%-%%%%-%%%%");
         fs::create_directories(m_folder / "files");
@@ -88,6 +91,8 @@ public:
     int plain_port() const { return m_plain_port; }
     std::string ca_file() const { return (m_folder / "cert.pem").string(); }
 
+    // A file in the folder the server serves from.
+    fs::path file(const std::string& name) const { return m_folder / "files" / name; }
     // Served as /files/NAME (with its length) and /stream/NAME (without).
     void add_file(const std::string& name, const std::string& bytes) { write_file(m_folder / "files" / name, bytes); }
 
@@ -105,6 +110,21 @@ public:
     {
         const std::vector<std::string> lines = log();
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    // Waits until `times` lines beginning with `prefix` have been logged; false after `limit`.
+    bool wait_for_prefix(const std::string& prefix, std::size_t times, std::chrono::milliseconds limit = 20s) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const std::vector<std::string> lines = log();
+            if (static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                    return l.rfind(prefix, 0) == 0;
+                })) >= times)
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
     }
     // Waits until `line` has been logged `times` times; false after `limit`.
     bool wait_for(const std::string& line, std::size_t times, std::chrono::milliseconds limit = 20s) const
@@ -131,7 +151,7 @@ private:
 
     void start()
     {
-        const std::string script = LUMIVEX_SOURCE_DIR "/tests/app/update/https_test_server.py";
+        const std::string& script = m_script;
         const fs::path ports = m_folder / "ports.txt";
         std::vector<std::string> args = {"/usr/bin/python3",
                                          script,
@@ -156,6 +176,7 @@ private:
         in >> m_https_port >> m_plain_port;
     }
 
+    std::string m_script;
     fs::path m_folder;
     pid_t m_pid = -1;
     int m_https_port = 0;
