@@ -1,6 +1,7 @@
 #include "base/environment.h"
 
 #include "ids.h"
+#include "math/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,8 @@ bool environment_t::query_interface(const plexo::guid_t& iid, void** out)
 
 void fill_environment_frame(float theta, float phi, surface_record_t& record) noexcept
 {
-    constexpr float pi = std::numbers::pi_v<float>;
     const float st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
-    const float u = phi / (2 * pi), v = 1 - theta / pi;
+    const float u = phi / (2 * math::pi), v = 1 - theta / math::pi;
     const float4 d(st * cp, st * sp, ct, 0.0f);
 
     record = surface_record_t{};
@@ -30,8 +30,8 @@ void fill_environment_frame(float theta, float phi, surface_record_t& record) no
     record.v = v;
     record.uv = float4(u, v, 0.0f, 0.0f);
     record.p = d;
-    record.dpdu = float4(-2 * pi * st * sp, 2 * pi * st * cp, 0.0f, 0.0f);
-    record.dpdv = float4(-pi * ct * cp, -pi * ct * sp, pi * st, 0.0f);
+    record.dpdu = float4(-2 * math::pi * st * sp, 2 * math::pi * st * cp, 0.0f, 0.0f);
+    record.dpdv = float4(-math::pi * ct * cp, -math::pi * ct * sp, math::pi * st, 0.0f);
     record.ng = -d;
     record.ns = -d;
     record.s = simd::normalize3(simd::cross3(record.dpdv, record.ns));
@@ -57,7 +57,6 @@ void environment_frame_to_world(const math::affine& m, const math::matrix3& n, s
 
 bool environment_t::escape(const RTCRay& ray, const RTCHit& hit, surface_record_t& record)
 {
-    constexpr float pi = std::numbers::pi_v<float>;
     math::matrix3 n;
     const math::affine m = m_transform->interpolate_with_normal(ray.time, n);
 
@@ -66,7 +65,7 @@ bool environment_t::escape(const RTCRay& ray, const RTCHit& hit, surface_record_
     const float theta = std::acos(std::clamp(d.z(), -1.0f, 1.0f));
     float phi = std::atan2(d.y(), d.x());
     if (phi < 0)
-        phi += 2 * pi;
+        phi += 2 * math::pi;
 
     fill_environment_frame(theta, phi, record);
     environment_frame_to_world(m, n, record);

@@ -15,10 +15,10 @@ struct cosine_sample_t {
 
 inline cosine_sample_t sample_cosine_hemisphere(const float4& wo, float u0, float u1) noexcept
 {
-    const float phi = bsdf_constants::two_pi * u0;
+    const float phi = math::two_pi * u0;
     const float cos_t = std::sqrt(u1), sin_t = std::sqrt(1.0f - u1);
     const float z = wo.z() >= 0.0f ? cos_t : -cos_t;
-    return {local_dir(std::cos(phi) * sin_t, std::sin(phi) * sin_t, z), cos_t * bsdf_constants::inv_pi};
+    return {local_dir(std::cos(phi) * sin_t, std::sin(phi) * sin_t, z), cos_t * math::inv_pi};
 }
 
 } // namespace VORTA_NS

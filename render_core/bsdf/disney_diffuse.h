@@ -40,8 +40,8 @@ struct disney_diffuse {
         if (!(wo.z() * wi.z() > 0.0f))
             return false;
         const float cos_i = std::abs(wi.z());
-        value = reflectance * (bsdf_constants::inv_pi * retro_reflection(wo, wi) * cos_i);
-        pdf = cos_i * bsdf_constants::inv_pi;
+        value = reflectance * (math::inv_pi * retro_reflection(wo, wi) * cos_i);
+        pdf = cos_i * math::inv_pi;
         return true;
     }
 
@@ -49,8 +49,8 @@ struct disney_diffuse {
     {
         if (!(wo.z() * wi.z() > 0.0f))
             return false;
-        value = reflectance * (bsdf_constants::inv_pi * retro_reflection(wo, wi) * std::abs(wo.z()));
-        pdf = std::abs(wi.z()) * bsdf_constants::inv_pi;
+        value = reflectance * (math::inv_pi * retro_reflection(wo, wi) * std::abs(wo.z()));
+        pdf = std::abs(wi.z()) * math::inv_pi;
         return true;
     }
 
@@ -68,7 +68,7 @@ struct disney_diffuse {
         case sample_variant::with_reverse:
             c.weight = reflectance;
             c.reverse_weight = reflectance * (wi_z / wo_z);
-            c.reverse_pdf = std::abs(wo_z) * bsdf_constants::inv_pi;
+            c.reverse_pdf = std::abs(wo_z) * math::inv_pi;
             break;
         case sample_variant::radiance:
             c.weight = reflectance * retro_reflection(wo, d.wi);
@@ -76,7 +76,7 @@ struct disney_diffuse {
         case sample_variant::adjoint_with_reverse:
             c.weight = reflectance * (wo_z / wi_z);
             c.reverse_weight = reflectance;
-            c.reverse_pdf = std::abs(wo_z) * bsdf_constants::inv_pi;
+            c.reverse_pdf = std::abs(wo_z) * math::inv_pi;
             break;
         case sample_variant::adjoint:
             c.weight = reflectance * (retro_reflection(wo, d.wi) * std::abs(wo_z) / std::abs(wi_z));

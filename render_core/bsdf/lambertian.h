@@ -25,7 +25,7 @@ struct lambertian {
     {
         if (!(wo.z() * wi.z() > 0.0f))
             return false;
-        pdf = std::abs(wi.z()) * bsdf_constants::inv_pi;
+        pdf = std::abs(wi.z()) * math::inv_pi;
         value = reflectance * pdf;
         return true;
     }
@@ -34,8 +34,8 @@ struct lambertian {
     {
         if (!(wo.z() * wi.z() > 0.0f))
             return false;
-        pdf = std::abs(wi.z()) * bsdf_constants::inv_pi;
-        value = reflectance * (std::abs(wo.z()) * bsdf_constants::inv_pi);
+        pdf = std::abs(wi.z()) * math::inv_pi;
+        value = reflectance * (std::abs(wo.z()) * math::inv_pi);
         return true;
     }
 
@@ -52,7 +52,7 @@ struct lambertian {
         c.weight = adjoint ? reflectance * (wo_z / wi_z) : reflectance;
         if (has_reverse(variant)) {
             c.reverse_weight = adjoint ? reflectance : reflectance * (wi_z / wo_z);
-            c.reverse_pdf = std::abs(wo_z) * bsdf_constants::inv_pi;
+            c.reverse_pdf = std::abs(wo_z) * math::inv_pi;
         }
     }
 

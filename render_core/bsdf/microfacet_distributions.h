@@ -22,7 +22,7 @@ struct gtr2_aniso_distribution {
     {
         const float x = h.x() / alpha_x, y = h.y() / alpha_y, z = h.z();
         const float q = x * x + y * y + z * z;
-        return 1.0f / (bsdf_constants::pi * alpha_x * alpha_y * q * q);
+        return 1.0f / (math::pi * alpha_x * alpha_y * q * q);
     }
 
     float G1(const float4& v) const noexcept
@@ -33,7 +33,7 @@ struct gtr2_aniso_distribution {
 
     float4 sample_half_vector(float u0, float u1) const noexcept
     {
-        const float phi = bsdf_constants::two_pi * u0;
+        const float phi = math::two_pi * u0;
         const float r = std::sqrt(u1 / (1.0f - u1));
         return simd::normalize3(local_dir(alpha_x * r * std::cos(phi), alpha_y * r * std::sin(phi), 1.0f));
     }
@@ -49,7 +49,7 @@ struct gtr2_distribution {
     {
         const float a2 = alpha * alpha;
         const float d = h.z() * h.z() * (a2 - 1.0f) + 1.0f;
-        return a2 / (bsdf_constants::pi * d * d);
+        return a2 / (math::pi * d * d);
     }
 
     float G1(const float4& v) const noexcept
@@ -61,7 +61,7 @@ struct gtr2_distribution {
     float4 sample_half_vector(float u0, float u1) const noexcept
     {
         const float a2 = alpha * alpha;
-        const float phi = bsdf_constants::two_pi * u0;
+        const float phi = math::two_pi * u0;
         const float cos2 = (1.0f - u1) / ((a2 - 1.0f) * u1 + 1.0f);
         const float cos_t = std::sqrt(cos2), sin_t = std::sqrt(std::max(1.0f - cos2, 0.0f));
         return local_dir(std::cos(phi) * sin_t, std::sin(phi) * sin_t, cos_t);
@@ -79,9 +79,9 @@ struct gtr1_distribution {
     float D(const float4& h) const noexcept
     {
         if (alpha >= 1.0f)
-            return bsdf_constants::inv_pi;
+            return math::inv_pi;
         const float a2 = alpha * alpha;
-        return (a2 - 1.0f) / (bsdf_constants::pi * std::log(a2) * (1.0f + (a2 - 1.0f) * h.z() * h.z()));
+        return (a2 - 1.0f) / (math::pi * std::log(a2) * (1.0f + (a2 - 1.0f) * h.z() * h.z()));
     }
 
     float G1(const float4& v) const noexcept
@@ -93,7 +93,7 @@ struct gtr1_distribution {
     float4 sample_half_vector(float u0, float u1) const noexcept
     {
         const float a2 = alpha * alpha;
-        const float phi = bsdf_constants::two_pi * u0;
+        const float phi = math::two_pi * u0;
         const float cos2 = alpha >= 1.0f ? 1.0f - u1 : (1.0f - std::pow(a2, 1.0f - u1)) / (1.0f - a2);
         const float cos_t = std::sqrt(cos2), sin_t = std::sqrt(std::max(1.0f - cos2, 0.0f));
         return local_dir(std::cos(phi) * sin_t, std::sin(phi) * sin_t, cos_t);

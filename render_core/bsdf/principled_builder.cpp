@@ -1,6 +1,7 @@
 #include "bsdf/principled_builder.h"
 
 #include "bsdf/bsdf_types.h"
+#include "math/constants.h"
 #include "math/rotation.h"
 
 #include <cmath>
@@ -167,7 +168,7 @@ void rotate_anisotropy_frame(principled_eval_t& e) noexcept
 {
     if (e.anisotropy == 0.0f || e.anisotropy_rotation == 0.0f)
         return;
-    const math::matrix3 r = math::rotation_matrix(e.frame.n, 6.2831855f * e.anisotropy_rotation);
+    const math::matrix3 r = math::rotation_matrix(e.frame.n, math::two_pi * e.anisotropy_rotation);
     e.frame.s = math::apply(r, e.frame.s);
     e.frame.t = math::apply(r, e.frame.t);
 }

@@ -2,6 +2,7 @@
 
 #include "camera/camera_keys.h"
 
+#include "math/constants.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
 
@@ -100,7 +101,7 @@ void square_to_disk(float su, float sv, float& x, float& y) noexcept
     float rho, theta;
     if (std::fabs(beta) > std::fabs(alpha)) {
         rho = beta;
-        theta = 1.5707964f - 0.7853982f * (alpha / beta);
+        theta = math::half_pi - 0.7853982f * (alpha / beta);
     } else {
         rho = alpha;
         theta = 0.7853982f * (beta / alpha);

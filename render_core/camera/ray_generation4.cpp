@@ -3,6 +3,7 @@
 
 #include "camera/camera_keys.h"
 
+#include "math/constants.h"
 #include "math/sincos_reduce.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
@@ -126,7 +127,7 @@ void square_to_disk(const float4& su, const float4& sv, float4& x, float4& y) no
     const float4 alpha = float4(2.0f) * su - float4(1.0f), beta = float4(2.0f) * sv - float4(1.0f);
     const float4 beta_major = simd::abs(beta) > simd::abs(alpha);
     const float4 rho = simd::select(beta_major, beta, alpha);
-    const float4 theta = simd::select(beta_major, float4(1.5707964f) - float4(0.7853982f) * (alpha / beta),
+    const float4 theta = simd::select(beta_major, float4(math::half_pi) - float4(0.7853982f) * (alpha / beta),
                                       float4(0.7853982f) * (beta / alpha));
     float4 s, c;
     sincos(theta, s, c);

@@ -6,11 +6,10 @@
 
 #include "vorta_ns.h"
 
+#include "math/constants.h"
 #include "math/vec.h"
 
 namespace VORTA_NS::path_guiding {
-
-inline constexpr float inv_four_pi = 0.0795774715459476678f;
 
 // A direction with a non-finite component maps to (0, 0).
 math::vec2f canonical_point(const math::vec3f& direction);

@@ -26,12 +26,7 @@ using simd::float4;
 
 namespace {
 
-constexpr int rough_lobes = 31;
-constexpr int all_lobes = 127;
-constexpr std::uint32_t flag_transmission = 0x02;
-constexpr std::uint32_t flag_straight = 0x40;
 constexpr float offset_scale = 1.0f / 65536.0f;
-constexpr int medium_kind = 2;
 
 // Offsets of the three permutations in a make_digit_permutations block.
 constexpr int base2 = 0, base3 = 2, base5 = 5;
@@ -98,10 +93,10 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
         if (!bsdf)
             return;
         const float4 d(ray.ray.dir_x, ray.ray.dir_y, ray.ray.dir_z, 0.0f);
-        if (bsdf->count_lobes(rough_lobes) > 0) {
+        if (bsdf->count_lobes(lobe_mask::rough) > 0) {
             if (!finite_non_negative(L.throughput))
                 return;
-            if (L.caustic_state == 0)
+            if (L.after_smooth)
                 record_arrival(pass, L, hit.p, d);
         }
 
@@ -109,7 +104,7 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
         const std::uint64_t k = L.direction_index++;
         const math::vec2f u(scrambled(2, k, L.direction_digits + base2), scrambled(3, k, L.direction_digits + base3));
         const float u_lobe = scrambled(2, L.lobe_index++, L.lobe_digits + base2);
-        const int mask = all_lobes;
+        const int mask = lobe_mask::every;
         bsdf_sample_t out{};
         rgb_spec v(0.0f);
         int lobe = 0;
@@ -124,9 +119,9 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
         if (roughness > pass.roughness_threshold)
             return;  // light paths go on through smooth lobes only
         const auto flags = std::uint32_t(lobe);
-        if (!(flags & flag_straight) && L.caustic_state == 3)
-            L.caustic_state = 0;
-        if ((flags & flag_transmission) && hit.instance) {
+        if (!(flags & lobe::straight))
+            L.after_smooth = true;
+        if ((flags & lobe::transmission) && hit.instance) {
             i_medium_t* medium = hit.material->get_medium().get();
             if (medium && medium->get_precedence() > 1)
                 toggle_medium(C.media->top(), hit.instance, medium);
@@ -198,7 +193,7 @@ struct chunk_t {
             scene_light_sample_t light;
             light.position = float4(x.x, x.y, x.z, point_density);  // the point's density rides along
             light.has_normal = false;
-            light.flags = medium_kind;
+            light.flags = scatter_medium;
             light.u_select = u_select;
             light.u_point = u_light;
             light.environment = &environment;
@@ -219,7 +214,7 @@ struct chunk_t {
                 surface_record_t hit;
                 set_ray(ray, origin, light.distance * offset_scale, -omega);
                 L.throughput = light.weight;
-                L.caustic_state = 3;
+                L.after_smooth = false;
                 trace_light_path(pass, L, ray, hit, C);
             }
             if (state.sampler)

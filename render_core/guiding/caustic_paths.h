@@ -45,7 +45,7 @@ struct caustic_pass_t {
 // recording jitter (bases 2, 3, 5), each with its running index.
 struct light_path_state_t {
     simd::float4 throughput;
-    int caustic_state = 3;  // 3: not yet after a smooth event; 0: every rough surface records
+    bool after_smooth = false;  // a smooth event happened: every rough surface records
     float weight = 0;       // statistical weight of the records
     std::uint8_t direction_digits[10]{};
     std::uint8_t lobe_digits[10]{};

@@ -212,7 +212,7 @@ float d_tree_t::statistical_weight() const { return atomic_load(m_statistical_we
 float d_tree_t::mean() const
 {
     const float weight = statistical_weight();
-    return weight != 0.0f ? sum() * inv_four_pi / weight : 0.0f;
+    return weight != 0.0f ? sum() * math::inv_four_pi / weight : 0.0f;
 }
 
 } // namespace VORTA_NS::path_guiding

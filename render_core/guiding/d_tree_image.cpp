@@ -1,6 +1,7 @@
 #include "guiding/d_tree_image.h"
 
 #include "guiding/d_tree_sampler.h"
+#include "math/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ boost::shared_ptr<gilext::any_image_t> render_d_tree_image(const d_tree_wrapper_
             continue;
         const int row = std::max(std::min(static_cast<int>(float(b) * p.y - 0.5f), b - 1), 0);
         const int column =
-            std::max(std::min(static_cast<int>(float(b) * (1.0f - theta / std::numbers::pi_v<float>) - 0.5f), b - 1), 0);
+            std::max(std::min(static_cast<int>(float(b) * (1.0f - theta / math::pi) - 0.5f), b - 1), 0);
         density[std::size_t(row) * b + column] += 1.0f / sin_theta;
     }
 

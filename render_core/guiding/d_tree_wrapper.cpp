@@ -62,7 +62,7 @@ void d_tree_wrapper_t::clear()
 
 float d_tree_wrapper_t::pdf(const math::vec3f& direction) const
 {
-    return sampling.pdf(canonical_point(direction)) * inv_four_pi;
+    return sampling.pdf(canonical_point(direction)) * math::inv_four_pi;
 }
 
 static float logistic(float theta) { return 1.0f / (1.0f + std::exp(-theta)); }

@@ -13,7 +13,6 @@ using simd::float4;
 
 namespace {
 
-constexpr int rough_lobes = 31;
 constexpr float record_weight = 0.5f;
 constexpr float min_estimate = 1e-4f;
 
@@ -56,7 +55,7 @@ bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4&
     out.flags = simd::dot3(out.wi, hit.ng) * simd::dot3(wo, hit.ng) > 0 ? 0x11u : 0x12u;
     out.frame = {hit.s, hit.t, hit.ns, hit.dndu, hit.dndv};
 
-    const int mask = rough_lobes;
+    const int mask = lobe_mask::rough;
     i_sampler_t* s = &sampler;
     bool valid = false;
     out.roughness = 1.0f;

@@ -2,6 +2,7 @@
 
 #include "ids.h"
 #include "images/texel_decode.h"
+#include "math/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ void fill_weights(const gilext::tiled_image_of<P>& level, bool latlong, float* w
     const int w = int(view.width()), h = int(view.height());
     const float inv_h = 1.0f / float(h);
     for (int y = 0; y < h; ++y) {
-        const float s = latlong ? std::sin((inv_h * (float(y) + 0.5f)) * 3.1415927f) : 1.0f;
+        const float s = latlong ? std::sin((inv_h * (float(y) + 0.5f)) * math::pi) : 1.0f;
         auto px = view.x_at(0, y);
         float* row = weights + std::ptrdiff_t(y) * w;
         for (int x = 0; x < w; ++x, ++px) {

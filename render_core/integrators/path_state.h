@@ -39,6 +39,15 @@ struct path_vertex_t {
     path_guiding::d_tree_wrapper_t* leaf = nullptr;
 };
 
+// Where a camera path stands in finding a caustic chain (a rough vertex, smooth vertices,
+// then a rough vertex again, which the light paths of the guiding pass take over).
+enum class caustic_state_t {
+    start,         // no rough vertex yet
+    after_rough,   // the last real vertex was rough
+    smooth_chain,  // smooth vertices follow a rough one
+    done,          // two rough vertices in a row: no caustic chain on this path
+};
+
 // Kinds of scattering event, as the light sampler weighs them.
 enum scatter_kind_t : int {
     scatter_surface = 0,       // no diffuse or glossy transmission
@@ -75,7 +84,7 @@ struct path_state_t {
     bsdf_frame_t frame;       // shading frame of the last sampled direction
     float roughness = 1;      // of the last sampled lobe
 
-    int caustic_state = 0;    // 0 start, 1 after a rough vertex, 2 smooth chain after it, 3 done
+    caustic_state_t caustic_state = caustic_state_t::start;
     simd::float4 caustic_position;
 
     // The last real scattering event, for weighting emission found later.

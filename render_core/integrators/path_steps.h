@@ -22,19 +22,15 @@ struct i_2d_spectrum_t;
 struct i_medium_t;
 
 namespace path_constants {
-// Lobe masks: a lobe takes part when all its flags lie inside the mask.
-inline constexpr int rough_lobes = 31;         // diffuse or glossy
-inline constexpr int rough_transmission = 26;  // diffuse or glossy transmission
-inline constexpr int all_lobes = 127;
-// Lobe flags of a sampled direction.
-inline constexpr std::uint32_t flag_transmission = 0x02;
-inline constexpr std::uint32_t flag_diffuse = 0x08;
-inline constexpr std::uint32_t flag_glossy = 0x10;
-inline constexpr std::uint32_t flag_specular = 0x20;
-inline constexpr std::uint32_t flag_straight = 0x40;
-inline constexpr std::uint32_t specular_reflection = 0x21;
-inline constexpr std::uint32_t specular_transmission = 0x22;
-inline constexpr std::uint32_t straight_transmission = 0x42;
+// Lobe flags of a sampled direction, as the path state keeps them.
+inline constexpr std::uint32_t flag_transmission = lobe::transmission;
+inline constexpr std::uint32_t flag_diffuse = lobe::diffuse;
+inline constexpr std::uint32_t flag_glossy = lobe::glossy;
+inline constexpr std::uint32_t flag_specular = lobe::specular;
+inline constexpr std::uint32_t flag_straight = lobe::straight;
+inline constexpr std::uint32_t specular_reflection = lobe::specular | lobe::reflection;
+inline constexpr std::uint32_t specular_transmission = lobe::specular | lobe::transmission;
+inline constexpr std::uint32_t straight_transmission = lobe_mask::straight_transmission;
 
 inline constexpr float offset_scale = 1.0f / 65536.0f;  // ray offsets are error_scale · 2^−16
 } // namespace path_constants

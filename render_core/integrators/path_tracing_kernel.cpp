@@ -27,7 +27,6 @@ using namespace path_constants;
 
 namespace {
 
-constexpr int rough_reflection = 25;  // lobe mask: diffuse or glossy reflection
 constexpr float caustic_roughness = 0.2f;
 
 bool finite_non_negative(const float4& c) noexcept
@@ -172,7 +171,7 @@ void path_tracer_t::start()
     P.last_kind = scatter_surface;
     P.spread = camera_ray_spread(P.ray->ray, *P.differentials);
     P.max_roughness = 0;
-    P.caustic_state = 0;
+    P.caustic_state = caustic_state_t::start;
     P.caustic_position = float4(0.0f);
     P.bounce = 1;
     P.leaf = nullptr;
@@ -264,7 +263,7 @@ void path_tracer_t::add_emission()
         }
     }
     add_contribution(P.throughput * q.radiance * w);
-    if (pass.c_tree && P.caustic_state == 2)
+    if (pass.c_tree && P.caustic_state == caustic_state_t::smooth_chain)
         pass.c_tree->count_hit({P.caustic_position.x(), P.caustic_position.y(), P.caustic_position.z()});
     if (pass.emitter_media) {
         const emitter_key_t key{P.hit->prim_id, P.hit->geom_id, P.hit->inst_id};
@@ -291,10 +290,10 @@ void path_tracer_t::prepare_surface()
     P.position = P.hit->p + P.offset_normal * (P.hit->error_scale * offset_scale);
     C.roughness_floor = P.max_roughness;
     P.bsdf = P.hit->material ? P.hit->material->make_bsdf(P.ray->ray, *P.hit, C) : nullptr;
-    P.surface_event = P.bsdf && P.bsdf->count_lobes(rough_lobes) > 0;
+    P.surface_event = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough) > 0;
     if (P.surface_event)
         ++P.surface_count;
-    P.scatter_kind = P.bsdf && P.bsdf->count_lobes(rough_transmission) > 0 ? scatter_translucent : scatter_surface;
+    P.scatter_kind = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough_transmission) > 0 ? scatter_translucent : scatter_surface;
 }
 
 void path_tracer_t::add_first_hit_guides()
@@ -303,7 +302,7 @@ void path_tracer_t::add_first_hit_guides()
         return;
     S.normal += P.throughput * *P.bsdf->shading_normal();
     const float4 wo = P.wo;
-    const int mask = rough_reflection;
+    const int mask = lobe_mask::rough_reflection;
     rgb_spec albedo(1.0f);
     bool valid = false;
     i_sampler_t* sampler = C.sampler;
@@ -339,7 +338,7 @@ void path_tracer_t::add_direct_light()
     if (P.medium_event) {
         P.medium_event->eval(f, P.wo, wi, &p_b, C);
     } else {
-        const int mask = all_lobes;
+        const int mask = lobe_mask::every;
         bool valid = false;
         i_sampler_t* sampler = C.sampler;
         P.bsdf->eval({&P.wo, &wi, &mask, &f, &p_b, &valid, &sampler});
@@ -435,7 +434,7 @@ bool path_tracer_t::sample_guided_direction()
         p_b = g.bsdf_pdf;
         p_d = g.d_tree_pdf;
     } else {
-        const int mask = all_lobes;
+        const int mask = lobe_mask::every;
         const math::vec2f u = S.bounce_2d_b[b];
         const float u_lobe = S.bounce_1d_b[b];
         bsdf_sample_t out{};
@@ -505,7 +504,7 @@ bool path_tracer_t::sample_direction()
     } else {
         if (!P.bsdf)
             return false;
-        const int mask = all_lobes;
+        const int mask = lobe_mask::every;
         const math::vec2f u = S.bounce_2d_b[b];
         const float u_lobe = S.bounce_1d_b[b];
         bsdf_sample_t out{};
@@ -559,15 +558,15 @@ bool path_tracer_t::record_event()
         ++P.rough_count;
     if (real) {
         if (P.roughness >= caustic_roughness) {
-            if (P.caustic_state == 0)
-                P.caustic_state = 1;
-            else if (P.caustic_state == 1)
-                P.caustic_state = 3;
-            else if (P.caustic_state == 2 && pass.caustic_paths)
+            if (P.caustic_state == caustic_state_t::start)
+                P.caustic_state = caustic_state_t::after_rough;
+            else if (P.caustic_state == caustic_state_t::after_rough)
+                P.caustic_state = caustic_state_t::done;
+            else if (P.caustic_state == caustic_state_t::smooth_chain && pass.caustic_paths)
                 return false;
         } else {
-            if (P.caustic_state == 1)
-                P.caustic_state = 2;
+            if (P.caustic_state == caustic_state_t::after_rough)
+                P.caustic_state = caustic_state_t::smooth_chain;
             P.caustic_position = P.hit->p;
         }
     }

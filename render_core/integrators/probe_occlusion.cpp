@@ -1,6 +1,7 @@
 #include "integrators/probe_occlusion.h"
 
 #include "integrators/shadow_ray.h"
+#include "math/constants.h"
 #include "scene/i_scene.h"
 
 #include <cmath>
@@ -11,10 +12,6 @@ using simd::dot3;
 using simd::float4;
 
 namespace {
-
-constexpr int diffuse_mask = 15;
-constexpr int diffuse_reflection_mask = 9;
-constexpr float two_pi = 6.28318530718f;
 
 // Offset of new rays' near distance per unit of the hit's error scale.
 constexpr float offset_scale = 1.0f / 65536.0f;
@@ -36,7 +33,7 @@ float probe_unoccluded_fraction(const probe_request_t& r)
 
     int unblocked = 0;
     for (int i = 0; i < r.count; ++i) {
-        const float azimuth = two_pi * r.probe_2d[i].x;
+        const float azimuth = math::two_pi * r.probe_2d[i].x;
         const float h = r.probe_2d[i].y;
         const float4 dir = (t1 * std::cos(azimuth) + t2 * std::sin(azimuth)) * std::sqrt(1.0f - h) + n * std::sqrt(h);
         RTCRay probe{};
@@ -60,11 +57,11 @@ float probe_unoccluded_fraction(const probe_request_t& r)
 
 void add_probe_occlusion(const probe_request_t& r, float4& radiance)
 {
-    if (!r.bsdf || r.count <= 0 || r.bsdf->count_lobes(diffuse_mask) == 0)
+    if (!r.bsdf || r.count <= 0 || r.bsdf->count_lobes(lobe_mask::diffuse) == 0)
         return;
     const float fraction = probe_unoccluded_fraction(r);
     const float4 wo(-r.ray->dir_x, -r.ray->dir_y, -r.ray->dir_z, 0.0f);
-    const int mask = diffuse_reflection_mask;
+    const int mask = lobe_mask::diffuse_reflection;
     rgb_spec albedo(1.0f, 1.0f, 1.0f, 1.0f);
     bool valid = false;
     i_sampler_t* const sampler = r.sample ? r.sample->sampler : nullptr;

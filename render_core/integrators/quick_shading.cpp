@@ -8,6 +8,7 @@
 #include "integrators/path_steps.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/shadow_ray.h"
+#include "math/constants.h"
 #include "scene/i_scene.h"
 #include "textures/texture_queries.h"
 
@@ -26,15 +27,10 @@ using namespace path_constants;
 namespace {
 
 // Lobe masks of the quick modes (path_steps.h has the shared ones).
-constexpr int diffuse_lobes = 15;
-constexpr int diffuse_reflection = 9;
-constexpr int straight_transmission_mask = 66;
-constexpr int specular_and_straight = 103;
 
 constexpr float transmittance_floor = 1e-6f;
 constexpr float survival_floor = 1e-5f;
 constexpr float depth_scale = 0.001f;
-constexpr float two_pi = 6.2831855f;
 
 bool has_lobes(const i_bsdf* bsdf, int mask) { return bsdf && bsdf->count_lobes(mask) > 0; }
 
@@ -79,7 +75,7 @@ bool shade_surface(const quick_pass_t& pass, quick_thread_state_t& S, quick_path
     switch (pass.mode) {
     case quick_mode_t::albedo: {
         float4 albedo;
-        if (has_lobes(P.bsdf, rough_lobes) && albedo_of(*P.bsdf, P.wo, rough_lobes, C, albedo))
+        if (has_lobes(P.bsdf, lobe_mask::rough) && albedo_of(*P.bsdf, P.wo, lobe_mask::rough, C, albedo))
             S.radiance += P.throughput * albedo;
         return true;
     }
@@ -108,7 +104,7 @@ bool shade_surface(const quick_pass_t& pass, quick_thread_state_t& S, quick_path
 // sample, Russian roulette, or the depth mode's first real event).
 bool sample_direction(const quick_pass_t& pass, quick_path_state_t& P, path_context_t& C)
 {
-    const int mask = pass.mode == quick_mode_t::dl && P.rough_count == 0 ? all_lobes : specular_and_straight;
+    const int mask = pass.mode == quick_mode_t::dl && P.rough_count == 0 ? lobe_mask::every : lobe_mask::delta;
     if (!has_lobes(P.bsdf, mask))
         return false;
     const float u_lobe = C.sampler->get_1d();
@@ -206,7 +202,7 @@ bool blocks(quick_shadow_context_t& c, const RTCFilterFunctionNArguments* args, 
 
     const float4 wi = c.direction;
     const float4 wo = -wi;
-    const int mask = straight_transmission_mask;
+    const int mask = lobe_mask::straight_transmission;
     rgb_spec v(0.0f);
     float p = 0;
     bool valid = false;
@@ -258,7 +254,7 @@ void trace_quick_shadow_ray(const i_scene_t& scene, quick_shadow_context_t& cont
 void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
                            path_context_t& C)
 {
-    if (!has_lobes(P.bsdf, diffuse_lobes) || pass.occlusion_samples <= 0 || !S.occlusion_2d)
+    if (!has_lobes(P.bsdf, lobe_mask::diffuse) || pass.occlusion_samples <= 0 || !S.occlusion_2d)
         return;
     const int n = pass.occlusion_samples;
     const float4 N = P.offset_normal;
@@ -269,7 +265,7 @@ void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, qu
     int count = 0;
     for (int i = 0; i < n; ++i) {
         const float a = S.occlusion_2d[i].x, h = S.occlusion_2d[i].y;
-        const float phi = two_pi * a;
+        const float phi = math::two_pi * a;
         const float4 d = N * std::sqrt(h) + (t1 * std::cos(phi) + t2 * std::sin(phi)) * std::sqrt(1.0f - h);
         RTCRay ray = make_ray(P.position, d, 0.0f, pass.occlusion_distance, P.ray->ray.time);
         quick_shadow_context_t context;
@@ -281,7 +277,7 @@ void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, qu
             ++count;
     }
     float4 albedo;
-    if (!albedo_of(*P.bsdf, P.wo, diffuse_reflection, C, albedo))
+    if (!albedo_of(*P.bsdf, P.wo, lobe_mask::diffuse_reflection, C, albedo))
         return;
     S.radiance += albedo * (float(count) * reciprocal(float(n))) * P.throughput;
 }
@@ -314,7 +310,7 @@ void add_quick_direct_light(const quick_pass_t& pass, quick_thread_state_t& S, q
     rgb_spec f(0.0f);
     float p_b = 0;
     bool valid = false;
-    const int mask = all_lobes;
+    const int mask = lobe_mask::every;
     i_sampler_t* sampler = C.sampler;
     P.bsdf->eval({&P.wo, &wi, &mask, &f, &p_b, &valid, &sampler});
     if (!valid)
@@ -367,7 +363,7 @@ void shade_sample(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_
         P.position = P.hit->p + P.offset_normal * (P.hit->error_scale * offset_scale);
         if (P.bounce > 1)
             P.bsdf = P.hit->material ? P.hit->material->make_bsdf(P.ray->ray, *P.hit, C) : nullptr;
-        P.scatter_kind = has_lobes(P.bsdf, rough_transmission) ? 1 : 0;
+        P.scatter_kind = has_lobes(P.bsdf, lobe_mask::rough_transmission) ? 1 : 0;
 
         if (!shade_surface(pass, S, P, C))
             break;

@@ -17,7 +17,6 @@ using simd::float4;
 
 namespace {
 
-constexpr int straight_transmission_mask = 0x42;
 constexpr float transmittance_floor = 1e-6f;
 
 float max3(const float4& v) noexcept { return std::max({v.x(), v.y(), v.z()}); }
@@ -73,7 +72,7 @@ bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsign
 
     const float4 wi = c.direction;
     const float4 wo = -wi;
-    const int mask = straight_transmission_mask;
+    const int mask = lobe_mask::straight_transmission;
     rgb_spec value;
     float pdf = 0;
     bool valid = false;

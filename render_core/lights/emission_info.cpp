@@ -1,5 +1,6 @@
 #include "lights/emission_info.h"
 
+#include "math/constants.h"
 #include "math/rotation.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace VORTA_NS {
 using simd::float4;
 
 namespace {
-
-constexpr float pi = 3.1415927f;
 
 bool has_axis(const float4& a) noexcept { return a.x() != 0 || a.y() != 0 || a.z() != 0; }
 
@@ -42,14 +41,14 @@ cone_t cone_union(const cone_t& big, const cone_t& small) noexcept
     // the whole sphere holds every cone, and axes that agree give θd = acos(1) = 0 exactly,
     // where the wider cone holds the other. NaN operands take the full path, as before.
     if (!std::isnan(cos_d) && !std::isnan(small.theta_o) &&
-        (big.theta_o >= pi || (cos_d >= 1.0f && big.theta_o >= small.theta_o)))
+        (big.theta_o >= math::pi || (cos_d >= 1.0f && big.theta_o >= small.theta_o)))
         return big;
     const float theta_d = std::acos(std::clamp(cos_d, -1.0f, 1.0f));
-    if (big.theta_o >= std::min(theta_d + small.theta_o, pi))
+    if (big.theta_o >= std::min(theta_d + small.theta_o, math::pi))
         return big;
     const float theta = (big.theta_o + theta_d + small.theta_o) * 0.5f;
-    if (theta >= pi)
-        return {big.axis, pi};
+    if (theta >= math::pi)
+        return {big.axis, math::pi};
     // Rotate big's axis by θ - θo(big) towards small's. For (nearly) opposite axes the
     // cross product vanishes; any axis perpendicular to big's then turns it by the right
     // angle, so that the result still holds both cones.

@@ -1,5 +1,7 @@
 #include "lights/emitter_record.h"
 
+#include "math/constants.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -8,9 +10,6 @@ namespace VORTA_NS {
 using simd::float4;
 
 namespace {
-
-constexpr float pi = 3.1415927f;
-constexpr float half_pi = 1.5707964f;
 
 bool has_axis(const float4& a) noexcept { return a.x() != 0 || a.y() != 0 || a.z() != 0; }
 
@@ -36,7 +35,7 @@ emitter_record_t make_surface_emitter(const float4& lower, const float4& upper, 
     r.bounds_max = upper;
     r.axis = oriented ? unit(normal) : float4();
     r.theta_o = 0;
-    r.theta_e = half_pi;
+    r.theta_e = math::half_pi;
     r.power = power;
     r.shape = shape;
     r.primitive = primitive;
@@ -58,7 +57,7 @@ emission_info_t make_emission_info(const emitter_record_t& record) noexcept
         e.theta_o = record.theta_o;
     } else {
         e.axis = float4(0, 0, 1, 0);
-        e.theta_o = pi;
+        e.theta_o = math::pi;
     }
     return e;
 }

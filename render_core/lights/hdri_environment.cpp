@@ -2,6 +2,7 @@
 
 #include "integrators/path_context.h"
 #include "lights/emitter_record.h"
+#include "math/constants.h"
 #include "math/rotation.h"
 #include "math/transform.h"
 #include "params/param_access.h"
@@ -20,7 +21,6 @@ using simd::float4;
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
 constexpr float two_pi_squared = 19.73921f;
 
 // v / |v| over x, y, z with an exact square root: the environment's angles near the poles
@@ -61,7 +61,7 @@ void hdri_environment_t::apply_inclination(const plexo::iptr<i_transform_t>& tra
     // The bright centre D and the horizontal axis A = D × (0, 0, 1) that tilts it toward +z.
     float uv[2] = {0.0f, 0.0f};
     m_sampling->mean_sample_uv(uv);
-    const float4 d = direction_of((1.0f - uv[1]) * pi, 2.0f * pi * uv[0]);
+    const float4 d = direction_of((1.0f - uv[1]) * math::pi, 2.0f * math::pi * uv[0]);
     const float4 a(d.y(), -d.x(), 0.0f, 0.0f);
     const float4 axis = simd::dot3(a, a) > 0.001f ? a : float4(1, 0, 0, 0);
 
@@ -84,8 +84,8 @@ void hdri_environment_t::add_emission(i_scene_t& scene, std::vector<emitter_reco
     r.bounds_min = scene.get_bounds().min;
     r.bounds_max = scene.get_bounds().max;
     r.axis = float4(0, 0, 1, 0);
-    r.theta_o = pi;
-    r.theta_e = pi / 2;
+    r.theta_o = math::pi;
+    r.theta_e = math::pi / 2;
     r.power = m_texture->mean();
     records.push_back(r);
 }
@@ -116,7 +116,7 @@ void hdri_environment_t::sample_emitter(const light_sample_query_t& query)
     float uvp[3] = {0.0f, 0.0f, 0.0f};
     path_context_t context = context_of(query.pool);
     m_sampling->sample({numbers, uvp, &context});
-    const float theta = (1.0f - uvp[1]) * pi, phi = 2.0f * pi * uvp[0];
+    const float theta = (1.0f - uvp[1]) * math::pi, phi = 2.0f * math::pi * uvp[0];
     const float st = std::sin(theta);
     const float pdf = st > 0.0f ? uvp[2] / (two_pi_squared * st) : 0.0f;
 
@@ -149,8 +149,8 @@ void hdri_environment_t::eval_emitter(const light_eval_query_t& query)
     const float theta = std::atan2(std::sqrt(w.x() * w.x() + w.y() * w.y()), w.z());
     float phi = std::atan2(w.y(), w.x());
     if (phi < 0.0f)
-        phi += 2.0f * pi;
-    const float uv[2] = {phi / (2.0f * pi), 1.0f - theta / pi};
+        phi += 2.0f * math::pi;
+    const float uv[2] = {phi / (2.0f * math::pi), 1.0f - theta / math::pi};
 
     alignas(16) float footprint[4] = {0, 0, 0, 0};
     if (query.surface)

@@ -1,6 +1,7 @@
 #include "lights/light_bvh_builder.h"
 
 #include "lights/light_bvh_leaf.h"
+#include "math/constants.h"
 #include "sys/aligned.h"
 
 #include <tbb/blocked_range.h>
@@ -22,7 +23,6 @@ using simd::float4;
 
 namespace {
 
-constexpr float pi = 3.1415927f;
 constexpr std::size_t parallel_threshold = 2000;  // emitters per range for parallel passes
 constexpr std::size_t task_threshold = 32;        // emitters per node for parallel children
 
@@ -38,10 +38,10 @@ float surface_area(const emission_info_t& s) noexcept
 float orientation_measure(const emission_info_t& s) noexcept
 {
     const float theta_o = s.theta_o;
-    const float theta_w = std::min(theta_o + s.theta_e, pi);
+    const float theta_w = std::min(theta_o + s.theta_e, math::pi);
     const float sin_o = std::sin(theta_o), cos_o = std::cos(theta_o);
-    return 2.0f * pi * (1.0f - cos_o) +
-           0.5f * pi * (2.0f * theta_w * sin_o - std::cos(theta_o - 2.0f * theta_w) - 2.0f * theta_o * sin_o + cos_o);
+    return 2.0f * math::pi * (1.0f - cos_o) +
+           0.5f * math::pi * (2.0f * theta_w * sin_o - std::cos(theta_o - 2.0f * theta_w) - 2.0f * theta_o * sin_o + cos_o);
 }
 
 float cost(const emission_info_t& s) noexcept { return orientation_measure(s) * surface_area(s) * s.power; }

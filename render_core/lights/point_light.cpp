@@ -2,6 +2,7 @@
 
 #include "base/surface_record.h"
 #include "lights/emitter_record.h"
+#include "math/constants.h"
 #include "params/param_access.h"
 #include "scenix/params.h"
 #include "scenix/vec.h"
@@ -47,8 +48,8 @@ void point_light_t::add_emission(i_scene_t&, std::vector<emitter_record_t>& reco
     r.bounds_min = p;
     r.bounds_max = p;
     r.axis = float4(0, 0, 1, 0);
-    r.theta_o = std::numbers::pi_v<float>;
-    r.theta_e = std::numbers::pi_v<float> / 2;
+    r.theta_o = math::pi;
+    r.theta_e = math::half_pi;
     r.power = 0.212671f * m_emission.x() + 0.71516f * m_emission.y() + 0.072169f * m_emission.z();
     records.push_back(r);
 }

@@ -6,6 +6,7 @@
 
 #include "vorta_ns.h"
 
+#include "math/constants.h"
 #include "math/sincos_reduce.h"
 #include "simd/float4.h"
 
@@ -23,7 +24,7 @@ inline simd::float4 asin(const simd::float4& t) noexcept
     const float4 p = (((float4(0.0421632f) * z + float4(0.024181312f)) * z + float4(0.045470025f)) * z +
                       float4(0.074953005f)) * z + float4(0.16666752f);
     float4 r = s + s * z * p;
-    r = simd::select(big, float4(1.5707964f) - (r + r), r);
+    r = simd::select(big, float4(math::half_pi) - (r + r), r);
     return simd::copysign(r, t);
 }
 
@@ -35,8 +36,8 @@ inline simd::float4 acos(const simd::float4& x) noexcept
     const float4 a = simd::abs(x);
     const float4 near_zero = a <= float4(0.5f);
     const float4 r = float4(2.0f) * asin(simd::sqrt(float4(0.5f) - float4(0.5f) * a));
-    const float4 far = simd::select(x > float4(0.5f), r, float4(3.1415927f) - r);
-    return simd::select(near_zero, float4(1.5707964f) - asin(x), far);
+    const float4 far = simd::select(x > float4(0.5f), r, float4(math::pi) - r);
+    return simd::select(near_zero, float4(math::half_pi) - asin(x), far);
 }
 
 // cos x: the angle reduced to a quadrant q and a remainder y with |y| ≤ π/4, then c(y),

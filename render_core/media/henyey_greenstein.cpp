@@ -1,5 +1,7 @@
 #include "media/henyey_greenstein.h"
 
+#include "math/constants.h"
+
 #include <cmath>
 
 namespace VORTA_NS {
@@ -51,7 +53,7 @@ rgb_spec& henyey_greenstein::sample(rgb_spec& weight, const float4& wo, const fl
     const float sin_theta = std::sqrt(std::max(0.0f, 1.0f - cos_theta * cos_theta));
     const float4 v = perpendicular(wo);
     const float4 b = normalized(simd::cross3(wo, v));
-    const float phi = 6.2831855f * u[1];
+    const float phi = math::two_pi * u[1];
     out.wi = b * (sin_theta * std::sin(phi)) + v * (sin_theta * std::cos(phi)) + wo * cos_theta;
     out.pdf = density(cos_theta);
     *flags_out = flags;

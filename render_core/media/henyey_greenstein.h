@@ -12,7 +12,7 @@ namespace VORTA_NS {
 
 struct henyey_greenstein final : i_phase {
     // The flags a drawn direction reports: glossy, and a bit no surface lobe sets.
-    static constexpr int flags = 0x14;
+    static constexpr int flags = lobe::glossy | lobe::phase;
 
     float g = 0.0f;
 

@@ -1,5 +1,7 @@
 #include "sampling/blackman_harris_filter.h"
 
+#include "math/constants.h"
+
 #include <cmath>
 
 namespace VORTA_NS {
@@ -8,10 +10,9 @@ float blackman_harris(float u)
 {
     if (u < -1.0f || u > 1.0f)
         return 0.0f;
-    constexpr float two_pi = 6.28318530717958647692f;
     const float t = (u + 1.0f) * 0.5f;
-    return 0.35875f - 0.48829f * std::cos(two_pi * t) + 0.14128f * std::cos(2.0f * two_pi * t) -
-           0.01168f * std::cos(3.0f * two_pi * t);
+    return 0.35875f - 0.48829f * std::cos(math::two_pi * t) + 0.14128f * std::cos(2.0f * math::two_pi * t) -
+           0.01168f * std::cos(3.0f * math::two_pi * t);
 }
 
 blackman_harris_filter_t::blackman_harris_filter_t(float radius) : filter_t(radius), m_inv_radius(1.0f / radius) {}

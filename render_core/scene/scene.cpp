@@ -130,9 +130,9 @@ scene_t::instance_ptr scene_t::find_record(const scenix::path_t& path) const
 
 void scene_t::on_scenix_changed(scenix::ScenixCallbackType type)
 {
-    m_dirty |= 0x08;
+    m_dirty |= scene_dirty::graph;
     if (type == scenix::scenix_params_changed)
-        m_dirty |= 0x10;
+        m_dirty |= scene_dirty::background;
     if (type == scenix::current_camera_changed)
         mark_camera_followers();
 }
@@ -146,15 +146,15 @@ void scene_t::mark_camera_followers()
     for (const auto& record : m_instances) {
         if (!follows_camera(*index, record->path(), camera))
             continue;
-        record->changes |= 0x1;
+        record->changes |= record_change::transform;
         m_changed.insert(record);
-        m_dirty |= record->emissive ? 0x26 : 0x06;
+        m_dirty |= scene_dirty::transforms | scene_dirty::commit | (record->emissive ? scene_dirty::emitters : 0u);
     }
 }
 
 void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes)
 {
-    m_dirty |= 0x08;
+    m_dirty |= scene_dirty::graph;
     const scenix::path_t camera =
         type == scenix::transforms_changed ? m_graph->get_current_camera_path() : scenix::path_t{};
     for (const auto& p : nodes) {
@@ -162,38 +162,38 @@ void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const sce
         case scenix::path_nodes_added:
             if (is_instancing(*p)) {
                 add_record(p);
-                m_dirty |= 0x27;
+                m_dirty |= scene_dirty::reattach | scene_dirty::commit | scene_dirty::transforms | scene_dirty::emitters;
             }
             break;
         case scenix::path_nodes_removed:
             if (is_instancing(*p)) {
                 m_instances.get<0>().erase(p.get());
                 m_changed.get<0>().erase(p.get());
-                m_dirty |= 0x23;
+                m_dirty |= scene_dirty::reattach | scene_dirty::commit | scene_dirty::emitters;
             }
             break;
         case scenix::transforms_changed:
             if (p->get_path() == camera)
                 mark_camera_followers();
             if (auto it = m_instances.get<0>().find(p.get()); it != m_instances.get<0>().end()) {
-                (*it)->changes |= 0x1;
+                (*it)->changes |= record_change::transform;
                 m_changed.insert(*it);
-                m_dirty |= (*it)->emissive ? 0x26 : 0x06;
+                m_dirty |= scene_dirty::transforms | scene_dirty::commit | ((*it)->emissive ? scene_dirty::emitters : 0u);
             }
             break;
         case scenix::params_changed:
             if (is_emissive_instance(*p))
-                m_dirty |= 0x20;
+                m_dirty |= scene_dirty::emitters;
             if (auto parent = find_record(scenix::parent_path(p->get_path()))) {
-                parent->changes |= 0x4;
+                parent->changes |= record_change::params;
                 m_changed.insert(parent);
                 if (parent->emissive)
-                    m_dirty |= 0x20;
+                    m_dirty |= scene_dirty::emitters;
             }
             break;
         case scenix::children_changed:
             if (auto parent = find_record(scenix::parent_path(p->get_path()))) {
-                parent->changes |= 0x2;
+                parent->changes |= record_change::children;
                 m_changed.insert(parent);
             }
             break;

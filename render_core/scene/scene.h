@@ -6,9 +6,8 @@
 // scene into which the instances are attached: instance id i is position i of the
 // attached list, id 0 the environment (a null environment when the graph has none).
 //
-// Dirty bits: 0x01 re-attach, 0x02 commit, 0x04 recompute transforms of changed records,
-// 0x08 something in the graph changed, 0x10 rebuild the background, 0x20 rebuild the
-// emitters. Record change bits: 0x1 transform, 0x2 and 0x4 read the children again.
+// The dirty bits (scene_dirty) say what the next update redoes; each record's change bits
+// (record_change) what it redoes for that record.
 
 #include "vorta_ns.h"
 
@@ -34,6 +33,27 @@
 
 namespace VORTA_NS {
 
+// What the next update redoes for the whole scene.
+namespace scene_dirty {
+inline constexpr std::uint32_t reattach = 0x01;    // attach the instance list again
+inline constexpr std::uint32_t commit = 0x02;      // commit the top-level scene
+inline constexpr std::uint32_t transforms = 0x04;  // recompute transforms of changed records
+inline constexpr std::uint32_t graph = 0x08;       // something in the graph changed
+inline constexpr std::uint32_t background = 0x10;  // rebuild the background
+inline constexpr std::uint32_t emitters = 0x20;    // rebuild the emitter list
+inline constexpr std::uint32_t all = 0x3f;
+static_assert(all == (reattach | commit | transforms | graph | background | emitters));
+} // namespace scene_dirty
+
+// What the next update redoes for one instance record.
+namespace record_change {
+inline constexpr std::uint32_t transform = 0x1;
+inline constexpr std::uint32_t children = 0x2;  // the children were replaced
+inline constexpr std::uint32_t params = 0x4;    // a child's parameters changed: read them again
+inline constexpr std::uint32_t contents = children | params;  // read the children again
+inline constexpr std::uint32_t all = transform | contents;
+} // namespace record_change
+
 class scene_t final : public vorta::i_scene_t, public VORTA_NS::i_scene_t {
 public:
     // One instancing path node (a transform that places geometry instances, a camera or
@@ -44,7 +64,7 @@ public:
         plexo::iptr<i_transform_t> transform;
         shape_key_set shape_keys;               // of the shape group `object` was made from
         bool emissive = false;
-        std::uint32_t changes = 7;
+        std::uint32_t changes = record_change::all;
 
         const scenix::path_node_t* identity() const noexcept { return path_node.get(); }
         const scenix::path_t& path() const noexcept { return path_node->get_path(); }
@@ -154,7 +174,7 @@ private:
     RTCScene m_rtc_scene = nullptr;
     std::uint64_t m_busy = 0;
     registry_t m_instances;
-    std::uint32_t m_dirty = 0x3f;
+    std::uint32_t m_dirty = scene_dirty::all;
     registry_t m_changed;
     std::vector<instance_ptr> m_attached;
     std::vector<unsigned> m_rtc_ids;  // ids attached to m_rtc_scene

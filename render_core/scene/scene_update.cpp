@@ -41,9 +41,6 @@ struct scene_t::walk_t {
 
 namespace {
 
-constexpr std::uint32_t transform_changed = 0x1;
-constexpr std::uint32_t children_changed = 0x6;
-
 math::affine to_affine(const scenix::matrix_t& m)
 {
     const auto column = [&](int i) { return float4(m.c[i][0], m.c[i][1], m.c[i][2], m.c[i][3]); };
@@ -93,7 +90,7 @@ void scene_t::update(std::function<void(float, const std::string&)> progress, fl
 
     // The geometry walk visits each changed group's subtree, the group included.
     for (const auto& record : m_changed.get<1>())
-        if ((record->changes & children_changed) && record->path_node->is_geometry_group())
+        if ((record->changes & record_change::contents) && record->path_node->is_geometry_group())
             walk.total += walk.index->subtree(record->path()).size();
 
     rebuild(walk);
@@ -104,32 +101,32 @@ void scene_t::update(std::function<void(float, const std::string&)> progress, fl
 void scene_t::rebuild(walk_t& walk)
 {
     evaluation_t evaluation(*m_compute, walk.shutter_open, walk.shutter_close);
-    if (m_dirty & 0x04)
+    if (m_dirty & scene_dirty::transforms)
         update_transforms(walk.shutter_open, walk.shutter_close);
     for (const auto& record : m_changed.get<1>())
         update_record(*record, walk);
     m_changed.clear();
-    if (m_dirty & 0x10)
+    if (m_dirty & scene_dirty::background)
         update_background();
     // The cache keeps its vacuum for good, so the integrators' plain pointers to the
     // scene's medium stay valid across updates.
     m_cache->get_vacuum_medium(m_medium);
-    if (m_dirty & 0x01)
+    if (m_dirty & scene_dirty::reattach)
         attach_instances();
-    if (m_dirty & 0x02)
+    if (m_dirty & scene_dirty::commit)
         rtcCommitScene(m_rtc_scene);
     update_bounds();
     update_environment_weight();
-    if (m_dirty & 0x20)
+    if (m_dirty & scene_dirty::emitters)
         update_emitters();
-    if (m_dirty & 0x08)
+    if (m_dirty & scene_dirty::graph)
         m_cache->prune();
-    m_dirty &= ~0x3fu;
+    m_dirty &= ~scene_dirty::all;
 }
 
 void scene_t::update_record(instance_t& record, walk_t& walk)
 {
-    if (record.changes & children_changed) {
+    if (record.changes & record_change::contents) {
         const auto range = walk.index->subtree(record.path());
         record.emissive = false;
         if (record.path_node->is_geometry_group())
@@ -139,9 +136,9 @@ void scene_t::update_record(instance_t& record, walk_t& walk)
         else if (record.path_node->is_light())
             update_light_holder(record, range);
     }
-    if ((record.changes & transform_changed) && record.object) {
+    if ((record.changes & record_change::transform) && record.object) {
         record.object->set_transform(record.transform);
-        record.changes &= ~transform_changed;
+        record.changes &= ~record_change::transform;
         if (auto geometry = plexo::iptr<i_rtc_geometry_t>::query(record.object, iid_rtc_geometry))
             geometry->commit();
     }
@@ -158,9 +155,9 @@ void scene_t::mark_animated_for_shutter(float shutter_open, float shutter_close)
     for (const auto& record : m_instances) {
         if (!record->path_node->is_animated())
             continue;
-        record->changes |= transform_changed;
+        record->changes |= record_change::transform;
         m_changed.insert(record);
-        m_dirty |= record->emissive ? 0x26u : 0x06u;
+        m_dirty |= scene_dirty::transforms | scene_dirty::commit | (record->emissive ? scene_dirty::emitters : 0u);
     }
 }
 
@@ -172,7 +169,7 @@ void scene_t::update_transforms(float shutter_open, float shutter_close)
 {
     std::vector<instance_t*> moving, still;
     for (const auto& record : m_changed)
-        if (record->changes & transform_changed)
+        if (record->changes & record_change::transform)
             (shutter_open != shutter_close && record->path_node->is_animated() ? moving : still).push_back(record.get());
 
     m_compute->set_time(shutter_open);
@@ -234,15 +231,15 @@ void scene_t::update_geometry_group(instance_t& record, std::span<const scenix::
         // Same geometry: keep the Embree instance, hand over materials and visibility.
         record.object->set_materials(materials);
         record.object->set_flags(flags);
-        record.changes &= ~children_changed;
+        record.changes &= ~record_change::contents;
         return;
     }
     plexo::iptr<i_shape_group_t> group;
     m_cache->get_shape_group(group, keys, geometries, materials, tessellations);
     m_cache->make_shape_instance(record.object, path_nodes, group, record.transform, materials, flags);
     record.shape_keys = std::move(keys);
-    record.changes &= ~(transform_changed | children_changed);
-    m_dirty |= 0x03;
+    record.changes &= ~record_change::all;
+    m_dirty |= scene_dirty::reattach | scene_dirty::commit;
 }
 
 void scene_t::update_camera_holder(instance_t& record, std::span<const scenix::path_node_ptr> range)
@@ -253,7 +250,7 @@ void scene_t::update_camera_holder(instance_t& record, std::span<const scenix::p
             !plexo::iptr<plexo::i_unknown_t>::query(child->get_node(), scenix::iid_camera))
             continue;
         m_cache->make_camera(record.object, child, child->get_params(), record.transform);
-        record.changes &= ~(transform_changed | children_changed);
+        record.changes &= ~record_change::all;
         return;
     }
 }
@@ -267,11 +264,11 @@ void scene_t::update_light_holder(instance_t& record, std::span<const scenix::pa
             !plexo::iptr<plexo::i_unknown_t>::query(child->get_node(), scenix::iid_light))
             continue;
         m_cache->make_light(record.object, child, child->get_params(), record.transform);
-        record.changes &= ~(transform_changed | children_changed);
+        record.changes &= ~record_change::all;
         record.emissive = record.object && !plexo::iptr<i_environment_t>::query(record.object, iid_environment);
         // A new light may be the environment (instance 0) or an emitter: attach again and
         // rebuild the emitters, or the new light would not be seen until another edit.
-        m_dirty |= 0x23;
+        m_dirty |= scene_dirty::reattach | scene_dirty::commit | scene_dirty::emitters;
         return;
     }
 }

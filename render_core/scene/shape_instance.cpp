@@ -2,6 +2,7 @@
 
 #include "base/i_material.h"
 #include "integrators/path_context.h"
+#include "math/constants.h"
 #include "shapes/i_shape.h"
 #include "surface/surface_queries.h"
 #include "ids.h"
@@ -206,9 +207,6 @@ void shape_instance_t::add_emission(i_scene_t&, std::vector<emitter_record_t>& r
 
 namespace {
 
-constexpr float inv_pi = 0.31830987f;
-constexpr float two_pi = 6.2831855f;
-
 // The radiance `emission` sends from `surface` in the world direction `leaving`. The
 // textures get a context of the caller's pool and nothing else.
 float4 emitted(i_surface_emission_t* emission, const surface_record_t& surface, const float4& leaving, void* pool)
@@ -348,10 +346,10 @@ void shape_instance_t::sample_emission(const emission_sample_query_t& q)
     const float p_side = front ? p.front : p.back;
     if (!(p_side > 0.0f))
         return;
-    const float phi = (front ? u1 : u1 - p.front) / p_side * two_pi;
+    const float phi = (front ? u1 : u1 - p.front) / p_side * math::two_pi;
     const float4 n = front ? s.ng : -s.ng;
     const float4 w = cosine_direction(n, phi, u2);
-    const float pdf = std::sqrt(u2) * inv_pi * p_side;
+    const float pdf = std::sqrt(u2) * math::inv_pi * p_side;
     q.direction->direction = w;
     q.direction->pdf = pdf;
 
@@ -382,7 +380,7 @@ void shape_instance_t::eval_emission(const emission_pdf_query_t& q)
     const float dn = simd::dot3(d, s.ng);
     const bool front = dn > 0.0f;
     const float cos_theta = front ? dn : -dn;
-    *q.direction_pdf = cos_theta >= 0.0f ? cos_theta * inv_pi * (front ? p.front : p.back) : 0.0f;
+    *q.direction_pdf = cos_theta >= 0.0f ? cos_theta * math::inv_pi * (front ? p.front : p.back) : 0.0f;
     if (q.radiance) {
         i_surface_emission_t* emission = (front ? material->get_front_emission() : material->get_back_emission()).get();
         *q.radiance = emitted(emission, s, d, q.pool);

@@ -1,5 +1,6 @@
 #include "shapes/procedural_hair_strands.h"
 
+#include "math/constants.h"
 #include "math/rotation.h"
 #include "shapes/hair_image_lookup.h"
 #include "shapes/tangent_frame.h"
@@ -43,10 +44,10 @@ float4 cone_direction(const float4& h, float fuzziness, hair_random_t& random)
     const float uphi = random.next_float();
     if (uc < 0.0001f)
         uc = 0.0001f;
-    const float theta_max = fuzziness * 1.5707964f;
+    const float theta_max = fuzziness * math::half_pi;
     const float cos_theta = 1.0f - uc * (1.0f - std::cos(theta_max));
     const float sin_theta = std::sqrt(std::max(1.0f - cos_theta * cos_theta, 0.0f));
-    const float phi = uphi * 6.2831855f;
+    const float phi = uphi * math::two_pi;
     const tangent_pair_t f = tangent_frame(h);
     return (std::cos(phi) * sin_theta) * f.a + (std::sin(phi) * sin_theta) * f.b + cos_theta * h;
 }

@@ -1,6 +1,7 @@
 #include "shapes/sphere.h"
 
 #include "base/surface_record.h"
+#include "math/constants.h"
 #include "params/param_access.h"
 #include "shapes/tangent_frame.h"
 
@@ -16,16 +17,14 @@ using simd::float4;
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 // The parameters (u, v) of the unit direction n.
 math::vec2f sphere_uv(float nx, float ny, float nz) noexcept
 {
     float phi = std::atan2(ny, nx);
     if (phi < 0)
-        phi += 2.0f * pi;
+        phi += 2.0f * math::pi;
     const float z = std::fmin(std::fmax(nz, -1.0f), 1.0f);
-    return {phi * (0.5f / pi), std::acos(z) * (1.0f / pi)};
+    return {phi * (0.5f / math::pi), std::acos(z) * (1.0f / math::pi)};
 }
 
 // The two roots of |o + t·d|² = r² (t_near ≤ t_far); false when the line misses or
@@ -147,9 +146,9 @@ void sphere_t::fill_surface_record(const RTCRay&, const RTCHit& hit, surface_rec
     record.u = hit.u;
     record.v = hit.v;
     record.p = r * n;
-    const float phi = 2.0f * pi * hit.u, theta = pi * hit.v;
-    record.dpdu = 2.0f * pi * float4(-r * hit.Ng_y, r * hit.Ng_x, 0.0f, 0.0f);
-    record.dpdv = pi * r * float4(std::cos(phi) * hit.Ng_z, std::sin(phi) * hit.Ng_z, -std::sin(theta), 0.0f);
+    const float phi = 2.0f * math::pi * hit.u, theta = math::pi * hit.v;
+    record.dpdu = 2.0f * math::pi * float4(-r * hit.Ng_y, r * hit.Ng_x, 0.0f, 0.0f);
+    record.dpdv = math::pi * r * float4(std::cos(phi) * hit.Ng_z, std::sin(phi) * hit.Ng_z, -std::sin(theta), 0.0f);
     record.ng = n;
     record.ns = n;
     record.uv = float4(hit.u, 1.0f - hit.v, 0.0f, 0.0f);
@@ -176,7 +175,7 @@ float sphere_t::area(const math::affine& matrix) const noexcept
         const float z = 1.0f - 2.0f * (float(i) + 0.5f) / float(nz);
         const float rho = std::sqrt(std::fmax(0.0f, 1.0f - z * z));
         for (int j = 0; j < nphi; ++j) {
-            const float phi = 2.0f * pi * (float(j) + 0.5f) / float(nphi);
+            const float phi = 2.0f * math::pi * (float(j) + 0.5f) / float(nphi);
             sum += area_scale(L, float4(rho * std::cos(phi), rho * std::sin(phi), z, 0.0f));
         }
     }
@@ -192,7 +191,7 @@ float sphere_t::area_pdf(const math::affine& matrix, const float4& n_w) const no
     const float det = std::abs(simd::dot3(L.x, simd::cross3(L.y, L.z)));
     const float4 lt = math::apply_transposed(L, n_w);
     const float len = std::sqrt(simd::dot3(lt, lt));
-    const float object_area = 4.0f * pi * m_radius * m_radius;
+    const float object_area = 4.0f * math::pi * m_radius * m_radius;
     if (!(det > 0) || !(len > 0) || !(object_area > 0))
         return 0.0f;
     return len / (object_area * det);
@@ -201,7 +200,7 @@ float sphere_t::area_pdf(const math::affine& matrix, const float4& n_w) const no
 void sphere_t::fill_sample(const math::affine& matrix, const math::vec2f& xi, std::uint32_t prim,
                            surface_record_t& record) const noexcept
 {
-    const float phi = 2.0f * pi * xi.x;
+    const float phi = 2.0f * math::pi * xi.x;
     const float z = 1.0f - 2.0f * xi.y;
     const float rho = 2.0f * std::sqrt(std::fmax(0.0f, xi.y * (1.0f - xi.y)));
     const float4 n(rho * std::cos(phi), rho * std::sin(phi), z, 0.0f);

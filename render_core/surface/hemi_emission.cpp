@@ -3,6 +3,7 @@
 #include "base/surface_record.h"
 #include "bsdf/bsdf_math.h"
 #include "ids.h"
+#include "math/constants.h"
 #include "surface/surface_queries.h"
 #include "textures/texture_queries.h"
 
@@ -17,8 +18,8 @@ math::vec2f emission_lookup_uv(const float4& c) noexcept
     const float theta = std::acos(z);
     float phi = std::atan2(c.y(), c.x());
     if (phi < 0.0f)
-        phi += 6.2831855f;
-    return {phi * 0.15915494f, 1.0f - theta * 0.31830987f};
+        phi += math::two_pi;
+    return {phi * math::inv_two_pi, 1.0f - theta * math::inv_pi};
 }
 
 plexo::iptr<i_param_t> hemi_emission_t::create(const plexo::iptr<i_2d_spectrum_t>& power,

@@ -37,7 +37,7 @@ TEST(SamplingFraction, FreshWrapperIsUniformAndEvenlySplit)
     EXPECT_EQ(w.sampling_fraction(), 0.5f);
     EXPECT_EQ(w.mean(), 0.0f);
     for (const math::vec3f d : {math::vec3f(0, 0, 1), math::vec3f(1, 0, 0), math::vec3f(0.6f, -0.8f, 0)})
-        EXPECT_FLOAT_EQ(w.pdf(d), inv_four_pi);
+        EXPECT_FLOAT_EQ(w.pdf(d), math::inv_four_pi);
 }
 
 TEST(SamplingFraction, AdamFirstStepMovesByTheLearningRateAgainstTheGradient)
