@@ -172,13 +172,19 @@ void renderer_t::intersect(const vorta::ray& r, vorta::hit_t& hit)
     scene->intersect_record(args, record, surface);
     if (record.hit.geomID == RTC_INVALID_GEOMETRY_ID)
         return;
+    // The scene reports a ray that leaves it as a hit on the environment (instance 0) where
+    // it meets the bounding sphere, for the integrators' sake. That sphere is no surface: a
+    // pick there would drop or select things on an invisible dome, so it stays a miss and
+    // only the flag tells that the ray left the scene.
+    hit.on_first_instance = record.hit.instID[0] == 0;
+    if (hit.on_first_instance)
+        return;
 
     const float t = record.ray.tfar;
     hit.position = {r.origin[0] + t * r.direction[0], r.origin[1] + t * r.direction[1], r.origin[2] + t * r.direction[2]};
     hit.normal = {surface.ns.x(), surface.ns.y(), surface.ns.z()};
     hit.t = t;
     hit.node = scene->get_path_node(record.hit.instID[0], record.hit.geomID);
-    hit.on_first_instance = record.hit.instID[0] == 0;
 }
 
 vorta::math::box renderer_t::get_scene_bounds()

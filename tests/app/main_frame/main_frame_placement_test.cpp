@@ -102,8 +102,7 @@ protected:
         manager.renderer->unlock({}, true);
         frame->update_scroll_bars();
         // Looking steeply down at (0, 3, 0): the centre ray meets a 1-high chair there on its
-        // top. Away from the origin, where the new document's environment dome (sized for the
-        // empty scene) would take the pick.
+        // top.
         set_view({0.f, 1.f, 10.f}, {0.f, 3.f, 0.f}, {0.f, 0.f, 1.f});
 
         library = new app::Library(frame, &manager, "Library", wxPoint(920, 20), wxSize(320, 600), wxDEFAULT_FRAME_STYLE);
