@@ -13,6 +13,9 @@
 
 namespace app {
 
+// The extension of material files, with its dot.
+inline constexpr const char* material_extension = ".lxm";
+// The first bytes of every material file: the format's tag and its version.
 inline constexpr std::array<char, 8> material_file_header{'l', 'x', 'm', '\0', 1, 0, 0, 0};
 
 // Writes the header and `material` to `out` (opened for binary output by the caller) and

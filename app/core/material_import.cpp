@@ -48,8 +48,6 @@ boost::shared_ptr<gilext::any_image_t> try_read_image(const fs::path& file)
     return image;
 }
 
-constexpr const char* material_file_extension = ".lxm";
-
 // The scene-graph library names no tangent parameter; tangent maps are kept under this key
 // in the parameters' own spelling, so they survive in the file for a renderer that reads them.
 const plexo::ustring tangent_key = "tangent";
@@ -125,7 +123,7 @@ single_file_start_t start_single_file(const fs::path& source, const fs::path& de
     single_file_start_t start;
     fs::path place = place_below(source, destination, file);
     fs::create_directories(place.parent_path());
-    start.material_path = make_unique_path(place.replace_extension(material_file_extension));
+    start.material_path = make_unique_path(place.replace_extension(material_extension));
     start.stem = start.material_path.stem().string();
     start.material = scenix::make_default_material(p::_principled_);
     start.material[p::_name_] = start.stem;
@@ -483,7 +481,7 @@ std::vector<import_failure_t> import_texture_sets_job(const material_import_sett
         staged_files_t made;
         try {
             fs::path material_file = place_below(source, destination, key_path);
-            material_file += material_file_extension;
+            material_file += material_extension;
             import_texture_set(settings, material_file, set, progress, made);
             staged.insert(staged.end(), made.begin(), made.end());
         } catch (...) {

@@ -19,9 +19,6 @@ namespace app {
 
 using base_folder_set_t = std::set<std::filesystem::path>;
 
-// The extension of material files, with its dot.
-inline constexpr const char* material_extension = ".lxm";
-
 // Reads the material file `file` into `material`. Throws std::runtime_error "invalid
 // material format" for a file that cannot be opened, is shorter than the header or does
 // not start with "lxm" and a zero byte (the version is not looked at); the map reader's

@@ -13,6 +13,7 @@
 #include "app/library/library.h"
 #include "app/library/library_page.h"
 #include "app/library/mat_import_dlg.h"
+#include "app/main_frame/library_destination.h"
 #include "app/main_frame/pause_guard.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_dialog.h"
@@ -47,12 +48,6 @@ namespace {
 
 enum library_page_index { materials_page = 0, environments_page = 1, backgrounds_page = 2 };
 
-bool is_inside(const fs::path& folder, const fs::path& root)
-{
-    const std::filesystem::path base(root.string());
-    return scenix::base_path(std::filesystem::path(folder.string()), {base}) == base;
-}
-
 } // namespace
 
 void MainFrame::import_library_folder(const folder_import_t& import)
@@ -62,15 +57,10 @@ void MainFrame::import_library_folder(const folder_import_t& import)
     if (!source)
         return;
     const fs::path default_destination = app.get_path(path_key::usr_lib) / app.get_path(import.kind);
-    const auto chosen = choose_folder({this, _("Select the destination folder in the User Library folder"),
-                                       wxString::FromUTF8(default_destination.string())});
+    const auto chosen = choose_library_destination(this, default_destination);
     if (!chosen)
         return;
-    const fs::path destination(chosen->utf8_string());
-    if (!is_inside(destination, default_destination)) {
-        message_box(_("The destination must be inside the User Library"), _("Error"), wxOK | wxICON_ERROR);
-        return;
-    }
+    const fs::path& destination = *chosen;
     const fs::path source_folder(source->utf8_string());
     std::set<fs::path> files;
     try {
@@ -88,14 +78,7 @@ void MainFrame::import_library_folder(const folder_import_t& import)
         dialog.CentreOnParent(wxBOTH);
         dialog_job_progress_t progress(dialog);
         dialog.run([&] { failures = import.job(files, source_folder, destination, progress); });
-        if (app.library) {
-            app.library->update_thumbnails();
-            // The destination may be a folder made in the folder dialog or by the job: the
-            // page lists its categories afresh before choosing it.
-            app.library->page(import.page)->refresh();
-            app.library->page(import.page)->select_category(destination);
-            app.library->select_page(import.page);
-        }
+        show_in_library(app.library, import.page, destination);
     }
     report_import_failures(failures);
 }

@@ -11,6 +11,7 @@
 #include "app/library/library_page.h"
 #include "app/library/mat_create_dlg.h"
 #include "app/library/save_materials_job.h"
+#include "app/main_frame/library_destination.h"
 #include "app/main_frame/pause_guard.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_job_runner.h"
@@ -29,35 +30,6 @@ namespace {
 
 constexpr int materials_page = 0;
 constexpr int assets_page = 3;
-
-// A folder the user picks inside `root` (root itself allowed); nothing when the dialog is
-// cancelled or the folder lies outside, which is reported.
-std::optional<fs::path> choose_library_destination(wxWindow* parent, const fs::path& root)
-{
-    const auto chosen = choose_folder({parent, _("Select the destination folder in the User Library folder"), wxString(root.native())});
-    if (!chosen)
-        return std::nullopt;
-    const fs::path folder(chosen->utf8_string());
-    const std::filesystem::path std_root(root.native());
-    if (scenix::base_path(std::filesystem::path(folder.native()), {std_root}) != std_root) {
-        message_box(_("The destination must be inside the User Library"), _("Error"), wxOK | wxICON_ERROR);
-        return std::nullopt;
-    }
-    return folder;
-}
-
-// Shows `folder` on library page `index` and starts the thumbnail update for what was
-// written there.
-void show_in_library(Library* library, int index, const fs::path& folder)
-{
-    if (!library)
-        return;
-    library->update_thumbnails();
-    LibraryPage* page = library->page(index);
-    page->refresh(); // the folder may be new
-    page->select_category(folder);
-    library->select_page(index);
-}
 
 } // namespace
 

@@ -146,6 +146,12 @@ int ScatterDlg::selected_row() const
 
 void ScatterDlg::update_controls()
 {
+    update_fields();
+    update_asset_list();
+}
+
+void ScatterDlg::update_fields()
+{
     count_text->ChangeValue(wxString::Format("%d", read_int(params, sp::_instance_count_, 0)));
     seed_text->ChangeValue(wxString::Format("%d", read_int(params, sp::_random_seed_, 0)));
 
@@ -156,7 +162,10 @@ void ScatterDlg::update_controls()
         if (data && data->value == distribution)
             distribution_choice->SetSelection(int(i));
     }
+}
 
+void ScatterDlg::update_asset_list()
+{
     const int remembered = selected_row();
     asset_list->DeleteAllItems();
     for (const plexo::any_map& entry : assets()) {
@@ -296,7 +305,7 @@ void ScatterDlg::OnKillFocus(wxFocusEvent& event)
         return;
     long typed = 0;
     if (!text->GetValue().ToLong(&typed, 10)) {
-        update_controls();
+        update_fields();
         return;
     }
     const bool count = text == count_text;
@@ -306,10 +315,10 @@ void ScatterDlg::OnKillFocus(wxFocusEvent& event)
     const int value = int(std::clamp(typed, lowest, highest));
     if (value != read_int(params, key, 0)) {
         params[key] = value;
-        update_controls();
+        update_fields();
         update_position();
     } else if (long(value) != typed) {
-        update_controls();
+        update_fields();
     }
 }
 

@@ -37,6 +37,11 @@ public:
     // Replaces the scatter by the one the settings describe (one unrecorded command).
     void update_position();
     void update_controls();
+    // The count, seed and distribution as the settings hold them.
+    void update_fields();
+    // One row per asset entry, with its thumbnail (read from the asset's file), and the
+    // buttons that need a row.
+    void update_asset_list();
     // Opens the entry editor on the selected row.
     void edit_asset();
     // OK records the scatter as one undo step; Cancel removes it and gives the selection back.

@@ -7,11 +7,9 @@
 #include "scenix/params.h"
 #include "scenix/values.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -19,7 +17,7 @@ namespace app {
 
 namespace {
 
-// The decoded pixels as an RGB image, rows copied in parallel; grey expands to RGB.
+// The decoded pixels as an RGB image; grey expands to RGB.
 wxImage image_of(const scenix::jpeg_image_t& jpeg)
 {
     const int w = jpeg.size[0], h = jpeg.size[1], c = jpeg.channels;
@@ -27,15 +25,12 @@ wxImage image_of(const scenix::jpeg_image_t& jpeg)
         return wxImage();
     wxImage image(w, h, false);
     unsigned char* rgb = image.GetData();
-    tbb::parallel_for(tbb::blocked_range<int>(0, h), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            const std::uint8_t* from = jpeg.pixels.data() + std::size_t(y) * w * c;
-            unsigned char* to = rgb + std::size_t(y) * w * 3;
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k)
-                    to[3 * x + k] = from[c == 3 ? 3 * x + k : x];
-        }
-    });
+    const std::size_t pixels = std::size_t(w) * h;
+    if (c == 3)
+        std::copy_n(jpeg.pixels.data(), 3 * pixels, rgb);
+    else
+        for (std::size_t i = 0; i < pixels; ++i)
+            rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = jpeg.pixels[i];
     return image;
 }
 

@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,30 +35,40 @@ using std::chrono::steady_clock;
 
 steady_clock::time_point deadline_after(int ms) { return steady_clock::now() + std::chrono::milliseconds(ms); }
 
-// The innermost one when a modal dialog opens another (the later top-level window).
-wxDialog* shown_modal_dialog()
+// The modal dialogs on screen, outermost (earliest top-level window) first.
+std::vector<wxDialog*> shown_modal_dialogs()
 {
-    wxDialog* found = nullptr;
+    std::vector<wxDialog*> found;
     for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = wxDynamicCast(window, wxDialog);
         if (dialog && dialog->IsModal() && dialog->IsShownOnScreen())
-            found = dialog;
+            found.push_back(dialog);
     }
     return found;
 }
 
+// The innermost one when a modal dialog opens another.
+wxDialog* shown_modal_dialog()
+{
+    const std::vector<wxDialog*> shown = shown_modal_dialogs();
+    return shown.empty() ? nullptr : shown.back();
+}
+
 // Polls for a modal dialog from inside whatever loop runs (the dialog's own, once shown).
+// The answer goes to the first dialog that opens after it was asked for: one opened from
+// inside an open dialog (a picker), not the open dialog; and not a later one opened while
+// the awaited dialog runs (a background job's progress).
 class modal_answerer : public wxTimer {
 public:
     modal_answerer(std::function<void(wxDialog&)> answer, int timeout_ms)
-        : answer(std::move(answer)), deadline(deadline_after(timeout_ms))
+        : answer(std::move(answer)), already_open(shown_modal_dialogs()), deadline(deadline_after(timeout_ms))
     {
         Start(20);
     }
 
     void Notify() override
     {
-        wxDialog* dialog = shown_modal_dialog();
+        wxDialog* dialog = newly_opened();
         if (!dialog && steady_clock::now() < deadline)
             return;
         Stop();
@@ -70,7 +81,16 @@ public:
     }
 
 private:
+    wxDialog* newly_opened() const
+    {
+        for (wxDialog* dialog : shown_modal_dialogs())
+            if (std::find(already_open.begin(), already_open.end(), dialog) == already_open.end())
+                return dialog;
+        return nullptr;
+    }
+
     std::function<void(wxDialog&)> answer;
+    std::vector<wxDialog*> already_open;
     steady_clock::time_point deadline;
 };
 

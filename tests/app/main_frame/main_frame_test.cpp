@@ -285,7 +285,9 @@ TEST_F(MainFrameTest, EveryCommandIdReachesAHandler)
     using namespace app::command_id;
     const std::set<int> modal_or_closing{wxID_ABOUT,        wxID_EXIT,       change_render_mode, change_quality,
                                          change_resolution, download_settings, online_help,      create_materials,
-                                         getting_started,   discussion_forum,  assistant_settings};
+                                         getting_started,   discussion_forum,  assistant_settings, import_materials,
+                                         import_materials_from_images, import_materials_from_ies, import_environments,
+                                         import_backgrounds};
     std::set<int> ids;
     for (const app::menu_table_t& menu : app::main_menu_table())
         for (const app::menu_entry_t& entry : menu.entries)
