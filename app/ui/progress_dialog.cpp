@@ -95,6 +95,9 @@ bool ProgressDialog::run(std::function<void()> job)
     m_job = std::move(job);
     m_started = false;
     m_job_error = nullptr;
+    // Reset before the dialog shows: a Cancel pressed before the job's thread starts
+    // must reach the job, not be cleared when it starts.
+    reset();
     ShowModal();
     if (!m_thread.joinable())
         throw std::system_error(std::make_error_code(std::errc::invalid_argument));
@@ -141,7 +144,6 @@ void ProgressDialog::OnIdle(wxIdleEvent& event)
     event.Skip();
     if (!m_job || m_started)
         return;
-    reset();
     m_started = true;
     // Queued, so the thread starts after the modal loop is up and after anything
     // already queued.

@@ -275,19 +275,21 @@ namespace {
 
 TEST_F(MainFrameMaterialImport, ACancelRemovesTheNewMaterialsRefreshesAndResumesRendering)
 {
-    // Known fault, under investigation: with every window of the program present, the
-    // cancel of "Creating materials..." does not stop the image import (all twelve
-    // materials stay). Kept in the tree so that the mend turns it on again.
-    GTEST_SKIP() << "the image import ignores a cancel on the full main window";
     for (int i = 0; i < 12; ++i)
         write_image(source / ("m" + std::to_string(i) + ".png"));
     if (manager.renderer->is_paused())
         manager.renderer->resume();
     answers = {source, usr_lib("Materials")};
     library->select_page(2);
-    wxtest::answer_next_modal([](wxDialog& dialog) {
+    wxtest::answer_next_modal([this](wxDialog& dialog) {
         auto* cancel = wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
         ASSERT_NE(cancel, nullptr);
+        // The test display has no window manager to keep a dialog above its parent: the
+        // main window and the library window end up stacked over it. Clear of both, the
+        // click reaches the dialog as it would on a desktop.
+        const wxRect covered = frame->GetScreenRect().Union(library->GetScreenRect());
+        dialog.Move(covered.GetLeft(), covered.GetBottom() + 10);
+        wxtest::pump(100);
         wxtest::click(cancel, wxPoint(cancel->GetClientSize().x / 2, cancel->GetClientSize().y / 2));
     });
     send(app::command_id::import_materials_from_images);

@@ -90,6 +90,28 @@ TEST_F(ProgressDialogTest, CancelShowsCancelingAndRunReportsIt)
     EXPECT_EQ(dialog.gauge()->GetValue(), last_position);
 }
 
+TEST_F(ProgressDialogTest, ACancelBeforeTheJobStartsReachesTheJob)
+{
+    // A busy main window can take the user's click before the dialog's first idle
+    // event, which is when the job's thread starts.
+    ProgressDialog dialog("Test", "Working", 100, owner, 7);
+    dialog.Bind(wxEVT_INIT_DIALOG, [&](wxInitDialogEvent& event) {
+        event.Skip();
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog.FindWindow(wxID_CANCEL));
+        dialog.ProcessWindowEvent(click);
+    });
+    int reports = 0;
+    const bool finished = dialog.run([&] {
+        while (reports < 50 && dialog.update(reports, "step"))
+            ++reports;
+        dialog.update(100, "Done");
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(reports, 0) << "the job's first report must already answer the cancel";
+    EXPECT_EQ(dialog.message_line()->GetLabel(), "Canceling...");
+}
+
 TEST_F(ProgressDialogTest, RangesPastTwoGibibytesDoNotWrap)
 {
     ProgressDialog dialog("Download", "Receiving", 3 * GiB, owner, 7);
