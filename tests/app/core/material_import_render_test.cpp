@@ -249,7 +249,7 @@ TEST_F(MaterialImportRender, an_ies_profile_shapes_the_light_on_the_floor)
     EXPECT_LT(ratio_at(36.f), 0.02);
 
     // The nadir. In the wide field one pixel spans about 2.5°, over which the profile falls
-    // by 6 %; a 10° field puts the middle 4 x 4 pixels within 0.4° of the nadir. There the
+    // by 6 %; a 10° field puts the middle 4 x 4 pixels within about 0.5° of the nadir. There the
     // profile, seen over the lamp's own ±0.6°, gives 0.99; the mean of the 16 pixels varies
     // by about 0.5 % from run to run.
     const float narrow = 10.f;
