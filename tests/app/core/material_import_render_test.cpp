@@ -212,24 +212,27 @@ TEST_F(MaterialImportRender, an_ies_profile_shapes_the_light_on_the_floor)
     for (const auto& side_key : {sp::_front_, sp::_back_})
         boost::any_cast<plexo::any_map&>(uniform.at(side_key))[sp::_emission_power_] = 2000.0f;
 
-    // A small square 1 above the floor facing down; the camera just below it looks down
-    // with a field that reaches past 40° from the nadir.
-    const float fov = 100.f, eye = 0.9f;
-    const auto render = [&](const plexo::any_map& emitter) {
+    // A small square 1 above the floor facing down; the camera just below it looks straight
+    // down. The direct-light renderer shows the light as it arrives: the path tracer's
+    // denoiser smooths the narrow bright spot under the lamp and would lower its peak.
+    const float eye = 0.9f;
+    const auto render = [&](const plexo::any_map& emitter, float fov) {
         scene_t scene(t / "dst", {0.f, 0.f, eye}, fov);
         scene.add_plane("Floor", 10.f, scenix::translation_matrix({0.f, 0.f, 0.f}), {{sp::_type_, sp::_principled_}});
         scene.add_plane("Lamp", 0.02f, scenix::srt_matrix({1.f, 1.f, 1.f}, {180.f, 0.f, 0.f}, {0.f, 0.f, 1.f}), emitter);
-        return scene.render(vp::_gi_renderer_, 64);
+        return scene.render(vp::_dl_renderer_, 64);
     };
-    const auto shaped = render(lamp);
-    const auto even = render(uniform);
+
+    // A field that reaches past 40° from the nadir. Mean ratio over a ring of floor points
+    // at `degrees` from the nadir.
+    const float wide = 100.f;
+    const auto shaped = render(lamp, wide);
+    const auto even = render(uniform, wide);
     ASSERT_FALSE(shaped.empty());
     ASSERT_FALSE(even.empty());
-
-    // Mean ratio over a ring of floor points at `degrees` from the nadir.
     const auto ratio_at = [&](float degrees) {
         const float r = std::tan(degrees * float(M_PI) / 180.f);
-        const float pixels_per_unit = (side / 2.f) / (eye * std::tan(fov / 2.f * float(M_PI) / 180.f));
+        const float pixels_per_unit = (side / 2.f) / (eye * std::tan(wide / 2.f * float(M_PI) / 180.f));
         double shaped_sum = 0, even_sum = 0;
         for (int k = 0; k < 16; ++k) {
             const float a = 2.f * float(M_PI) * k / 16.f;
@@ -244,6 +247,23 @@ TEST_F(MaterialImportRender, an_ies_profile_shapes_the_light_on_the_floor)
     EXPECT_NEAR(ratio_at(10.f), 0.75, 0.075);
     EXPECT_NEAR(ratio_at(20.f), 0.5, 0.05);
     EXPECT_LT(ratio_at(36.f), 0.02);
+
+    // The nadir. In the wide field one pixel spans about 2.5°, over which the profile falls
+    // by 6 %; a 10° field puts the middle 4 x 4 pixels within about 0.5° of the nadir. There the
+    // profile, seen over the lamp's own ±0.6°, gives 0.99; the mean of the 16 pixels varies
+    // by about 0.5 % from run to run.
+    const float narrow = 10.f;
+    const auto shaped_nadir = render(lamp, narrow);
+    const auto even_nadir = render(uniform, narrow);
+    ASSERT_FALSE(shaped_nadir.empty());
+    ASSERT_FALSE(even_nadir.empty());
+    double shaped_sum = 0, even_sum = 0;
+    for (int y = side / 2 - 2; y < side / 2 + 2; ++y)
+        for (int x = side / 2 - 2; x < side / 2 + 2; ++x) {
+            shaped_sum += at(shaped_nadir, x, y)[1];
+            even_sum += at(even_nadir, x, y)[1];
+        }
+    EXPECT_NEAR(shaped_sum / even_sum, 1.0, 0.03);
 }
 
 } // namespace

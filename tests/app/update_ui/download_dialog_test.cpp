@@ -191,6 +191,35 @@ TEST_F(DownloadDialogTest, CancelAndTheCloseBoxChooseNothing)
     }
 }
 
+// Escape from wherever the keyboard focus is in the dialog: the default Download button
+// (where it starts) or the list after a click on a row. The key goes through the display
+// as a user's does, so it reaches the window with the display's input focus: there is no
+// window manager under test to give that to the new dialog, so the test gives it, as a
+// window manager would (the pointer waits away from the dialog).
+TEST_F(DownloadDialogTest, EscapeCancels)
+{
+    const std::vector<std::pair<const char*, std::function<wxWindow*(app::DownloadDialog&)>>> focus_cases = {
+        {"Download button", [](app::DownloadDialog& d) -> wxWindow* { return d.download_button(); }},
+        {"list", [](app::DownloadDialog& d) -> wxWindow* { return d.list(); }},
+    };
+    for (const auto& [name, focus] : focus_cases) {
+        app::DownloadDialog dialog(frame, {package(L"a.zip", "asset", 10, true)});
+        dialog.Centre(wxBOTH);
+        wxtest::answer_next_modal([&, name = name, focus = focus](wxDialog&) {
+            dialog.Raise();
+            focus(dialog)->SetFocus();
+            wxtest::pump(100);
+            wxtest::press_key(WXK_ESCAPE);
+            if (!wxtest::wait_until([&] { return !dialog.IsModal(); }, 5000)) {
+                ADD_FAILURE() << name << ": Escape left the dialog open";
+                dialog.EndModal(wxID_ABORT);
+            }
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << name;
+        EXPECT_TRUE(dialog.chosen().empty()) << name;
+    }
+}
+
 TEST_F(DownloadDialogTest, ChoosingShowsTheDialogOverTheWindow)
 {
     wxtest::answer_next_modal([](wxDialog& d) {
