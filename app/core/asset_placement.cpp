@@ -157,17 +157,12 @@ vec3f placement_offset(const scenix::box_t& scaled_box, const plexo::any_map& se
     return offset;
 }
 
-vec3f placement_direction(const plexo::any_map& settings, const vec3f& normal, const vec3f& ray_direction)
+vec3f alignment_direction(const plexo::ustring& align, const vec3f& normal)
 {
-    plexo::ustring align; // missing: +Z
-    try_get_param(settings, sp::_dir_align_, align);
-    const vec3f reversed(-normal[0], -normal[1], -normal[2]);
-    if (align == sp::_normal_)
-        return dot(normal, ray_direction) < 0.f ? normal : reversed;
     if (align == sp::_pos_normal_)
         return normal;
     if (align == sp::_neg_normal_)
-        return reversed;
+        return {-normal[0], -normal[1], -normal[2]};
     if (align == sp::_pos_x_axis_)
         return {1.f, 0.f, 0.f};
     if (align == sp::_neg_x_axis_)
@@ -179,6 +174,15 @@ vec3f placement_direction(const plexo::any_map& settings, const vec3f& normal, c
     if (align == sp::_neg_z_axis_)
         return {0.f, 0.f, -1.f};
     return {0.f, 0.f, 1.f};
+}
+
+vec3f placement_direction(const plexo::any_map& settings, const vec3f& normal, const vec3f& ray_direction)
+{
+    plexo::ustring align; // missing: +Z
+    try_get_param(settings, sp::_dir_align_, align);
+    if (align == sp::_normal_)
+        return dot(normal, ray_direction) < 0.f ? normal : vec3f(-normal[0], -normal[1], -normal[2]);
+    return alignment_direction(align, normal);
 }
 
 scenix::matrix_t placement_matrix(const vec3f& point, const vec3f& direction, const vec3f& angles, const vec3f& offset,

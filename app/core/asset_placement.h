@@ -54,6 +54,11 @@ void placement_point(const vorta::ray& ray, const vorta::hit_t& hit, scenix::mat
 // at the pivot.
 scenix::math::vec3f placement_offset(const scenix::box_t& scaled_box, const plexo::any_map& settings);
 
+// The direction an alignment value turns the asset's +Z into: an axis, the normal or the
+// reversed normal; +Z for a missing value and for any other (`_normal_` needs a ray, which
+// placement_direction has).
+scenix::math::vec3f alignment_direction(const plexo::ustring& align, const scenix::math::vec3f& normal);
+
 // The direction the asset's +Z is turned into (`_dir_align_`); `_normal_` turns the normal
 // to face the ray's origin.
 scenix::math::vec3f placement_direction(const plexo::any_map& settings, const scenix::math::vec3f& normal,

@@ -2,6 +2,7 @@
 
 #include "app/core/camera_view.h"
 #include "app/core/preview_progress.h"
+#include "app/core/preview_thumbnails.h"
 #include "app/core/render_thread_guard.h"
 #include "app/core/scene_bounds.h"
 
@@ -188,22 +189,7 @@ scenix::thumbnail_function_t make_thumbnail_function(plexo::iptr<vorta::i_device
         render_asset_preview(graph, device, size, thumbnail_samples, view, progress, image);
         if (!image)
             return;
-        const auto& rgba = boost::variant2::get<gilext::rgba8_image_t>(*image);
-        const auto pixels = boost::gil::const_view(rgba);
-        const int width = int(pixels.width()), height = int(pixels.height());
-        std::vector<std::uint8_t> colour(std::size_t(width) * height * 3), alpha(std::size_t(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const auto& px = pixels(x, y);
-                const std::size_t i = std::size_t(y) * width + x;
-                colour[3 * i + 0] = boost::gil::at_c<0>(px);
-                colour[3 * i + 1] = boost::gil::at_c<1>(px);
-                colour[3 * i + 2] = boost::gil::at_c<2>(px);
-                alpha[i] = boost::gil::at_c<3>(px);
-            }
-        const scenix::math::vec2i dims(width, height);
-        params[p::_thumbnail_] = scenix::jpeg_compress(dims, 3, colour.data(), jpeg_quality);
-        params[p::_thumbnail_alpha_] = scenix::jpeg_compress(dims, 1, alpha.data(), jpeg_quality);
+        set_preview_thumbnails(*image, jpeg_quality, params);
     };
 }
 

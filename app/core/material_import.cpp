@@ -6,6 +6,7 @@
 #include "app/core/material_file_writer.h"
 #include "app/core/material_preview.h"
 #include "app/core/message_box.h"
+#include "app/core/preview_thumbnails.h"
 #include "app/core/unique_path.h"
 #include "app/core/utf8_text.h"
 
@@ -87,22 +88,7 @@ void add_preview_thumbnails(const material_import_settings_t& settings, const st
                             std::move(progress), image);
     if (!image)
         return;
-    const auto pixels = boost::gil::const_view(boost::variant2::get<gilext::rgba8_image_t>(*image));
-    const int width = int(pixels.width()), height = int(pixels.height());
-    std::vector<std::uint8_t> colour(std::size_t(width) * height * 3), alpha(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto& px = pixels(x, y);
-            const std::size_t i = std::size_t(y) * width + x;
-            colour[3 * i + 0] = boost::gil::at_c<0>(px);
-            colour[3 * i + 1] = boost::gil::at_c<1>(px);
-            colour[3 * i + 2] = boost::gil::at_c<2>(px);
-            alpha[i] = boost::gil::at_c<3>(px);
-        }
-    const scenix::math::vec2i size(width, height);
-    material[p::_thumbnail_] = scenix::jpeg_compress(size, 3, colour.data(), settings.thumbnail_quality);
-    if (with_alpha)
-        material[p::_thumbnail_alpha_] = scenix::jpeg_compress(size, 1, alpha.data(), settings.thumbnail_quality);
+    set_preview_thumbnails(*image, settings.thumbnail_quality, material, with_alpha);
 }
 
 plexo::any_map& face(plexo::any_map& material, const plexo::ustring& key)

@@ -8,7 +8,7 @@
 
 namespace app {
 
-void set_preview_thumbnails(const gilext::any_image_t& preview, int jpeg_quality, plexo::any_map& material)
+void set_preview_thumbnails(const gilext::any_image_t& preview, int jpeg_quality, plexo::any_map& material, bool with_alpha)
 {
     const auto pixels = boost::gil::const_view(boost::variant2::get<gilext::rgba8_image_t>(preview));
     const int width = int(pixels.width()), height = int(pixels.height());
@@ -26,7 +26,8 @@ void set_preview_thumbnails(const gilext::any_image_t& preview, int jpeg_quality
         }
     const scenix::math::vec2i size(width, height);
     material[scenix::params::_thumbnail_] = scenix::jpeg_compress(size, 3, colour.data(), jpeg_quality);
-    material[scenix::params::_thumbnail_alpha_] = scenix::jpeg_compress(size, 1, alpha.data(), jpeg_quality);
+    if (with_alpha)
+        material[scenix::params::_thumbnail_alpha_] = scenix::jpeg_compress(size, 1, alpha.data(), jpeg_quality);
 }
 
 } // namespace app

@@ -10,9 +10,11 @@
 
 namespace app {
 
-// Sets both thumbnails of `material` from `preview`, which must hold 8-bit RGBA pixels
-// (else boost::variant2::bad_variant_access): 3 channels for the colour, the alpha byte
-// alone for the alpha, each compressed at `jpeg_quality`.
-void set_preview_thumbnails(const gilext::any_image_t& preview, int jpeg_quality, plexo::any_map& material);
+// Sets the thumbnails of `material` from `preview`, which must hold 8-bit RGBA pixels
+// (else boost::variant2::bad_variant_access): 3 channels for the colour and, unless
+// `with_alpha` is false, the alpha byte alone for the alpha, each compressed at
+// `jpeg_quality`.
+void set_preview_thumbnails(const gilext::any_image_t& preview, int jpeg_quality, plexo::any_map& material,
+                            bool with_alpha = true);
 
 } // namespace app

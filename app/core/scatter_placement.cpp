@@ -34,25 +34,6 @@ float draw_range(std::mt19937& generator, float lo, float hi)
     return float(double(hi - lo) * next_canonical(generator) + double(lo));
 }
 
-vec3f direction_of(const plexo::ustring& align, const vec3f& normal)
-{
-    if (align == sp::_pos_x_axis_)
-        return {1.f, 0.f, 0.f};
-    if (align == sp::_neg_x_axis_)
-        return {-1.f, 0.f, 0.f};
-    if (align == sp::_pos_y_axis_)
-        return {0.f, 1.f, 0.f};
-    if (align == sp::_neg_y_axis_)
-        return {0.f, -1.f, 0.f};
-    if (align == sp::_neg_z_axis_)
-        return {0.f, 0.f, -1.f};
-    if (align == sp::_pos_normal_)
-        return normal;
-    if (align == sp::_neg_normal_)
-        return vec3f(0.f, 0.f, 0.f) - normal;
-    return {0.f, 0.f, 1.f};
-}
-
 } // namespace
 
 void compute_instance_placement(std::mt19937& generator, const vec3f& box_min, const vec3f& box_max, const vec3f& point,
@@ -73,7 +54,7 @@ void compute_instance_placement(std::mt19937& generator, const vec3f& box_min, c
         offset[i] = float(double(offset[i]) + (next_canonical(generator) - 0.5) * double(spread));
     }
 
-    const vec3f direction = direction_of(read_ustring(entry, sp::_dir_align_), normal);
+    const vec3f direction = alignment_direction(read_ustring(entry, sp::_dir_align_), normal);
 
     static const char* const rot_min_keys[3] = {"x rnd rot min", "y rnd rot min", "z rnd rot min"};
     static const char* const rot_max_keys[3] = {"x rnd rot max", "y rnd rot max", "z rnd rot max"};

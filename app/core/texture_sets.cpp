@@ -1,6 +1,7 @@
 #include "app/core/texture_sets.h"
 
 #include "app/core/import_formats.h"
+#include "app/core/texture_aliases.h"
 #include "app/core/utf8_text.h"
 
 #include <wx/log.h>
@@ -10,57 +11,6 @@
 #include <stdexcept>
 
 namespace app {
-
-const std::vector<std::pair<std::string, std::string>>& texture_suffixes()
-{
-    static const std::vector<std::pair<std::string, std::string>> table = {
-        {"clearcoat", "clearcoat"},
-        {"clearcoat-roughness", "clearcoat-roughness"},
-        {"clearcoat-normal", "clearcoat-normal"},
-        {"transmission-roughness", "transmission-roughness"},
-        {"ior", "ior"},
-        {"alb", "basecolor"},
-        {"albedo", "basecolor"},
-        {"albedo3", "basecolor"},
-        {"basecolor", "basecolor"},
-        {"base_color", "basecolor"},
-        {"col", "basecolor"},
-        {"subsurface", "subsurface"},
-        {"subsurface-radius", "subsurface-radius"},
-        {"subsurface-color", "subsurface-color"},
-        {"metallic", "metallic"},
-        {"metalness", "metallic"},
-        {"met", "metallic"},
-        {"spec", "specular"},
-        {"specular", "specular"},
-        {"specular-tint", "specular-tint"},
-        {"roughness", "roughness"},
-        {"rough", "roughness"},
-        {"rgh", "roughness"},
-        {"rou", "roughness"},
-        {"anisotropy", "anisotropy"},
-        {"anisotropy-rotation", "anisotropy-rotation"},
-        {"sheen", "sheen"},
-        {"sheen-tint", "sheen-tint"},
-        {"opacity", "opacity"},
-        {"mask", "mask"},
-        {"ao", "ao"},
-        {"height", "height"},
-        {"disp", "height"},
-        {"displacement", "height"},
-        {"dsp", "height"},
-        {"dis", "height"},
-        {"normal", "normal"},
-        {"normal-dx", "normal"},
-        {"normal1-dx", "normal"},
-        {"normal-ogl", "normal"},
-        {"nrm", "normal"},
-        {"norm", "normal"},
-        {"nor", "normal"},
-        {"tng", "tangent"},
-    };
-    return table;
-}
 
 namespace {
 
@@ -97,7 +47,7 @@ std::wstring key_before(const std::wstring& stem, std::size_t tail)
 
 std::optional<texture_file_match_t> match_marked(const std::wstring& stem, const std::wstring& lowered, const std::string& side)
 {
-    for (const auto& [suffix, channel] : texture_suffixes()) {
+    for (const auto& [suffix, channel] : texture_set_aliases) {
         const std::wstring tail = widen(side) + L"_" + widen(suffix);
         if (ends_with(lowered, tail))
             return texture_file_match_t{key_before(stem, tail.size()), side, channel};
@@ -115,7 +65,7 @@ std::optional<texture_file_match_t> match_texture_file(const std::wstring& file)
         return front;
     if (auto back = match_marked(stem, lowered, "back"))
         return back;
-    for (const auto& [suffix, channel] : texture_suffixes()) {
+    for (const auto& [suffix, channel] : texture_set_aliases) {
         const std::wstring tail = widen(suffix);
         if (ends_with(lowered, tail))
             return texture_file_match_t{key_before(stem, tail.size()), std::string(), channel};

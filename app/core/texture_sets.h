@@ -25,10 +25,6 @@ struct texture_set_t {
 // separator; ordered by plain comparison of the wide keys.
 using texture_sets_t = std::map<std::wstring, texture_set_t>;
 
-// Suffix and channel, in matching order: a name takes the first row whose suffix it ends
-// with, so the longer "clearcoat-normal" must come before "normal".
-const std::vector<std::pair<std::string, std::string>>& texture_suffixes();
-
 // How one file joins a set: side is "front", "back" or empty for an unmarked file, which
 // serves both faces.
 struct texture_file_match_t {
