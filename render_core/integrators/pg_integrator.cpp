@@ -1,6 +1,7 @@
 #include "integrators/pg_integrator.h"
 
 #include "base/i_instance.h"
+#include "base/light_calls.h"
 #include "ids.h"
 #include "integrators/path_media.h"
 #include "integrators/tile_rays.h"
@@ -232,22 +233,14 @@ void pg_integrator_t::sample_environment_range(i_instance_t& environment, sys::s
 {
     path_context_t context;
     context.pool = &pool;
-    const float4 origin(0.0f);
-    const std::int32_t shape = 0;
-    const std::uint32_t primitive = 0;
     for (std::size_t i = first; i < last; ++i) {
         environment_sample_t& s = light_samples[i];
         s = environment_sample_t{};
-        direction_pdf_t direction;
-        float distance = 0;
-        float4 weight(0.0f);
-        bool is_delta = false, valid = false;
-        environment.sample_emitter({&origin, &light_points[i], &shape, &primitive, &s.surface, &direction, &distance,
-                                    &weight, &is_delta, &valid, &context});
-        if (valid && direction.pdf > 0) {
-            s.direction = direction.direction;
-            s.density = direction.pdf;
-            s.value = weight;
+        const auto d = sample_emitter(environment, float4(0.0f), light_points[i], 0, 0, s.surface, context);
+        if (d && d->direction.pdf > 0) {
+            s.direction = d->direction.direction;
+            s.density = d->direction.pdf;
+            s.value = d->weight;
         } else {
             s = environment_sample_t{};
         }
