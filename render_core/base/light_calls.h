@@ -7,7 +7,7 @@
 
 #include "base/i_instance.h"
 #include "base/light_queries.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "math/vec.h"
 #include "simd/float4.h"
 

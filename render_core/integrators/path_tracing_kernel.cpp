@@ -14,7 +14,7 @@
 #include "integrators/shadow_ray.h"
 #include "integrators/tile_rays.h"
 #include "media/medium_queries.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
 #include <algorithm>

@@ -3,13 +3,12 @@
 #include "base/i_instance.h"
 #include "base/light_calls.h"
 #include "ids.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/tile_rays.h"
-#include "renderer/integrator_factory.h"
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include "render_api/params.h"
 #include "render_api/render_stats.h"
@@ -36,15 +35,6 @@ constexpr double plain_budget = 15000.0;
 // (depth limit, probe count, samples per pixel) of the plain passes 0, 1, 2 and 3 on.
 constexpr pass_level_t plain_levels[4] = {{2, 1, 1}, {4, 4, 1}, {8, 8, 1}, {16, 16, 1}};
 
-const bool registered = (register_integrator(vorta::params::_gi_renderer_,
-                                             [](const plexo::iptr<i_device_t>& device, const plexo::any_map& params,
-                                                const plexo::iptr<i_scene_t>& scene) {
-                                                 plexo::iptr<i_integrator_t> out;
-                                                 pg_integrator_t::create(out, device, params, scene);
-                                                 return out;
-                                             }),
-                         true);
-
 plexo::iptr<i_filter_t> make_filter()
 {
     plexo::iptr<i_filter_t> f;
@@ -57,7 +47,6 @@ plexo::iptr<i_filter_t> make_filter()
 void pg_integrator_t::create(plexo::iptr<i_integrator_t>& out, const plexo::iptr<i_device_t>& device,
                              const plexo::any_map& params, const plexo::iptr<i_scene_t>& scene)
 {
-    (void)registered;
     out = plexo::iptr<i_integrator_t>(static_cast<i_integrator_t*>(new pg_integrator_t(device, params, scene)));
 }
 

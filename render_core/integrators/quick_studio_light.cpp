@@ -2,7 +2,7 @@
 
 #include "base/i_texture.h"
 #include "base/light_calls.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "ids.h"
 #include "images/image.h"
 #include "images/load_image.h"

@@ -5,9 +5,9 @@
 #include "base/i_medium.h"
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "media/medium_queries.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <algorithm>
 #include <cmath>

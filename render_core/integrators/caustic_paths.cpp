@@ -1,15 +1,15 @@
-#include "guiding/caustic_paths.h"
+#include "integrators/caustic_paths.h"
 
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
 #include "guiding/canonical_map.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/tile_rays.h"
 #include "sampling/pcg32.h"
 #include "sampling/sample_patterns.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
