@@ -9,6 +9,7 @@
 #include "bsdf/bsdf.h"
 #include "bsdf/spectrum.h"
 #include "math/vec.h"
+#include "sys/check.h"
 
 #include <optional>
 
@@ -44,6 +45,8 @@ inline std::optional<bsdf_draw_t> sample_bsdf(const i_bsdf& b, const float4& wo,
               nullptr});
     if (!valid)
         return std::nullopt;
+    // A drawn direction has a density; callers still guard, so release builds stay safe.
+    VORTA_DCHECK(out.pdf > 0);
     return bsdf_draw_t{out.wi, out.pdf, weight, flags, frame, roughness};
 }
 

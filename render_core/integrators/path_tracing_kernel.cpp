@@ -14,6 +14,7 @@
 #include "integrators/shadow_ray.h"
 #include "integrators/tile_rays.h"
 #include "media/medium_queries.h"
+#include "sys/check.h"
 #include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
@@ -449,6 +450,7 @@ bool path_tracer_t::sample_guided_direction()
     }
     P.pdf = pdf;
     P.throughput *= f * (1.0f / pdf);
+    VORTA_DCHECK(finite_non_negative(P.throughput));
     if (pass.records) {
         path_vertex_t& v = P.vertices.emplace_back();
         v.origin = P.position;
@@ -512,6 +514,7 @@ bool path_tracer_t::sample_direction()
     P.pdf = pdf;
     if (P.scatter_count < pass.roulette_start) {
         P.throughput *= v.v;
+        VORTA_DCHECK(finite_non_negative(P.throughput));
         return true;
     }
     const float q = survival(v.v, P.throughput);
@@ -519,6 +522,7 @@ bool path_tracer_t::sample_direction()
         return false;
     P.pdf *= q;
     P.throughput *= v.v * (1.0f / q);
+    VORTA_DCHECK(finite_non_negative(P.throughput));
     return true;
 }
 

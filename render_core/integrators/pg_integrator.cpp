@@ -9,6 +9,7 @@
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
 #include "base/i_scene.h"
+#include "sys/check.h"
 
 #include "render_api/params.h"
 #include "render_api/render_stats.h"
@@ -281,7 +282,10 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
     if (!S.sensor)
         return;
 
-    const int t = tile_order[std::size_t(tile_counter.fetch_add(1))];
+    const std::size_t next = std::size_t(tile_counter.fetch_add(1));
+    VORTA_DCHECK(next < tile_order.size());
+    const int t = tile_order[next];
+    VORTA_DCHECK(t >= 0 && t < films.tile_count());
     const std::int64_t tile_start = vorta::steady_now_ns();
     tile_bounds_t tile;
     tile.x0 = (t % films.tiles_across()) * tile_size;

@@ -11,6 +11,7 @@
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
+#include "sys/check.h"
 
 #include "render_api/params.h"
 
@@ -252,7 +253,10 @@ void quick_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64
         return;
     quick_thread_state_t& S = thread_state();
     S.sensor = m_sensor;
-    const int t = m_tile_order[std::size_t(tile_counter++)];
+    const std::size_t next = std::size_t(tile_counter++);
+    VORTA_DCHECK(next < m_tile_order.size());
+    const int t = m_tile_order[next];
+    VORTA_DCHECK(t >= 0 && t < m_tile_count);
     if (!S.sensor)
         return;  // no camera: nothing to trace, the films stay as cleared
 
