@@ -8,10 +8,10 @@
 // - "model": a bumpy sphere of 1 000 000 triangles (glossy) on a floor, lit only by a 4096 × 2048 float environment with a small bright sun, for a
 //   1920 × 1080 camera.
 
-#include "camera/i_camera.h"
+#include "base/i_camera.h"
 #include "device/device.h"
 #include "ids.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include "imaging/image_io.h"
 #include "plexo/any_map.h"

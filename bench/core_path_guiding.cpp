@@ -10,7 +10,7 @@
 #include "device/device.h"
 #include "ids.h"
 #include "integrators/pg_integrator.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include "render_api/i_device.h"
 #include "render_api/ids.h"

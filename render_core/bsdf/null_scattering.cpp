@@ -2,7 +2,7 @@
 
 #include "base/surface_record.h"
 #include "bsdf/bsdf_types.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 
 namespace VORTA_NS {
 

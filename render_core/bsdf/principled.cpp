@@ -5,9 +5,9 @@
 #include "base/surface_record.h"
 #include "bsdf/bsdf_types.h"
 #include "bsdf/relative_ior.h"
-#include "integrators/path_context.h"
-#include "integrators/path_media.h"
-#include "surface/surface_queries.h"
+#include "base/path_context.h"
+#include "base/path_media.h"
+#include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 
 #include <cmath>

@@ -6,15 +6,11 @@
 
 #include "vorta_ns.h"
 
+#include "base/path_media.h"
+
 namespace VORTA_NS {
 
-struct i_medium_t;
 struct path_context_t;
-
-struct medium_entry_t {
-    i_medium_t* medium;
-    int precedence;
-};
 
 // eta < 1 entering a denser medium, > 1 leaving one, 1 where the surface separates media of
 // equal index or is passed by precedence (a medium of lower or equal precedence than the

@@ -2,7 +2,7 @@
 
 #include "camera/film_window.h"
 #include "ids.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include "scenix/params.h"
 #include "scenix/values.h"

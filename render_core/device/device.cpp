@@ -2,7 +2,7 @@
 
 #include "ids.h"
 #include "renderer/renderer.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "scene/scene.h"
 #include "sys/worker_threads.h"
 

@@ -3,7 +3,7 @@
 // The render device: owns the Embree device of the build, makes render scenes and
 // renderers, keeps the first error a build recorded.
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "vorta_ns.h"
 
 #include "render_api/i_device.h"

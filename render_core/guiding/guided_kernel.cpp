@@ -2,6 +2,7 @@
 
 #include "base/i_sampler.h"
 #include "base/surface_record.h"
+#include "bsdf/bsdf_calls.h"
 #include "guiding/canonical_map.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4&
     }
     const math::vec3f d = canonical_direction(p);
     out.wi = float4(d.x, d.y, d.z, 0.0f);
-    out.flags = simd::dot3(out.wi, hit.ng) * simd::dot3(wo, hit.ng) > 0 ? 0x11u : 0x12u;
+    const bool same_side = simd::dot3(out.wi, hit.ng) * simd::dot3(wo, hit.ng) > 0;
+    out.flags = std::uint32_t(lobe::glossy | (same_side ? lobe::reflection : lobe::transmission));
     out.frame = {hit.s, hit.t, hit.ns, hit.dndu, hit.dndv};
 
     const int mask = lobe_mask::rough;
@@ -60,12 +62,11 @@ bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4&
     bool valid = false;
     out.roughness = 1.0f;
     bsdf.roughness({&mask, &out.roughness, &valid, &s});
-    rgb_spec f(0.0f);
-    valid = false;
-    bsdf.eval({&wo, &out.wi, &mask, &f, &out.bsdf_pdf, &valid, &s});
-    if (!valid)
+    const auto e = eval_bsdf(bsdf, wo, out.wi, mask, s);
+    if (!e)
         return false;
-    out.f = f.v;
+    out.f = e->value.v;
+    out.bsdf_pdf = e->pdf;
     out.d_tree_pdf = leaf.pdf(d);
     return true;
 }

@@ -9,10 +9,15 @@
 
 #include "bsdf/bsdf.h"
 #include "guiding/sd_tree.h"
-#include "integrators/path_state.h"
+#include "guiding/path_vertex.h"
 #include "simd/float4.h"
 
 #include <vector>
+
+namespace VORTA_NS {
+struct i_sampler_t;
+struct surface_record_t;
+} // namespace VORTA_NS
 
 namespace VORTA_NS::path_guiding {
 

@@ -5,7 +5,7 @@
 #include "base/i_medium.h"
 #include "camera/i_sensor.h"
 #include "ids.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "scene/scene_query_context.h"
 
 #include <algorithm>

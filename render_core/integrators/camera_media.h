@@ -5,7 +5,7 @@
 
 #include "vorta_ns.h"
 
-#include "camera/i_camera.h"
+#include "base/i_camera.h"
 #include "integrators/progressive_integrator.h"
 
 #include <vector>

@@ -4,9 +4,9 @@
 
 #include "integrators/pg_integrator.h"
 
-#include "guiding/caustic_paths.h"
+#include "integrators/caustic_paths.h"
 #include "guiding/guiding_objects.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <mutex>
 

@@ -3,8 +3,8 @@
 // An integrator renders the progressive passes of a renderer and publishes them into
 // its render buffer and statistics.
 
-#include "camera/i_camera.h"
-#include "scene/i_scene.h"
+#include "base/i_camera.h"
+#include "base/i_scene.h"
 #include "vorta_ns.h"
 
 #include "render_api/i_object.h"

@@ -4,7 +4,7 @@
 // observers, the render settings read from the renderer parameter map, the denoiser,
 // and the component plumbing.
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "integrators/denoiser.h"
 #include "integrators/i_integrator.h"
 #include "vorta_ns.h"

@@ -7,6 +7,7 @@
 
 #include "bsdf/bsdf.h"
 #include "camera/ray_batch.h"
+#include "guiding/path_vertex.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
 
@@ -19,25 +20,6 @@ struct i_bsdf;
 struct i_phase;
 struct i_2d_spectrum_t;
 struct surface_record_t;
-
-namespace path_guiding {
-class d_tree_wrapper_t;
-}
-
-// A scattering vertex of a guided path, handed to the SD-tree when the path ends.
-struct path_vertex_t {
-    simd::float4 origin;
-    simd::float4 voxel_size;
-    simd::float4 direction;   // the sampled wi
-    simd::float4 throughput;  // after this vertex's weight
-    simd::float4 bsdf_value;  // BSDF times cosine for direction
-    simd::float4 radiance;    // light found after this vertex
-    float wo_pdf = 0;
-    float bsdf_pdf = 0;
-    float d_tree_pdf = 0;
-    bool is_delta = false;    // the sampled lobe was specular or straight
-    path_guiding::d_tree_wrapper_t* leaf = nullptr;
-};
 
 // Where a camera path stands in finding a caustic chain (a rough vertex, smooth vertices,
 // then a rough vertex again, which the light paths of the guiding pass take over).

@@ -4,7 +4,7 @@
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "base/i_texture.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/tile_rays.h"
 #include "textures/texture_queries.h"

@@ -9,7 +9,7 @@
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
 #include "camera/ray_batch.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
 

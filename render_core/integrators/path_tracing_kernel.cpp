@@ -5,6 +5,7 @@
 #include "base/i_medium.h"
 #include "base/i_texture.h"
 #include "bsdf/bsdf.h"
+#include "bsdf/bsdf_calls.h"
 #include "guiding/c_tree.h"
 #include "guiding/guided_kernel.h"
 #include "integrators/path_steps.h"
@@ -13,12 +14,14 @@
 #include "integrators/shadow_ray.h"
 #include "integrators/tile_rays.h"
 #include "media/medium_queries.h"
-#include "scene/i_scene.h"
+#include "sys/check.h"
+#include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace VORTA_NS {
 
@@ -67,6 +70,7 @@ private:
     void add_direct_light();
     bool sample_direction();
     bool sample_guided_direction();
+    std::optional<bsdf_draw_t> draw_from_bsdf();
     void find_guide_leaf();
     bool record_event();
     void update_differentials();
@@ -301,14 +305,8 @@ void path_tracer_t::add_first_hit_guides()
     if (P.medium_event || !P.surface_event || P.rough_count != 0 || P.surface_count >= 2)
         return;
     S.normal += P.throughput * *P.bsdf->shading_normal();
-    const float4 wo = P.wo;
-    const int mask = lobe_mask::rough_reflection;
-    rgb_spec albedo(1.0f);
-    bool valid = false;
-    i_sampler_t* sampler = C.sampler;
-    P.bsdf->albedo({&wo, &mask, &albedo, &valid, &sampler});
-    if (valid)
-        S.albedo += P.throughput * albedo.v;
+    if (const auto albedo = bsdf_albedo(*P.bsdf, P.wo, lobe_mask::rough_reflection, C.sampler))
+        S.albedo += P.throughput * albedo->v;
 }
 
 void path_tracer_t::add_direct_light()
@@ -338,12 +336,11 @@ void path_tracer_t::add_direct_light()
     if (P.medium_event) {
         P.medium_event->eval(f, P.wo, wi, &p_b, C);
     } else {
-        const int mask = lobe_mask::every;
-        bool valid = false;
-        i_sampler_t* sampler = C.sampler;
-        P.bsdf->eval({&P.wo, &wi, &mask, &f, &p_b, &valid, &sampler});
-        if (!valid)
+        const auto e = eval_bsdf(*P.bsdf, P.wo, wi, lobe_mask::every, C.sampler);
+        if (!e)
             return;
+        f = e->value;
+        p_b = e->pdf;
     }
     if (!(max3(f.v) > 0))
         return;
@@ -434,24 +431,11 @@ bool path_tracer_t::sample_guided_direction()
         p_b = g.bsdf_pdf;
         p_d = g.d_tree_pdf;
     } else {
-        const int mask = lobe_mask::every;
-        const math::vec2f u = S.bounce_2d_b[b];
-        const float u_lobe = S.bounce_1d_b[b];
-        bsdf_sample_t out{};
-        rgb_spec v(0.0f);
-        int lobe = 0;
-        float roughness = 1.0f;
-        bool valid = false;
-        i_sampler_t* sampler = C.sampler;
-        P.bsdf->sample(
-            {&P.wo, &u, &u_lobe, &mask, &out, &v, &lobe, &P.frame, &roughness, &valid, &sampler, nullptr, nullptr});
-        if (!valid || !(out.pdf > 0))
+        const auto d = draw_from_bsdf();
+        if (!d)
             return false;
-        P.wi = out.wi;
-        P.flags = std::uint32_t(lobe);
-        P.roughness = roughness;
-        p_b = out.pdf;
-        f = v.v * p_b;
+        p_b = d->pdf;
+        f = d->weight.v * p_b;
         if (P.flags & (flag_diffuse | flag_glossy))
             p_d = P.leaf->pdf({P.wi.x(), P.wi.y(), P.wi.z()});
     }
@@ -466,6 +450,7 @@ bool path_tracer_t::sample_guided_direction()
     }
     P.pdf = pdf;
     P.throughput *= f * (1.0f / pdf);
+    VORTA_DCHECK(finite_non_negative(P.throughput));
     if (pass.records) {
         path_vertex_t& v = P.vertices.emplace_back();
         v.origin = P.position;
@@ -481,6 +466,20 @@ bool path_tracer_t::sample_guided_direction()
         v.leaf = P.leaf;
     }
     return true;
+}
+
+// The bounce's direction drawn from the BSDF over every lobe, taken into the path state;
+// empty when the BSDF draws none.
+std::optional<bsdf_draw_t> path_tracer_t::draw_from_bsdf()
+{
+    auto d = sample_bsdf(*P.bsdf, P.wo, S.bounce_2d_b[b], S.bounce_1d_b[b], lobe_mask::every, C.sampler);
+    if (!d || !(d->pdf > 0))
+        return std::nullopt;
+    P.wi = d->wi;
+    P.flags = std::uint32_t(d->flags);
+    P.frame = d->frame;
+    P.roughness = d->roughness;
+    return d;
 }
 
 bool path_tracer_t::sample_direction()
@@ -504,28 +503,18 @@ bool path_tracer_t::sample_direction()
     } else {
         if (!P.bsdf)
             return false;
-        const int mask = lobe_mask::every;
-        const math::vec2f u = S.bounce_2d_b[b];
-        const float u_lobe = S.bounce_1d_b[b];
-        bsdf_sample_t out{};
-        int lobe = 0;
-        float roughness = 1.0f;
-        bool valid = false;
-        i_sampler_t* sampler = C.sampler;
-        P.bsdf->sample(
-            {&P.wo, &u, &u_lobe, &mask, &out, &v, &lobe, &P.frame, &roughness, &valid, &sampler, nullptr, nullptr});
-        if (!valid || !(out.pdf > 0))
+        const auto d = draw_from_bsdf();
+        if (!d)
             return false;
-        P.wi = out.wi;
-        pdf = out.pdf;
-        P.flags = std::uint32_t(lobe);
-        P.roughness = roughness;
+        v = d->weight;
+        pdf = d->pdf;
     }
     if (!finite_non_negative(v.v))
         return false;
     P.pdf = pdf;
     if (P.scatter_count < pass.roulette_start) {
         P.throughput *= v.v;
+        VORTA_DCHECK(finite_non_negative(P.throughput));
         return true;
     }
     const float q = survival(v.v, P.throughput);
@@ -533,6 +522,7 @@ bool path_tracer_t::sample_direction()
         return false;
     P.pdf *= q;
     P.throughput *= v.v * (1.0f / q);
+    VORTA_DCHECK(finite_non_negative(P.throughput));
     return true;
 }
 

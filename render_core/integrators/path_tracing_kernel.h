@@ -14,11 +14,11 @@
 
 #include "vorta_ns.h"
 
-#include "integrators/path_context.h"
-#include "integrators/path_media.h"
+#include "base/path_context.h"
+#include "base/path_media.h"
 #include "integrators/path_state.h"
 #include "integrators/thread_state.h"
-#include "scene/scene_light_query.h"
+#include "lights/light_query.h"
 
 #include <tbb/concurrent_unordered_map.h>
 #include <tbb/scalable_allocator.h>

@@ -1,14 +1,15 @@
 #include "integrators/pg_integrator.h"
 
 #include "base/i_instance.h"
+#include "base/light_calls.h"
 #include "ids.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/tile_rays.h"
-#include "renderer/integrator_factory.h"
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
+#include "sys/check.h"
 
 #include "render_api/params.h"
 #include "render_api/render_stats.h"
@@ -35,15 +36,6 @@ constexpr double plain_budget = 15000.0;
 // (depth limit, probe count, samples per pixel) of the plain passes 0, 1, 2 and 3 on.
 constexpr pass_level_t plain_levels[4] = {{2, 1, 1}, {4, 4, 1}, {8, 8, 1}, {16, 16, 1}};
 
-const bool registered = (register_integrator(vorta::params::_gi_renderer_,
-                                             [](const plexo::iptr<i_device_t>& device, const plexo::any_map& params,
-                                                const plexo::iptr<i_scene_t>& scene) {
-                                                 plexo::iptr<i_integrator_t> out;
-                                                 pg_integrator_t::create(out, device, params, scene);
-                                                 return out;
-                                             }),
-                         true);
-
 plexo::iptr<i_filter_t> make_filter()
 {
     plexo::iptr<i_filter_t> f;
@@ -56,7 +48,6 @@ plexo::iptr<i_filter_t> make_filter()
 void pg_integrator_t::create(plexo::iptr<i_integrator_t>& out, const plexo::iptr<i_device_t>& device,
                              const plexo::any_map& params, const plexo::iptr<i_scene_t>& scene)
 {
-    (void)registered;
     out = plexo::iptr<i_integrator_t>(static_cast<i_integrator_t*>(new pg_integrator_t(device, params, scene)));
 }
 
@@ -232,22 +223,14 @@ void pg_integrator_t::sample_environment_range(i_instance_t& environment, sys::s
 {
     path_context_t context;
     context.pool = &pool;
-    const float4 origin(0.0f);
-    const std::int32_t shape = 0;
-    const std::uint32_t primitive = 0;
     for (std::size_t i = first; i < last; ++i) {
         environment_sample_t& s = light_samples[i];
         s = environment_sample_t{};
-        direction_pdf_t direction;
-        float distance = 0;
-        float4 weight(0.0f);
-        bool is_delta = false, valid = false;
-        environment.sample_emitter({&origin, &light_points[i], &shape, &primitive, &s.surface, &direction, &distance,
-                                    &weight, &is_delta, &valid, &context});
-        if (valid && direction.pdf > 0) {
-            s.direction = direction.direction;
-            s.density = direction.pdf;
-            s.value = weight;
+        const auto d = sample_emitter(environment, float4(0.0f), light_points[i], 0, 0, s.surface, context);
+        if (d && d->direction.pdf > 0) {
+            s.direction = d->direction.direction;
+            s.density = d->direction.pdf;
+            s.value = d->weight;
         } else {
             s = environment_sample_t{};
         }
@@ -299,7 +282,10 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
     if (!S.sensor)
         return;
 
-    const int t = tile_order[std::size_t(tile_counter.fetch_add(1))];
+    const std::size_t next = std::size_t(tile_counter.fetch_add(1));
+    VORTA_DCHECK(next < tile_order.size());
+    const int t = tile_order[next];
+    VORTA_DCHECK(t >= 0 && t < films.tile_count());
     const std::int64_t tile_start = vorta::steady_now_ns();
     tile_bounds_t tile;
     tile.x0 = (t % films.tiles_across()) * tile_size;

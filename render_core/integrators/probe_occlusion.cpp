@@ -2,7 +2,7 @@
 
 #include "integrators/shadow_ray.h"
 #include "math/constants.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "math/vec.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"

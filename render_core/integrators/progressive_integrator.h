@@ -3,6 +3,7 @@
 // The frame of progressive rendering: a pass counter that restarts on setting changes,
 // pass timing into the render statistics, and the media around the camera.
 
+#include "base/path_media.h"
 #include "integrators/integrator.h"
 #include "vorta_ns.h"
 
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace VORTA_NS {
-
-// Media around the camera: precedence -> (enclosing object -> its interior medium).
-// Precedence 0 holds the scene's vacuum under the null object. No references are held:
-// the scene keeps the media alive.
-using medium_stack_t = std::map<int, std::map<const void*, const i_medium_t*>>;
 
 // A surface crossed by a ray from the camera.
 struct camera_surface_t {

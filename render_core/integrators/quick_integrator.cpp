@@ -2,16 +2,16 @@
 
 #include "base/i_material.h"
 #include "ids.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/quick_studio_light.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/tile_rays.h"
 #include "params/graph_params.h"
 #include "params/param_access.h"
-#include "renderer/integrator_factory.h"
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
+#include "sys/check.h"
 
 #include "render_api/params.h"
 
@@ -38,21 +38,6 @@ float reciprocal(float x) noexcept { return simd::rcp(float4(x)).x(); }
 
 bool has_nan(const float4& c) noexcept { return std::isnan(c.x()) || std::isnan(c.y()) || std::isnan(c.z()); }
 
-// The five renderer types find this integrator through the factory.
-const bool registered = [] {
-    const auto make = [](const plexo::iptr<i_device_t>& device, const plexo::any_map& params,
-                         const plexo::iptr<i_scene_t>& scene) {
-        plexo::iptr<i_integrator_t> out;
-        quick_integrator_t::create(out, device, params, scene);
-        return out;
-    };
-    namespace vp = vorta::params;
-    for (const plexo::ustring* type : {&vp::_albedo_renderer_, &vp::_normal_renderer_, &vp::_studio_renderer_,
-                                       &vp::_dl_renderer_, &vp::_depth_renderer_})
-        register_integrator(*type, make);
-    return true;
-}();
-
 } // namespace
 
 void quick_integrator_t::create(plexo::iptr<i_integrator_t>& out, const plexo::iptr<i_device_t>& device,
@@ -65,7 +50,6 @@ quick_integrator_t::quick_integrator_t(const plexo::iptr<i_device_t>& device, co
                                        const plexo::iptr<i_scene_t>& scene)
     : progressive_integrator_t(device, params, scene)
 {
-    (void)registered;
     blackman_harris_filter_t::create(m_filter, 3.0f);
     m_mode = quick_mode_of(get_param<plexo::ustring>(params, graph_params::_type_));
     ld_sampler_t::create(m_sampler, m_filter, sampler_seed);
@@ -269,7 +253,10 @@ void quick_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64
         return;
     quick_thread_state_t& S = thread_state();
     S.sensor = m_sensor;
-    const int t = m_tile_order[std::size_t(tile_counter++)];
+    const std::size_t next = std::size_t(tile_counter++);
+    VORTA_DCHECK(next < m_tile_order.size());
+    const int t = m_tile_order[next];
+    VORTA_DCHECK(t >= 0 && t < m_tile_count);
     if (!S.sensor)
         return;  // no camera: nothing to trace, the films stay as cleared
 

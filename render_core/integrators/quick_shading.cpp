@@ -4,12 +4,13 @@
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "base/i_texture.h"
-#include "integrators/path_media.h"
+#include "bsdf/bsdf_calls.h"
+#include "base/path_media.h"
 #include "integrators/path_steps.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/shadow_ray.h"
 #include "math/constants.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
 #include "render_api/params.h"
@@ -40,12 +41,10 @@ float reciprocal(float x) noexcept { return simd::rcp(float4(x)).x(); }
 // The diffuse albedo of the lobes in `mask` seen from wo; false when the BSDF has none.
 bool albedo_of(const i_bsdf& bsdf, const float4& wo, int mask, path_context_t& C, float4& out)
 {
-    rgb_spec albedo(1.0f);
-    bool valid = false;
-    i_sampler_t* sampler = C.sampler;
-    bsdf.albedo({&wo, &mask, &albedo, &valid, &sampler});
-    out = albedo.v;
-    return valid;
+    const auto albedo = bsdf_albedo(bsdf, wo, mask, C.sampler);
+    if (albedo)
+        out = albedo->v;
+    return albedo.has_value();
 }
 
 void add_emission(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C)
@@ -109,20 +108,14 @@ bool sample_direction(const quick_pass_t& pass, quick_path_state_t& P, path_cont
         return false;
     const float u_lobe = C.sampler->get_1d();
     const math::vec2f u = C.sampler->get_2d();
-    bsdf_sample_t out{};
-    rgb_spec weight(0.0f);
-    int lobe = 0;
-    float roughness = 1.0f;
-    bool valid = false;
-    i_sampler_t* sampler = C.sampler;
-    P.bsdf->sample(
-        {&P.wo, &u, &u_lobe, &mask, &out, &weight, &lobe, &P.frame, &roughness, &valid, &sampler, nullptr, nullptr});
-    if (!valid || !(out.pdf > 0))
+    const auto d = sample_bsdf(*P.bsdf, P.wo, u, u_lobe, mask, C.sampler);
+    if (!d || !(d->pdf > 0))
         return false;
-    P.wi = out.wi;
-    P.weight = weight.v;
-    P.pdf = out.pdf;
-    P.flags = std::uint32_t(lobe);
+    P.wi = d->wi;
+    P.weight = d->weight.v;
+    P.pdf = d->pdf;
+    P.flags = std::uint32_t(d->flags);
+    P.frame = d->frame;
 
     if (P.scatter_count >= pass.roulette_start) {
         const float q = std::clamp(max3(P.weight), survival_floor, 1.0f);
@@ -201,19 +194,14 @@ bool blocks(quick_shadow_context_t& c, const RTCFilterFunctionNArguments* args, 
         return true;
 
     const float4 wi = c.direction;
-    const float4 wo = -wi;
-    const int mask = lobe_mask::straight_transmission;
-    rgb_spec v(0.0f);
-    float p = 0;
-    bool valid = false;
-    i_sampler_t* sampler = c.sample->sampler;
-    bsdf->eval({&wo, &wi, &mask, &v, &p, &valid, &sampler});
-    if (!valid)
+    const auto e = eval_bsdf(*bsdf, -wi, wi, lobe_mask::straight_transmission, c.sample->sampler);
+    if (!e)
         return true;
-    c.transmittance *= v.v;
+    float p = e->pdf;
+    c.transmittance *= e->value.v;
     const bool stands = !(max3(c.transmittance) > transmittance_floor);
     if (c.path && c.pass && c.path->scatter_count >= c.pass->roulette_start && p > 0)
-        p *= std::clamp(max3(v.v * (1.0f / p)), survival_floor, 1.0f);
+        p *= std::clamp(max3(e->value.v * (1.0f / p)), survival_floor, 1.0f);
     c.density *= p;
     return stands;
 }
@@ -307,14 +295,11 @@ void add_quick_direct_light(const quick_pass_t& pass, quick_thread_state_t& S, q
         return;
 
     const float4 wi = light.direction;
-    rgb_spec f(0.0f);
-    float p_b = 0;
-    bool valid = false;
-    const int mask = lobe_mask::every;
-    i_sampler_t* sampler = C.sampler;
-    P.bsdf->eval({&P.wo, &wi, &mask, &f, &p_b, &valid, &sampler});
-    if (!valid)
+    const auto e = eval_bsdf(*P.bsdf, P.wo, wi, lobe_mask::every, C.sampler);
+    if (!e)
         return;
+    const rgb_spec f = e->value;
+    const float p_b = e->pdf;
 
     RTCRay shadow = make_ray(P.position, wi, P.hit->error_scale * offset_scale, light.distance, P.ray->ray.time);
     quick_shadow_context_t context;

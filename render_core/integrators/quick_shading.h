@@ -15,10 +15,10 @@
 
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "integrators/quick_thread_state.h"
 #include "rtc/embree.h"
-#include "scene/scene_light_query.h"
+#include "lights/light_query.h"
 #include "scene/scene_query_context.h"
 #include "simd/float4.h"
 

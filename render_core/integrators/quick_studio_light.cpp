@@ -1,7 +1,8 @@
 #include "integrators/quick_studio_light.h"
 
 #include "base/i_texture.h"
-#include "integrators/path_context.h"
+#include "base/light_calls.h"
+#include "base/path_context.h"
 #include "ids.h"
 #include "images/image.h"
 #include "images/load_image.h"
@@ -97,25 +98,15 @@ void fill_environment_samples(i_instance_t& environment, const math::vec2f* poin
     // The environment lights read the scratch argument as the path's context.
     path_context_t context;
     context.pool = &pool;
-    const simd::float4 origin(0.0f);
-    const std::int32_t shape = 0;
-    const std::uint32_t primitive = 0;
     for (std::size_t i = 0; i < count; ++i) {
         environment_sample_t& record = out[i];
         record = environment_sample_t();
-        direction_pdf_t direction;
-        float distance = 0;
-        simd::float4 weight(0.0f);
-        bool is_delta = false, valid = false;
-        const light_sample_query_t query{&origin,         &points[i], &shape,     &primitive, &record.surface,
-                                         &direction,      &distance,  &weight,    &is_delta,  &valid,
-                                         static_cast<void*>(&context)};
-        environment.sample_emitter(query);
-        if (!valid || !(direction.pdf > 0))
+        const auto d = sample_emitter(environment, simd::float4(0.0f), points[i], 0, 0, record.surface, context);
+        if (!d || !(d->direction.pdf > 0))
             continue;
-        record.direction = direction.direction;
-        record.density = direction.pdf;
-        record.value = weight;
+        record.direction = d->direction.direction;
+        record.density = d->direction.pdf;
+        record.value = d->weight;
     }
 }
 

@@ -4,9 +4,10 @@
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "bsdf/bsdf.h"
-#include "integrators/path_media.h"
+#include "bsdf/bsdf_calls.h"
+#include "base/path_media.h"
 #include "media/medium_queries.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,15 +72,11 @@ bool blocks(shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsign
         return true;
 
     const float4 wi = c.direction;
-    const float4 wo = -wi;
-    const int mask = lobe_mask::straight_transmission;
-    rgb_spec value;
-    float pdf = 0;
-    bool valid = false;
-    i_sampler_t* const sampler = c.sample->sampler;
-    bsdf->eval({&wo, &wi, &mask, &value, &pdf, &valid, &sampler});
-    if (!valid)
+    const auto e = eval_bsdf(*bsdf, -wi, wi, lobe_mask::straight_transmission, c.sample->sampler);
+    if (!e)
         return true;
+    const rgb_spec& value = e->value;
+    const float pdf = e->pdf;
 
     const float4 before = c.transmittance / float4(c.density);
     const float4 path = c.throughput * before;

@@ -17,9 +17,9 @@
 #include "vorta_ns.h"
 
 #include "base/surface_record.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "rtc/embree.h"
-#include "scene/scene_light_query.h"
+#include "lights/light_query.h"
 #include "scene/scene_query_context.h"
 #include "simd/float4.h"
 

@@ -1,7 +1,7 @@
 #include "integrators/tile_rays.h"
 
 #include "base/i_sampler.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "scene/scene_query_context.h"
 
 #include <vector>

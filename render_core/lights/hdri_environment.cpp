@@ -1,12 +1,12 @@
 #include "lights/hdri_environment.h"
 
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/constants.h"
 #include "math/rotation.h"
 #include "math/transform.h"
 #include "params/param_access.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "scenix/params.h"
 #include "textures/texture_queries.h"
 

@@ -11,7 +11,7 @@
 #include "lights/emitter_record.h"
 #include "lights/light_sampler.h"
 #include "plexo/unknown.h"
-#include "scene/scene_light_query.h"
+#include "lights/light_query.h"
 #include "simd/float4.h"
 
 #include <cstdint>

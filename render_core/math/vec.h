@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 
 namespace VORTA_NS::math {
 
@@ -113,5 +114,14 @@ template <class T, class U> constexpr vec3<T> vec_cast(const vec3<U>& a) { retur
 
 // Luminance of linear RGB with the weights the films, path guiding and textures use.
 constexpr float luminance(const vec3f& c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+// "(x, y, ...)", so that test failures show the components.
+template <class T> void PrintTo(const vec2<T>& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
+template <class T> void PrintTo(const vec3<T>& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ", " << v.z << ')'; }
+template <class T>
+void PrintTo(const vec4<T>& v, std::ostream* os)
+{
+    *os << '(' << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ')';
+}
 
 } // namespace VORTA_NS::math

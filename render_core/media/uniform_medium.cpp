@@ -2,7 +2,7 @@
 
 #include "base/i_sampler.h"
 #include "bsdf/bsdf_math.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "media/dielectric.h"
 #include "media/henyey_greenstein.h"
 #include "media/medium_queries.h"

@@ -1,7 +1,11 @@
 #include "renderer/integrator_factory.h"
 
+#include "integrators/pg_integrator.h"
+#include "integrators/quick_integrator.h"
 #include "params/graph_params.h"
 #include "params/param_access.h"
+
+#include "render_api/params.h"
 
 #include <map>
 #include <mutex>
@@ -11,9 +15,32 @@ namespace VORTA_NS {
 
 namespace {
 
+template <class Integrator>
+plexo::iptr<i_integrator_t> make(const plexo::iptr<i_device_t>& device, const plexo::any_map& params,
+                                 const plexo::iptr<i_scene_t>& scene)
+{
+    plexo::iptr<i_integrator_t> out;
+    Integrator::create(out, device, params, scene);
+    return out;
+}
+
+// Every renderer type the core answers, with its integrator.
+std::map<plexo::ustring, integrator_maker_t> core_integrators()
+{
+    namespace vp = vorta::params;
+    return {
+        {vp::_gi_renderer_, make<pg_integrator_t>},
+        {vp::_albedo_renderer_, make<quick_integrator_t>},
+        {vp::_normal_renderer_, make<quick_integrator_t>},
+        {vp::_studio_renderer_, make<quick_integrator_t>},
+        {vp::_dl_renderer_, make<quick_integrator_t>},
+        {vp::_depth_renderer_, make<quick_integrator_t>},
+    };
+}
+
 struct registry_t {
     std::mutex mutex;
-    std::map<plexo::ustring, integrator_maker_t> makers;
+    std::map<plexo::ustring, integrator_maker_t> makers = core_integrators();
 };
 
 registry_t& registry()

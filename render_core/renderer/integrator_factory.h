@@ -2,9 +2,9 @@
 
 // Makes the integrator that a renderer parameter map's type entry names.
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "integrators/i_integrator.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "vorta_ns.h"
 
 #include "plexo/any_map.h"
@@ -23,7 +23,8 @@ plexo::iptr<i_integrator_t> make_integrator(const plexo::iptr<i_device_t>& devic
                                             const plexo::iptr<i_scene_t>& scene);
 
 // Makes `maker` the integrator of renderer type `type` (replacing an earlier one; an
-// empty maker removes it). The integrators register themselves for their type texts.
+// empty maker removes it). The factory starts from its table of the core's integrators;
+// this lets a caller (a test) put another integrator in place of one.
 void register_integrator(const plexo::ustring& type, integrator_maker_t maker);
 
 } // namespace VORTA_NS

@@ -9,9 +9,9 @@
 // Lock order: `mutex`, then `scene_lock` (inside unlock); the queries take `scene_lock`
 // shared only.
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "integrators/i_integrator.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "vorta_ns.h"
 
 #include "render_api/i_renderer.h"

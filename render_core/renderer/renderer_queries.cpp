@@ -7,6 +7,7 @@
 #include "ids.h"
 #include "lights/light_bvh_obj.h"
 #include "rtc/embree.h"
+#include "scene/path_node_ids.h"
 
 #include "render_api/params.h"
 

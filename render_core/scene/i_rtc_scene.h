@@ -4,7 +4,7 @@
 
 #include "vorta_ns.h"
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "plexo/unknown.h"
 #include "rtc/embree.h"
 

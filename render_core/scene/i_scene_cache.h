@@ -18,7 +18,7 @@
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "bsdf/principled_params.h"
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "images/i_image.h"
 #include "math/affine.h"
 #include "params/param_access.h"

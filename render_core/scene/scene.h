@@ -12,11 +12,13 @@
 #include "vorta_ns.h"
 
 #include "base/i_instance.h"
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "lights/emitter_record.h"
+#include "lights/light_query.h"
 #include "lights/light_sampler.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 #include "scene/i_scene_cache.h"
+#include "scene/path_node_ids.h"
 
 #include "render_api/i_scene.h"
 #include "scenix/scenix.h"

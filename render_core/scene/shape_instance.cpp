@@ -1,10 +1,10 @@
 #include "scene/shape_instance.h"
 
 #include "base/i_material.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "math/constants.h"
 #include "shapes/i_shape.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "ids.h"
 #include "lights/emitter_record.h"
 #include "scene/i_rtc_scene.h"

@@ -7,7 +7,7 @@
 
 #include "vorta_ns.h"
 
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "rtc/embree.h"
 
 #include <new>

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <iosfwd>
 
 namespace VORTA_NS::simd {
 
@@ -245,5 +246,9 @@ inline float rsqrt(float a) noexcept
     const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(a)));
     return r * (1.5f - 0.5f * a * r * r);
 }
+
+// "(x, y, z, w)", so that test failures show the lanes.
+void PrintTo(const float4& v, std::ostream* os);
+void PrintTo(const int4& v, std::ostream* os);
 
 } // namespace VORTA_NS::simd

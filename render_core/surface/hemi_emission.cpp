@@ -4,7 +4,7 @@
 #include "bsdf/bsdf_math.h"
 #include "ids.h"
 #include "math/constants.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 
 #include <cmath>

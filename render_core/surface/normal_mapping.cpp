@@ -2,7 +2,7 @@
 
 #include "base/surface_record.h"
 #include "ids.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "base/surface_record.h"
 #include "ids.h"
 #include "shapes/displacement_context.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 
 namespace VORTA_NS {
 

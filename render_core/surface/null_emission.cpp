@@ -1,7 +1,7 @@
 #include "surface/null_emission.h"
 
 #include "ids.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 
 namespace VORTA_NS {
 

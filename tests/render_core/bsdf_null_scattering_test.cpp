@@ -4,7 +4,7 @@
 #include "bsdf/null_scattering.h"
 #include "bsdf_test_support.h"
 #include "ids.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 
 #include <gtest/gtest.h>
 

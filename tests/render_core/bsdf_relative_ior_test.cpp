@@ -1,7 +1,7 @@
 // The relative index of refraction across a surface, from the path's media.
 #include "base/i_medium.h"
 #include "bsdf/relative_ior.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "base/surface_record.h"
 #include "ids.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/transform.h"
 #include "renderer_fakes.h"

@@ -5,10 +5,10 @@
 
 #include "guiding/c_tree.h"
 #include "guiding/canonical_map.h"
-#include "guiding/caustic_paths.h"
+#include "integrators/caustic_paths.h"
 #include "guiding/d_tree_sampler.h"
 #include "guiding/sd_tree.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/tile_rays.h"
 #include "sampling/sample_patterns.h"
 

@@ -3,7 +3,7 @@
 // mean cosine and sampling.
 #include "base/sampler.h"
 #include "ids.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "media/dielectric.h"
 #include "media/henyey_greenstein.h"
 #include "media/medium_queries.h"

@@ -6,7 +6,7 @@
 #include "shapes/displacement_context.h"
 #include "surface/normal_mapping.h"
 #include "surface/null_displacement.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "textures/color.h"
 
 #include <gtest/gtest.h>

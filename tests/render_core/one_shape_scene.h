@@ -4,7 +4,7 @@
 // at, and the device error its build left. Shared by the mesh, hair, sphere and plane tests.
 
 #include "base/surface_record.h"
-#include "device/i_device.h"
+#include "base/i_device.h"
 #include "ids.h"
 #include "rtc/embree.h"
 #include "shapes/i_rtc_geometry.h"

@@ -12,7 +12,7 @@
 #include "base/surface_scattering.h"
 #include "bsdf/bsdf_types.h"
 #include "integrators/pg_integrator.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include "imaging/image_io.h"
 #include "render_api/params.h"

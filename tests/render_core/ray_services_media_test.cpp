@@ -1,8 +1,9 @@
 // The media a path is inside: toggling on crossings, the current medium, the medium after
 // a crossing and the sample's list of stacks.
 
-#include "integrators/path_context.h"
-#include "integrators/path_media.h"
+#include "base/path_context.h"
+#include "base/path_media.h"
+#include "bsdf/relative_ior.h"
 
 #include "base/i_medium.h"
 #include "media/dielectric.h"

@@ -11,8 +11,8 @@
 #include "base/surface_record.h"
 #include "base/surface_scattering.h"
 #include "bsdf/bsdf_types.h"
-#include "integrators/path_context.h"
-#include "integrators/path_media.h"
+#include "base/path_context.h"
+#include "base/path_media.h"
 #include "media/vacuum.h"
 
 #include <cmath>

@@ -8,7 +8,9 @@
 #include "renderer/integrator_factory.h"
 #include "base/i_instance.h"
 #include "base/i_texture.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
+#include "lights/emitter_record.h"
+#include "scene/path_node_ids.h"
 
 #include "render_api/params.h"
 

@@ -14,7 +14,7 @@
 #include "surface/hemi_emission.h"
 #include "surface/null_displacement.h"
 #include "surface/null_emission.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "textures/color.h"
 #include "support/ref_counted.h"
 

@@ -2,10 +2,10 @@
 // and directional lookup (the leaving direction in the hit's shading frame).
 #include "base/surface_record.h"
 #include "ids.h"
-#include "integrators/path_context.h"
+#include "base/path_context.h"
 #include "surface/hemi_emission.h"
 #include "surface/null_emission.h"
-#include "surface/surface_queries.h"
+#include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 #include "support/ref_counted.h"
 

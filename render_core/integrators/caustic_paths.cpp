@@ -1,14 +1,15 @@
-#include "guiding/caustic_paths.h"
+#include "integrators/caustic_paths.h"
 
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "bsdf/bsdf.h"
+#include "bsdf/bsdf_calls.h"
 #include "guiding/canonical_map.h"
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 #include "integrators/tile_rays.h"
 #include "sampling/pcg32.h"
 #include "sampling/sample_patterns.h"
-#include "scene/i_scene.h"
+#include "base/i_scene.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -104,21 +105,13 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
         const std::uint64_t k = L.direction_index++;
         const math::vec2f u(scrambled(2, k, L.direction_digits + base2), scrambled(3, k, L.direction_digits + base3));
         const float u_lobe = scrambled(2, L.lobe_index++, L.lobe_digits + base2);
-        const int mask = lobe_mask::every;
-        bsdf_sample_t out{};
-        rgb_spec v(0.0f);
-        int lobe = 0;
-        bsdf_frame_t frame;
-        float roughness = 1.0f;
-        bool valid = false;
-        i_sampler_t* sampler = C.sampler;
-        bsdf->sample({&wo, &u, &u_lobe, &mask, &out, &v, &lobe, &frame, &roughness, &valid, &sampler, nullptr, nullptr});
-        if (!valid || !(out.pdf > 0))
+        const auto draw = sample_bsdf(*bsdf, wo, u, u_lobe, lobe_mask::every, C.sampler);
+        if (!draw || !(draw->pdf > 0))
             return;
-        L.throughput *= v.v;
-        if (roughness > pass.roughness_threshold)
+        L.throughput *= draw->weight.v;
+        if (draw->roughness > pass.roughness_threshold)
             return;  // light paths go on through smooth lobes only
-        const auto flags = std::uint32_t(lobe);
+        const auto flags = std::uint32_t(draw->flags);
         if (!(flags & lobe::straight))
             L.after_smooth = true;
         if ((flags & lobe::transmission) && hit.instance) {
@@ -126,7 +119,7 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
             if (medium && medium->get_precedence() > 1)
                 toggle_medium(C.media->top(), hit.instance, medium);
         }
-        set_ray(ray, hit.p, hit.error_scale * offset_scale, out.wi);
+        set_ray(ray, hit.p, hit.error_scale * offset_scale, draw->wi);
     }
 }
 

@@ -9,16 +9,13 @@
 // environment, and a ray that leaves the scene is reported as a hit on instance 0 at
 // the scene's bounding sphere.
 
-#include "camera/i_camera.h"
 #include "vorta_ns.h"
 
+#include "base/i_camera.h"
 #include "base/surface_record.h"
-#include "lights/emitter_record.h"
 #include "plexo/unknown.h"
 #include "plexo/ustring.h"
 #include "rtc/embree.h"
-#include "scene/path_node_ids.h"
-#include "scene/scene_light_query.h"
 #include "simd/float4.h"
 
 #include <cstdint>
@@ -27,11 +24,19 @@
 #include <string>
 #include <vector>
 
+namespace scenix {
+class path_node_t;
+}
+
 namespace VORTA_NS {
 
 struct i_medium_t;
 struct i_instance_t;
 struct i_2d_spectrum_t;
+struct emitter_record_t;      // lights/emitter_record.h
+struct path_node_ids_t;       // scene/path_node_ids.h
+struct scene_light_sample_t;  // lights/light_query.h
+struct scene_emission_pdf_t;  // lights/light_query.h
 
 // The scene box: two four-lane corners.
 struct scene_bounds_t {

@@ -1,4 +1,4 @@
-#include "integrators/path_media.h"
+#include "base/path_media.h"
 
 #include "base/i_medium.h"
 

@@ -11,15 +11,25 @@
 
 #include "vorta_ns.h"
 
-#include "bsdf/relative_ior.h"
-#include "integrators/progressive_integrator.h"
 #include "sys/memory_pool.h"
 
+#include <map>
 #include <vector>
 
 namespace VORTA_NS {
 
 struct i_medium_t;
+
+// A medium of the stack with its precedence.
+struct medium_entry_t {
+    i_medium_t* medium;
+    int precedence;
+};
+
+// Media around the camera: precedence -> (enclosing object -> its interior medium).
+// Precedence 0 holds the scene's vacuum under the null object. No references are held:
+// the scene keeps the media alive.
+using medium_stack_t = std::map<int, std::map<const void*, const i_medium_t*>>;
 
 struct medium_stack_entry_t {
     int precedence;

@@ -1,8 +1,7 @@
 #pragma once
 
-// The per-path context the integrators hand to the BSDF makers, textures and media.
-// Minimal for now: the fields the surface scatterings read; the integrators own it and
-// complete it (the medium stack in particular).
+// The per-path context the integrators hand to the BSDF makers, textures and media. The
+// integrators own it and fill it; the layers below only read it.
 
 #include "vorta_ns.h"
 
@@ -11,7 +10,7 @@
 namespace VORTA_NS {
 
 struct i_sampler_t;
-struct path_media_t;  // the path's medium stack, defined by the integrators
+struct path_media_t;  // the path's medium stack (base/path_media.h)
 
 struct path_context_t {
     sys::sample_pool* pool = nullptr;  // the render thread's per-sample pool
