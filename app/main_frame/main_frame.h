@@ -456,7 +456,7 @@ public:
     wxString project_path; // empty: untitled
     bool modified = false;
     plexo::any_map scatter_params; // the Scatter dialog's last settings (never saved)
-    plexo::any_map hair_settings;
+    plexo::any_map hair_params; // the hair dialog's last parameters (never saved)
     std::shared_ptr<gizmo_state_t> gizmo;
     plexo::iptr<vorta::i_object_t> sd_tree;
     plexo::iptr<vorta::i_object_t> d_tree;

@@ -12,10 +12,7 @@ namespace app {
 
 std::vector<int> pending_command_ids()
 {
-    using namespace command_id;
-    return {create_hair_patch};
+    return {};
 }
-
-void MainFrame::OnCreateHairPatch(wxCommandEvent&) {}
 
 } // namespace app

@@ -15,6 +15,7 @@ namespace scenix {
 
 namespace detail {
 plexo::value_type_t anim_channel_value_type(); // anim_channel.cpp
+plexo::value_type_t graph_value_type(); // graph_value.cpp
 }
 
 namespace {
@@ -115,6 +116,7 @@ const plexo::value_type_registration_t registrations[] = {
     plexo::value_type_registration_t(keys_type<matrix_t>("scenix.keys.matrix")),
     plexo::value_type_registration_t(blob_type()),
     plexo::value_type_registration_t(detail::anim_channel_value_type()),
+    plexo::value_type_registration_t(detail::graph_value_type()),
 };
 
 } // namespace

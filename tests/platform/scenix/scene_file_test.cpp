@@ -5,7 +5,9 @@
 #include "scenix/asset.h"
 #include "scenix/asset_file.h"
 #include "scenix/asset_manager.h"
+#include "scenix/factory.h"
 #include "scenix/lookup.h"
+#include "scenix/node.h"
 #include "scenix/object_factory.h"
 #include "scenix/scenix_serializer.h"
 #include "scenix/write_scenix.h"
@@ -121,6 +123,70 @@ TEST(scene_file, EveryNodeKindReadsBackAndWritesTheSameBytes)
     const auto model = read->get_path_nodes()->find({ustring("Model")});
     const auto model_asset = plexo::iptr<scenix::i_asset_t>::query(model->get_node(), scenix::iid_asset);
     EXPECT_EQ(model_asset->get_nodes().at({ustring("Rig"), ustring("Quad")}), quad->get_node());
+}
+
+// A procedural hair carries the graph of the surfaces it grows on among its parameters:
+// the graph travels inside the hair's map and comes back as a graph of its own with the
+// same surfaces.
+TEST(scene_file, AHairKeepsTheSurfacesGraphItGrowsOn)
+{
+    auto surfaces = scenix::create_scenix();
+    surfaces->init();
+    std::vector<scenix::math::vec3fa> corners = {scenix::math::vec3f{4.f, 2.f, 0.f}, scenix::math::vec3f{6.f, 2.f, 0.f},
+                                                 scenix::math::vec3f{6.f, 4.f, 0.f}, scenix::math::vec3f{4.f, 4.f, 0.f}};
+    const auto quad = scenix::create_mesh(plexo::make_uany_map({{sp::_primitive_type_, sp::_triangle_}}), std::move(corners), {},
+                                          {0, 1, 2, 0, 2, 3}, {}, {}, {});
+    surfaces->add_path_nodes({scenix::create_geometry_instance_path_node(surfaces, {ustring("quad")}, quad, {}, {})});
+
+    auto graph = scenix::create_scenix();
+    graph->init();
+    const plexo::iptr<plexo::i_unknown_t> held = plexo::iptr<plexo::i_unknown_t>::query(surfaces, plexo::iid_unknown);
+    const auto make_hair = [&](float length) {
+        plexo::any_map params = scenix::make_default_procedural_hair();
+        params[sp::_surfaces_] = held;
+        params[sp::_length_] = length;
+        params[sp::_name_] = std::string("Hair Geom");
+        return scenix::create_procedural_hair(graph->make_params(params));
+    };
+    // Two hairs on the same surfaces whose maps differ only after the surfaces: the maps
+    // must order by the graph they hold.
+    graph->add_path_nodes({scenix::create_geometry_instance_path_node(graph, {ustring("i")}, make_hair(0.5f), {}, {}),
+                           scenix::create_geometry_instance_path_node(graph, {ustring("i-1")}, make_hair(0.5f), {}, {})});
+
+    const std::string bytes = write_stream(graph, nullptr);
+    const auto read = read_stream(bytes, nullptr);
+    ASSERT_EQ(read->get_path_nodes()->size(), 2u);
+    for (const auto& place : *read->get_path_nodes()) {
+        const auto instance = plexo::iptr<scenix::i_geometry_instance_t>::query(place->get_node(), scenix::iid_geometry_instance);
+        ASSERT_TRUE(instance);
+        const auto hair = plexo::iptr<scenix::i_procedural_hair_t>::query(instance->get_geometry(), scenix::iid_procedural_hair);
+        ASSERT_TRUE(hair);
+        const plexo::any_map& params = hair->get_hair_params()->get();
+        EXPECT_EQ(boost::any_cast<float>(params.at(sp::_length_)), 0.5f);
+        const auto* object = boost::any_cast<plexo::iptr<plexo::i_unknown_t>>(&params.at(sp::_surfaces_));
+        ASSERT_TRUE(object);
+        const auto grown_on = plexo::iptr<scenix::i_scenix_t>::query(*object, scenix::iid_scenix);
+        ASSERT_TRUE(grown_on);
+        EXPECT_NE(grown_on.get(), surfaces.get());
+        ASSERT_EQ(paths_of(grown_on), paths_of(surfaces));
+        const auto copied = plexo::iptr<scenix::i_geometry_instance_t>::query((*grown_on->get_path_nodes())[0]->get_node(),
+                                                                             scenix::iid_geometry_instance);
+        ASSERT_TRUE(copied && copied->get_geometry());
+        const scenix::box_t box = copied->get_geometry()->get_bounds();
+        EXPECT_EQ(box.min[0], 4.f);
+        EXPECT_EQ(box.max[1], 4.f);
+    }
+    EXPECT_EQ(write_stream(read, nullptr), bytes) << "written again, the same bytes";
+
+    // Anything else held as an object cannot be written: the save fails instead of
+    // dropping the value.
+    plexo::any_map foreign = scenix::make_default_procedural_hair();
+    foreign[sp::_surfaces_] = plexo::iptr<plexo::i_unknown_t>(plexo::make_uany_map());
+    auto other = scenix::create_scenix();
+    other->init();
+    other->add_path_nodes({scenix::create_geometry_instance_path_node(other, {ustring("i")},
+                                                                      scenix::create_procedural_hair(other->make_params(foreign)), {}, {})});
+    EXPECT_THROW(write_stream(other, nullptr), std::runtime_error);
 }
 
 // A library asset in `library`, placed in `graph` at /Placed as the program places one.
