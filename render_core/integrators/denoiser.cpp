@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -31,6 +32,9 @@ constexpr float albedo_floor = 0.01f;
 // Luminance differences are measured in local noise deviations; 4 lets differences of a
 // few deviations through and stops at real edges.
 constexpr float sigma_luminance = 4.0f;
+// The variance the luminance weights use is at most this multiple of the pixels' own
+// sample noise (see cap_variance_by_noise).
+constexpr float noise_cap_scale = 1.0f;
 // Squared rgb distance of albedos at which a tap keeps e^-1 of its weight.
 constexpr float sigma_albedo_sq = 0.01f;
 constexpr float sigma_albedo_sq_clean = 0.005f;
@@ -458,6 +462,76 @@ bool estimate_variance(const grid_t& g, const planes_t& s, int radius, const std
     });
 }
 
+// The sample noise of every pixel (the luminance variance of its mean), divided by the
+// albedo as the colour is, into the next_variance plane: the square of the ratio of the
+// demodulated to the given luminance (or of the divisor's luminance on black). Unknown
+// (non-finite or negative) noise is +inf; noise-free pixels keep 0.
+void demodulate_noise(const grid_t& g, const planes_t& s, const float4* color, const float* noise, bool has_albedo)
+{
+    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, 8), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y)
+            for (int x = 0; x < g.width; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(g.width) + std::size_t(x), p = g.at(x, y);
+                const float n = noise[i];
+                if (!(std::isfinite(n) && n >= 0.0f)) {
+                    s[next_variance][p] = std::numeric_limits<float>::infinity();
+                    continue;
+                }
+                const float4 c = finite_rgb(color[i]);
+                const float given = luminance(c.x(), c.y(), c.z());
+                const float divisor = has_albedo ? luminance(std::max(s[albedo_r][p], albedo_floor),
+                                                             std::max(s[albedo_g][p], albedo_floor),
+                                                             std::max(s[albedo_b][p], albedo_floor))
+                                                 : 1.0f;
+                const float scale = given > 0.0f ? s[lum][p] / given : 1.0f / divisor;
+                s[next_variance][p] = n * scale * scale;
+            }
+    });
+}
+
+// Caps the variance plane by the pixels' own sample noise: a difference the samples cannot
+// explain is a feature of the image, not noise, and is kept however sharp it is, so the
+// published image approaches the unfiltered one as the render converges. The cap is the
+// mean noise over the same window as the variance (pixels known to be noise-free left out),
+// so that a pixel whose few samples happened to agree is still filtered with its
+// neighbours; where the noise of a pixel in the window is unknown, nothing is capped.
+bool cap_variance_by_noise(const grid_t& g, const planes_t& s, int radius, const std::atomic<std::uint64_t>* cancel)
+{
+    const int w = g.width, h = g.height;
+    float* const row_sum = s[next_red];
+    float* const row_count = s[next_green];
+    const float* const noise = s[next_variance];
+    if (!for_rows(h, cancel, [&](int y) {
+            for (int x = 0; x < w; ++x) {
+                float a = 0, n = 0;
+                for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k) {
+                    const float v = noise[g.at(k, y)];
+                    if (v > 0.0f) {
+                        a += v;
+                        n += 1.0f;
+                    }
+                }
+                row_sum[g.at(x, y)] = a;
+                row_count[g.at(x, y)] = n;
+            }
+        }))
+        return false;
+    return for_rows(h, cancel, [&](int y) {
+        const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+        for (int x = 0; x < w; ++x) {
+            float a = 0, n = 0;
+            for (int k = y0; k <= y1; ++k) {
+                a += row_sum[g.at(x, k)];
+                n += row_count[g.at(x, k)];
+            }
+            if (n > 0.0f && std::isfinite(a)) {
+                float& v = s[variance][g.at(x, y)];
+                v = std::min(v, noise_cap_scale * a / n);
+            }
+        }
+    });
+}
+
 // Reads the inputs into the planes: the guides cleaned, the colour divided by the
 // albedo (the filter smooths irradiance, the albedo's detail is put back after).
 void demodulate(const grid_t& g, const planes_t& s, const float4* color, const float4* albedo, const float4* normal)
@@ -622,8 +696,14 @@ bool denoiser_t::denoise(const float4* color, const float4* albedo, const float4
         planes_t s(scratch, g);
         demodulate(g, s, color, albedo, normal);
         const bool high = settings.quality >= 6;
-        if (!estimate_variance(g, s, high ? 3 : 2, cancel))
+        const int window = high ? 3 : 2;
+        if (!estimate_variance(g, s, window, cancel))
             return false;
+        if (settings.noise) {
+            demodulate_noise(g, s, color, settings.noise, albedo != nullptr);
+            if (!cap_variance_by_noise(g, s, window, cancel))
+                return false;
+        }
         const float albedo_sq = settings.clean_aux ? sigma_albedo_sq_clean : sigma_albedo_sq;
         const int iterations = high ? 5 : 4;
         const bool done = albedo ? (normal ? filter_colour<true, true>(g, s, iterations, albedo_sq, cancel)

@@ -198,6 +198,107 @@ TEST(denoiser, noise_free_pixels_pass_unchanged)
     }
 }
 
+// The luminance variance of the mean of a pixel made by make_images: each channel of the
+// reference scaled by 1 + 0.5·N(0, 1) (the clamp at 0 ignored).
+float true_noise(const float4& reference)
+{
+    const float r = 0.2126f * reference[0], g = 0.7152f * reference[1], b = 0.0722f * reference[2];
+    return 0.25f * (r * r + g * g + b * b);
+}
+
+// A lamp's hot spot on a grey floor: a sharp bright disc (peak 8 times the floor, a few
+// pixels wide) on a smooth gradient, noise-free as a converged render would be.
+std::vector<float4> hot_spot_image(int w, int h, int cx, int cy)
+{
+    std::vector<float4> c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float d2 = float((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            const float l = 0.2f + 0.002f * float(x) + 1.6f * std::exp(-d2 / 4.0f);
+            c.push_back(float4(l, 0.95f * l, 0.9f * l, 0.0f) * 0.5f);
+        }
+    return c;
+}
+
+// What the samples say about a pixel's noise bounds how much the filter smooths it: a
+// feature the noise cannot explain is kept as it is (so the image converges to the
+// undenoised one as the noise vanishes), while noise that large still gets filtered as
+// without an estimate.
+TEST(denoiser, a_pixels_sample_noise_bounds_how_much_it_is_smoothed)
+{
+    const int w = 40, h = 32, cx = 17, cy = 15;
+    const std::vector<float4> color = hot_spot_image(w, h, cx, cy);
+    const std::vector<float4> albedo(color.size(), float4(0.5f, 0.5f, 0.5f, 0.0f));
+    const std::vector<float4> normal(color.size(), float4(0, 0, 1, 0));
+    const std::size_t peak = std::size_t(cy) * w + cx;
+    for (const int quality : {4, 6}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        denoise_settings_t settings;
+        settings.quality = quality;
+        denoiser_t d;
+        std::vector<float4> plain(color.size());
+        ASSERT_TRUE(d.denoise(color.data(), albedo.data(), normal.data(), plain.data(), w, h, settings));
+        // Without an estimate the spot is measured against the image's own variation and
+        // taken for noise.
+        EXPECT_LT(plain[peak][0], 0.9f * color[peak][0]);
+
+        struct noise_case {
+            const char* name;
+            float variance;  // of the pixels' mean luminance, relative to the floor's squared luminance
+            bool filtered;
+        } noise_cases[] = {
+            {"high noise", 100.0f, true},
+            {"unknown noise", std::numeric_limits<float>::infinity(), true},
+            {"a converged render", 1e-6f, false},
+        };
+        for (const auto& c : noise_cases) {
+            SCOPED_TRACE(c.name);
+            const float floor_luminance = 0.1f;
+            std::vector<float> noise(color.size(), c.variance * floor_luminance * floor_luminance);
+            settings.noise = noise.data();
+            std::vector<float4> out(color.size());
+            ASSERT_TRUE(d.denoise(color.data(), albedo.data(), normal.data(), out.data(), w, h, settings));
+            if (c.filtered) {
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(out[i][k], plain[i][k]) << "pixel " << i;
+                continue;
+            }
+            float worst = 0;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(out[i][k] - color[i][k]) / color[i][k]);
+            EXPECT_LT(worst, 0.005f);
+            EXPECT_NEAR(out[peak][0], color[peak][0], 0.002f * color[peak][0]);
+        }
+    }
+}
+
+// With noise estimates as a few samples per pixel give them, a noisy image is still
+// filtered as strongly as without, and the edges stay.
+TEST(denoiser, noise_estimates_of_a_noisy_image_keep_it_filtered)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const images im = make_images(c);
+        std::vector<float> noise;
+        for (const float4& r : im.reference)
+            noise.push_back(true_noise(r));
+        denoise_settings_t settings;
+        settings.noise = noise.data();
+        std::vector<float4> out(im.noisy.size()), plain(im.noisy.size());
+        denoiser_t d;
+        ASSERT_TRUE(d.denoise(im.noisy.data(), im.albedo.data(), im.normal.data(), plain.data(), width, height, {}));
+        ASSERT_TRUE(d.denoise(im.noisy.data(), im.albedo.data(), im.normal.data(), out.data(), width, height,
+                              settings));
+        const float before = rmse(im.noisy, im.reference), after = rmse(out, im.reference);
+        EXPECT_LT(after, 0.25f * before) << "noisy " << before << " denoised " << after;
+        EXPECT_LT(after, 1.15f * rmse(plain, im.reference)) << "without estimates " << rmse(plain, im.reference);
+        for (int x : {edge - 2, edge - 1, edge, edge + 1})
+            EXPECT_LT(std::abs(column_bias(out, im.reference, x)), 0.06f) << "column " << x;
+    }
+}
+
 TEST(denoiser, cancelled_call_leaves_the_output_untouched)
 {
     images im = make_images(cases[0]);
