@@ -52,9 +52,11 @@ struct denoise_settings_t {
     bool hdr = true;         // colour is linear HDR radiance
     bool clean_aux = false;  // the guides are noise-free (prefiltered): trust them more
     int quality = 4;         // 4: fast, 6: high (one more iteration, wider variance window)
-    // Optional, one value per pixel in rows: 0 marks a pixel known to be free of noise (a
-    // directly seen background, say), which comes out exactly as it went in; any other
-    // value filters the pixel as usual.
+    // Optional, one value per pixel in rows: the luminance variance of the pixel's estimate.
+    // 0 marks a pixel known to be free of noise (a directly seen background, say), which
+    // comes out exactly as it went in; other values cap the noise level the pixel's
+    // neighbourhood is smoothed against, so a converged feature is kept as it is. A negative
+    // or non-finite value is unknown noise: the image's own local variation decides.
     const float* noise = nullptr;
 };
 
