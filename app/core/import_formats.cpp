@@ -66,4 +66,10 @@ wxString case_blind_filter(const wxString& filter)
     return wxJoin(out, '|', '\0');
 }
 
+const wxString texture_file_filter =
+    "All image files (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;*.hdr)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;"
+    "*.hdr;*.ies|All HDRI files (*.exr;*.hdr)|*.exr;*.hdr|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG files "
+    "(*.png)|*.png|BMP files (*.bmp)|*.bmp|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|EXR files (*.exr)|*.exr|HDR "
+    "files (*.hdr)|*.hdr|IES files (*.ies)|*.ies";
+
 } // namespace app

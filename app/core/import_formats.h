@@ -22,6 +22,8 @@ extern const std::set<std::string> model_import_extensions;
 // The model-import dialog's wildcard. It offers eight formats more than
 // model_import_extensions holds; choosing one of them ends in the import job's refusal.
 extern const wxString model_import_filter;
+// The wildcard of the dialogs that pick a texture for a material or hair parameter.
+extern const wxString texture_file_filter;
 // The package maker's wildcard.
 extern const wxString asset_package_filter;
 

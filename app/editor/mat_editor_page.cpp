@@ -45,13 +45,6 @@ namespace sp = scenix::params;
 
 namespace {
 
-// The texture files the file dialog offers.
-const char* const texture_wildcard =
-    "All image files (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;*.hdr)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;"
-    "*.hdr;*.ies|All HDRI files (*.exr;*.hdr)|*.exr;*.hdr|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG files "
-    "(*.png)|*.png|BMP files (*.bmp)|*.bmp|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|EXR files (*.exr)|*.exr|HDR "
-    "files (*.hdr)|*.hdr|IES files (*.ies)|*.ies";
-
 void popup_menu(wxWindow* page, wxMenu& menu)
 {
     page->PopupMenu(&menu);
@@ -461,7 +454,7 @@ void MatEditorPage::OnSetTexture(MaterialFace* face, const plexo::ustring& name)
         default_texture_file(graph, collect_material_groups(s.instances, grouping_t::material), face_key(face), name);
     const auto chosen = choose_file({this, _("Select texture image"), wxString::FromUTF8(to_utf8(start.parent_path())),
                                      wxString::FromUTF8(to_utf8(start.filename())),
-                                     case_blind_filter(texture_wildcard), wxFD_OPEN});
+                                     case_blind_filter(texture_file_filter), wxFD_OPEN});
     if (!chosen)
         return;
     const std::filesystem::path stored = graph->make_resource_path(utf8_path(chosen->utf8_string()));

@@ -38,12 +38,6 @@ namespace sp = scenix::params;
 
 namespace {
 
-const char* const texture_wildcard =
-    "All image files (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;*.hdr)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;"
-    "*.hdr;*.ies|All HDRI files (*.exr;*.hdr)|*.exr;*.hdr|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG files "
-    "(*.png)|*.png|BMP files (*.bmp)|*.bmp|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|EXR files (*.exr)|*.exr|HDR "
-    "files (*.hdr)|*.hdr|IES files (*.ies)|*.ies";
-
 void popup_menu(wxWindow* dialog, wxMenu& menu)
 {
     dialog->PopupMenu(&menu);
@@ -363,7 +357,7 @@ void HairDlg::OnSetTexture(wxEvent&, const plexo::ustring& key)
     if (scenix::get_texture_path(params, key, stored_before))
         start = graph->resolve_path(utf8_path(stored_before), {});
     const auto chosen = choose_file({this, _("Select texture image"), wxString::FromUTF8(to_utf8(start.parent_path())),
-                                     wxString::FromUTF8(to_utf8(start.filename())), case_blind_filter(texture_wildcard), wxFD_OPEN});
+                                     wxString::FromUTF8(to_utf8(start.filename())), case_blind_filter(texture_file_filter), wxFD_OPEN});
     if (!chosen)
         return;
     const std::filesystem::path stored = graph->make_resource_path(utf8_path(chosen->utf8_string()));
