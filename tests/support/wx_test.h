@@ -40,6 +40,12 @@ void click(wxWindow* window, const wxPoint& client);
 void type_text(const char* text);
 void press_key(int keycode);
 
+// Gives window the display's input focus as a window manager would when its window comes
+// to the front: raises its top-level window (which, with no window manager under test,
+// moves the display's focus there) and, for a child, makes it the focused control. Keys
+// sent through the display then reach it wherever the pointer is.
+void give_input_focus(wxWindow* window);
+
 // The window's pixels as shown on the display.
 wxImage grab_client(wxWindow* window);
 

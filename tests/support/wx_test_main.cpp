@@ -362,6 +362,14 @@ void press_key(int keycode)
     pump(40);
 }
 
+void give_input_focus(wxWindow* window)
+{
+    wxGetTopLevelParent(window)->Raise();
+    if (!window->IsTopLevel())
+        window->SetFocus();
+    pump(100);
+}
+
 wxImage grab_client(wxWindow* window)
 {
     window->Update();

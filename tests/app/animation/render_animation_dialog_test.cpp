@@ -3,6 +3,7 @@
 
 #include "app/animation/render_animation_dialog.h"
 #include "app/core/message_box.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include "render_api/params.h"
@@ -45,10 +46,7 @@ struct dialog_fixture : ::testing::Test {
 
     dialog_fixture()
     {
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
+        previous_boxes = test_support::record_message_boxes(boxes);
     }
     ~dialog_fixture() override
     {

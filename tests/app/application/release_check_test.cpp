@@ -156,7 +156,12 @@ TEST_F(ReleaseCheckWindow, EachListAndAnswerStoresTheVersionTheNextCheckCompares
         {"skip: the newest wherever it stands", release_list({"4.14.0", "4.15.2", "4.13.5"}), answer(wxID_NO), 0x40F02,
          false},
         {"remind me later", release_list({"4.14.0"}), answer(wxID_CANCEL), program, false},
-        {"Escape", release_list({"4.14.0"}), [](wxDialog&) { wxtest::press_key(WXK_ESCAPE); }, program, false},
+        {"Escape", release_list({"4.14.0"}),
+         [](wxDialog& d) {
+             wxtest::give_input_focus(&d);
+             wxtest::press_key(WXK_ESCAPE);
+         },
+         program, false},
         {"close box", release_list({"4.14.0"}), [](wxDialog& d) { d.Close(); }, program, false},
         {"download", release_list({"4.14.0"}), answer(wxID_YES), program, true},
     };

@@ -11,6 +11,7 @@
 
 #include "app/core/core_test_support.h"
 #include "app/core/document_test_support.h"
+#include "support/files_below.h"
 
 #include "scenix/factory.h"
 #include "scenix/import.h"
@@ -154,17 +155,6 @@ inline scenix::box_t bounds_of(const scenix::path_index_t& nodes)
     return box;
 }
 
-// The files below `folder`, relative to it, sorted.
-inline std::vector<std::string> files_below(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (!fs::exists(folder))
-        return names;
-    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
-        if (fs::is_regular_file(it->symlink_status()) || fs::is_symlink(it->symlink_status()))
-            names.push_back(it->path().lexically_relative(folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::files_below;
 
 } // namespace asset_test

@@ -6,6 +6,7 @@
 
 #include "app/core/app_folders.h"
 #include "app/core/message_box.h"
+#include "support/recorded_message_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -137,13 +138,7 @@ private:
 // Answers every message box with wxOK and keeps (message, caption) of each.
 class message_boxes_t {
 public:
-    message_boxes_t()
-    {
-        m_previous = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            shown.emplace_back(message, caption);
-            return wxOK;
-        });
-    }
+    message_boxes_t() : m_previous(test_support::record_message_boxes(shown)) {}
     ~message_boxes_t() { app::set_message_box_handler(std::move(m_previous)); }
 
     std::vector<std::pair<wxString, wxString>> shown;

@@ -6,6 +6,7 @@
 #include "app/core/asset_test_support.h"
 #include "app/core/core_test_support.h"
 #include "app/core/document_test_support.h"
+#include "support/files_below.h"
 
 #include "imaging/image_io.h"
 #include "plexo/any_map_io.h"
@@ -25,6 +26,7 @@ namespace gil = boost::gil;
 namespace p = scenix::params;
 using scenix::math::vec3f;
 using asset_test::recording_dialog_t;
+using test_support::files_below;
 
 plexo::any_map read_material_map(const fs::path& file)
 {
@@ -69,17 +71,6 @@ boost::shared_ptr<gilext::any_image_t> read(const fs::path& file)
     float gamma = 0;
     gilext::read_image(file.string(), image, &gamma);
     return image;
-}
-
-// Every file below `folder`, relative to it, sorted.
-std::vector<std::string> listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
-        if (fs::is_regular_file(it->status()))
-            names.push_back(it->path().lexically_relative(folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // An LM-63 profile: candela 1000 at 0°, 500 at 20°, 0 from 30° on, one horizontal angle.
@@ -139,7 +130,7 @@ TEST_F(MaterialImport, a_texture_set_becomes_a_material_with_its_textures_beside
     EXPECT_EQ(dialog.last(), (std::pair<std::int64_t, std::string>{100, "Done"}));
     const std::vector<std::string> expected = {"woods/wood-basecolor.jpg", "woods/wood-normal.jpg", "woods/wood-roughness.jpg",
                                                "woods/wood.lxm"};
-    ASSERT_EQ(listing(destination), expected);
+    ASSERT_EQ(files_below(destination), expected);
 
     EXPECT_EQ(read(destination / "woods" / "wood-basecolor.jpg")->index(), std::size_t(gilext::rgb8_index));
     EXPECT_EQ(read(destination / "woods" / "wood-roughness.jpg")->index(), std::size_t(gilext::gray8_index));
@@ -174,7 +165,7 @@ TEST_F(MaterialImport, a_texture_set_becomes_a_material_with_its_textures_beside
     write_rgb(source / "woods" / "wood_BaseColor.PNG", {10, 250, 10});
     recording_dialog_t again;
     EXPECT_TRUE(import_sets(again).empty());
-    EXPECT_EQ(listing(destination), expected);
+    EXPECT_EQ(files_below(destination), expected);
     EXPECT_NE(core_test::read_text(destination / "woods" / "wood-basecolor.jpg"), before);
 }
 
@@ -190,7 +181,7 @@ TEST_F(MaterialImport, a_two_sided_set_writes_each_side_and_binds_the_medium_and
     const std::vector<std::string> expected = {"wood-back-basecolor.jpg", "wood-back-roughness.jpg",
                                                "wood-front-basecolor.jpg", "wood-front-height.jpg", "wood-front-ior.jpg",
                                                "wood-front-roughness.jpg", "wood.lxm"};
-    EXPECT_EQ(listing(destination), expected);
+    EXPECT_EQ(files_below(destination), expected);
     const auto material = read_material_map(destination / "wood.lxm");
     EXPECT_TRUE(boost::any_cast<bool>(material.at(p::_two_sided_)));
     EXPECT_EQ(texture_file(nested(material, p::_back_), p::_basecolor_), "wood-back-basecolor.jpg");
@@ -236,7 +227,7 @@ TEST_F(MaterialImport, a_cancel_keeps_the_library_files_and_leaves_no_temporary_
     }
     core_test::write_text(destination / "Other.lxm", "other library file");
     std::map<std::string, std::string> before;
-    for (const auto& name : listing(destination))
+    for (const auto& name : files_below(destination))
         before[name] = core_test::read_text(destination / name);
 
     write_rgb(source / "woods" / "wood_basecolor.png", {0, 0, 255});
@@ -246,7 +237,7 @@ TEST_F(MaterialImport, a_cancel_keeps_the_library_files_and_leaves_no_temporary_
     import_sets(dialog);
     EXPECT_EQ(dialog.last(), (std::pair<std::int64_t, std::string>{100, "Cancelled"}));
     std::map<std::string, std::string> after;
-    for (const auto& name : listing(destination))
+    for (const auto& name : files_below(destination))
         after[name] = core_test::read_text(destination / name);
     EXPECT_EQ(after, before);
 
@@ -262,7 +253,7 @@ TEST_F(MaterialImport, an_ies_profile_becomes_an_emissive_material_under_a_free_
     core_test::write_text(source / "Lamp.ies", lamp_profile());
     recording_dialog_t dialog;
     EXPECT_TRUE(import_files(app::import_material_from_ies, {source / "Lamp.ies"}, dialog).empty());
-    EXPECT_EQ(listing(destination), (std::vector<std::string>{"Lamp-emission-power.ies", "Lamp.lxm"}));
+    EXPECT_EQ(files_below(destination), (std::vector<std::string>{"Lamp-emission-power.ies", "Lamp.lxm"}));
     EXPECT_EQ(core_test::read_text(destination / "Lamp-emission-power.ies"), lamp_profile());
     auto material = read_material_map(destination / "Lamp.lxm");
     EXPECT_EQ(boost::any_cast<std::string>(material.at(p::_name_)), "Lamp");
@@ -285,7 +276,7 @@ TEST_F(MaterialImport, a_rejected_profile_writes_nothing)
     core_test::write_text(source / "Broken.ies", "IESNA:LM-63-2002\r\nTILT=NONE\r\n1 1000 1 2 1 1 2 0 0 0\r\n");
     recording_dialog_t dialog;
     EXPECT_TRUE(import_files(app::import_material_from_ies, {source / "Broken.ies"}, dialog).empty());
-    EXPECT_TRUE(listing(destination).empty());
+    EXPECT_TRUE(files_below(destination).empty());
     EXPECT_EQ(dialog.last(), (std::pair<std::int64_t, std::string>{100, "Done"}));
 }
 
@@ -295,7 +286,7 @@ TEST_F(MaterialImport, an_image_becomes_a_material_with_normal_and_mask_maps)
     write_rgb(source / "stone" / "Rock.jpg", {100, 150, 200});
     recording_dialog_t dialog;
     EXPECT_TRUE(import_files(app::import_material_from_image, {source / "Rock.png", source / "stone" / "Rock.jpg"}, dialog).empty());
-    EXPECT_EQ(listing(destination), (std::vector<std::string>{"Rock-basecolor.png", "Rock-mask.jpg", "Rock-normal.jpg", "Rock.lxm",
+    EXPECT_EQ(files_below(destination), (std::vector<std::string>{"Rock-basecolor.png", "Rock-mask.jpg", "Rock-normal.jpg", "Rock.lxm",
                                                               "stone/Rock-basecolor.jpg", "stone/Rock-normal.jpg", "stone/Rock.lxm"}));
     EXPECT_EQ(core_test::read_text(destination / "Rock-basecolor.png"), core_test::read_text(source / "Rock.png"));
 
@@ -339,7 +330,7 @@ TEST_F(MaterialImport, a_failing_item_is_listed_its_files_removed_and_the_others
     const auto failures = import_files(app::import_material_from_image, {source / "Good.png", source / "stone" / "Rock.png"}, dialog);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].item, source / "stone" / "Rock.png");
-    EXPECT_EQ(listing(destination), (std::vector<std::string>{"Good-basecolor.png", "Good-normal.jpg", "Good.lxm", "stone"}));
+    EXPECT_EQ(files_below(destination), (std::vector<std::string>{"Good-basecolor.png", "Good-normal.jpg", "Good.lxm", "stone"}));
     EXPECT_EQ(dialog.last(), (std::pair<std::int64_t, std::string>{100, "Done"}));
 }
 
@@ -351,7 +342,7 @@ TEST_F(MaterialImport, a_cancelled_file_import_removes_what_it_made)
     recording_dialog_t dialog;
     dialog.cancel_when = [](std::int64_t, const std::string& text) { return text == "B.png"; };
     import_files(app::import_material_from_image, {source / "A.png", source / "B.png"}, dialog);
-    EXPECT_EQ(listing(destination), (std::vector<std::string>{"Kept.lxm"}));
+    EXPECT_EQ(files_below(destination), (std::vector<std::string>{"Kept.lxm"}));
     EXPECT_EQ(dialog.last(), (std::pair<std::int64_t, std::string>{100, "Cancelled"}));
 }
 

@@ -81,11 +81,8 @@ protected:
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
         previous_handler = app::set_message_box_handler([](const wxString&, const wxString&, long) { return int(wxYES); });
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(800, 600), 0,
-                                   wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(
+            mwtest::show_main_frame(manager, frame, wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
         manager.renderer->lock();

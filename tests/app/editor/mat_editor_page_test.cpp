@@ -83,11 +83,8 @@ protected:
             requests.push_back(request);
             return chosen;
         });
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(800, 600), 0,
-                                   wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(
+            mwtest::show_main_frame(manager, frame, wxSize(800, 600), wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
         frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++save_requests; }, app::command_id::save_materials);

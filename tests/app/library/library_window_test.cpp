@@ -12,6 +12,7 @@
 #include "app/library/library_pages.h"
 #include "app/library/thumbnail_ctrl.h"
 #include "app/library/library_test_support.h"
+#include "support/test_app_folders.h"
 #include "support/wx_test.h"
 
 #include <wx/aui/auibook.h>
@@ -40,14 +41,7 @@ class LibraryWindow : public ::testing::Test {
 protected:
     LibraryWindow() : cwd(fs::current_path())
     {
-        fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        manager.folders.init_app_folders(in);
-        EXPECT_TRUE(manager.init_library_folders());
+        EXPECT_TRUE(test_support::init_folders_in(manager, t.path()));
         // Icons and cursors come from the build's resource folder.
         app::set_resource_folders({wxString::FromUTF8(built_resources.string())});
         fs::current_path(built_resources);

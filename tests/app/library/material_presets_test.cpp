@@ -10,6 +10,8 @@
 #include "app/library/mat_create_dlg.h"
 #include "library_job_test_support.h"
 #include "library_test_support.h"
+#include "support/test_app_folders.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include "scenix/params.h"
@@ -164,22 +166,12 @@ class MatCreateDialog : public ::testing::Test {
 protected:
     MatCreateDialog() : cwd(fs::current_path())
     {
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        fs::create_directories(t / "install" / "icons");
-        manager.folders.init_app_folders(in);
-        EXPECT_TRUE(manager.init_library_folders());
+        EXPECT_TRUE(test_support::init_folders_in(manager, t.path()));
         manager.device = document_test::real_device();
         manager.folders.base_folders = {bfs::path(built_resources.string())};
         manager.preview_width = manager.preview_height = 32;
         manager.preview_passes = 1;
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
+        previous_boxes = test_support::record_message_boxes(boxes);
         main = wxtest::make_frame(wxSize(300, 200));
         dialog = new app::MatCreateDlg(main, "Create Materials", &manager);
         dialog->run_job = [this](const std::string& title, const std::string&, const app::cancellable_job_t& job) {

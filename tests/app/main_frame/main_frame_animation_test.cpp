@@ -22,6 +22,7 @@
 #include "scenix/camera_scenes.h"
 #include "scenix/lookup.h"
 
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -95,14 +96,8 @@ protected:
         manager.history = std::make_shared<app::recent_files_t>();
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return int(wxYES);
-        });
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(800, 600), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        previous_boxes = test_support::record_message_boxes(boxes, wxYES);
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(800, 600)));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
 

@@ -15,6 +15,7 @@
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 
+#include "app/update/assistant_test_support.h"
 #include "app/update/update_test_support.h"
 #include "support/wx_test.h"
 
@@ -40,34 +41,15 @@ namespace {
 namespace fs = boost::filesystem;
 namespace sk = app::settings_key;
 using namespace std::chrono_literals;
+using update_test::assistant_server_script;
+using update_test::fields;
+using update_test::hex;
 using update_test::https_server_t;
 using update_test::read_file;
 using update_test::write_file;
 
-const char* const server_script = LUMIVEX_SOURCE_DIR "/tests/app/update/assistant_test_server.py";
 const std::string secret_key = "Qx9-sekrit-Z7";
 const std::string label = "<b>Lumivex:</b> ";
-
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t'))
-        out.push_back(field);
-    return out;
-}
 
 // The main window in a working folder of its own (the welcome file and the videos folder
 // are relative to it), with the assistant service as settings.
@@ -97,11 +79,8 @@ protected:
     // Opens the window and waits for the welcome to end.
     void open()
     {
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
-                                   wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(
+            mwtest::show_main_frame(manager, frame, wxSize(1000, 720), wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL));
         ASSERT_TRUE(idle()) << frame->helper_html;
     }
     void close()
@@ -126,7 +105,7 @@ protected:
     void use_server(bool trusted = true)
     {
         if (!server)
-            server = std::make_unique<https_server_t>(server_script);
+            server = std::make_unique<https_server_t>(assistant_server_script);
         manager.settings[sk::assistant_url] = server->base() + "/lx-assistant";
         manager.settings[sk::assistant_key] = secret_key;
         if (trusted)

@@ -17,6 +17,7 @@
 #include "scenix/params.h"
 #include "scenix/path.h"
 
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +55,8 @@ protected:
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         manager.new_scene();
         manager.asset_manager = scenix::create_asset_manager(nullptr, {res.native()}, {}, {});
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 650), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(900, 650)));
+        previous_boxes = test_support::record_message_boxes(boxes);
     }
     void TearDown() override
     {

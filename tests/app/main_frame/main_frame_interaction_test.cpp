@@ -29,10 +29,7 @@ protected:
     {
         mwtest::use_built_resources();
         manager.history = std::make_shared<app::recent_files_t>();
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(800, 600), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(800, 600)));
     }
     void TearDown() override { wxtest::destroy_now(frame); }
 

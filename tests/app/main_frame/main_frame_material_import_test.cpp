@@ -19,6 +19,9 @@
 #include "imaging/image_io.h"
 #include "render_api/loader.h"
 
+#include "support/files_below.h"
+#include "support/test_app_folders.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -52,28 +55,18 @@ void write_image(const fs::path& file)
     gilext::write_image(file.string(), boost::make_shared<gilext::any_image_t>(std::move(image)), 90);
 }
 
+// As a set, for the checks on single names.
 std::set<std::string> files_below(const fs::path& folder)
 {
-    std::set<std::string> names;
-    if (fs::exists(folder))
-        for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
-            if (fs::is_regular_file(it->status()))
-                names.insert(it->path().lexically_relative(folder).string());
-    return names;
+    const std::vector<std::string> names = test_support::files_below(folder);
+    return {names.begin(), names.end()};
 }
 
 class MainFrameMaterialImport : public testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        manager.folders.init_app_folders(in);
-        ASSERT_TRUE(manager.init_library_folders());
+        ASSERT_TRUE(test_support::init_folders_in(manager, t.string()));
         mwtest::use_built_resources();
         const fs::path res = fs::canonical(fs::path(LUMIVEX_BIN_DIR) / ".." / "res");
         manager.history = std::make_shared<app::recent_files_t>();
@@ -82,27 +75,14 @@ protected:
         manager.preview_width = manager.preview_height = 8;
         manager.preview_passes = 1;
         manager.new_scene();
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 650), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(900, 650)));
         library = new app::Library(frame, &manager, "Library", wxPoint(400, 40), wxSize(320, 600), wxDEFAULT_FRAME_STYLE);
         library->run_thumbnail_list = [](const app::thumbnail_job_list_t&) {};
         manager.library = library;
         library->Show();
         library->refresh_pages();
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
-        app::set_folder_chooser([this](const app::folder_request_t& r) -> std::optional<wxString> {
-            requests.push_back(r);
-            if (answers.empty())
-                return std::nullopt;
-            const auto answer = answers.front();
-            answers.pop_front();
-            return wxString::FromUTF8(answer.string());
-        });
+        previous_boxes = test_support::record_message_boxes(boxes);
+        mwtest::answer_folders_from(answers, requests);
     }
     void TearDown() override
     {

@@ -21,6 +21,8 @@
 #include "scenix/asset_manager.h"
 #include "scenix/params.h"
 
+#include "support/test_app_folders.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -39,32 +41,14 @@ namespace key = app::path_key;
 namespace sp = scenix::params;
 using scenix::math::vec3f;
 
-// The application's key filter, as the program's wxApp installs it.
-class key_filter : public wxEventFilter {
-public:
-    explicit key_filter(app::app_manager_t& manager) : manager(manager) { wxEvtHandler::AddFilter(this); }
-    ~key_filter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return manager.filter_key_event(event); }
-
-private:
-    app::app_manager_t& manager;
-};
-
 class MainFrameMaterials : public testing::Test {
 protected:
     void SetUp() override
     {
         mwtest::use_built_resources();
         folder = fs::temp_directory_path() / fs::unique_path("lumivex_materials_%%%%-%%%%");
-        fs::create_directories(folder / "install" / "icons");
         const fs::path res = fs::canonical(fs::path(LUMIVEX_BIN_DIR) / ".." / "res");
-        app::app_folder_inputs_t in;
-        in.executable_folder = folder / "install";
-        in.home = folder / "home";
-        in.local_data = folder / "home" / ".local" / "share";
-        in.documents = folder / "home";
-        manager.folders.init_app_folders(in);
-        ASSERT_TRUE(manager.init_library_folders());
+        ASSERT_TRUE(test_support::init_folders_in(manager, folder.string()));
         // Icons and cursors are found from the working folder.
         fs::current_path(fs::path(LUMIVEX_BIN_DIR) / ".." / "res");
         manager.folders.base_folders = {res};
@@ -74,26 +58,13 @@ protected:
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         manager.new_scene();
         manager.asset_manager = scenix::create_asset_manager(nullptr, {res.native()}, {}, {});
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 650), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(900, 650)));
         library = new app::Library(frame, &manager, "Library", wxPoint(940, 20), wxSize(320, 600), wxDEFAULT_FRAME_STYLE);
         manager.library = library;
         library->Show();
         library->refresh_pages();
-        previous_boxes = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
-        app::set_folder_chooser([this](const app::folder_request_t& request) -> std::optional<wxString> {
-            requests.push_back(request);
-            if (folders.empty())
-                return std::nullopt;
-            const fs::path answer = folders.front();
-            folders.pop_front();
-            return wxString::FromUTF8(answer.string());
-        });
+        previous_boxes = test_support::record_message_boxes(boxes);
+        mwtest::answer_folders_from(folders, requests);
         const auto& graph = manager.scene_graph;
         sphere = graph_test::add(graph, scenix::create_geometry_instance_path_node(
                                             graph, {plexo::ustring("Ball")}, scenix::create_sphere(graph->make_params({})),
@@ -233,7 +204,7 @@ TEST_F(MainFrameMaterials, SavingTheSelectedSphereShowsItsMaterialInTheLibrary)
 
 TEST_F(MainFrameMaterials, CtrlShiftJOpensCreateMaterialsCentredOnTheMainWindow)
 {
-    const key_filter filter(manager);
+    const mwtest::key_filter_t filter(manager);
     frame->Raise();
     frame->SetFocus();
     wxtest::pump(200);

@@ -75,10 +75,7 @@ protected:
         manager.history = std::make_shared<app::recent_files_t>();
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 700), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(900, 700)));
         wxEvtHandler::AddFilter(&filter);
         frame->init({});
         ASSERT_TRUE(manager.renderer);

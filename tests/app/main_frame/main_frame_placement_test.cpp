@@ -30,6 +30,7 @@
 #include "scenix/ids.h"
 #include "scenix/lookup.h"
 
+#include "support/test_app_folders.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +58,7 @@ class MainFramePlacement : public testing::Test {
 protected:
     void SetUp() override
     {
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        fs::create_directories(t / "install/icons");
-        manager.folders.init_app_folders(in);
-        ASSERT_TRUE(manager.init_library_folders());
+        ASSERT_TRUE(test_support::init_folders_in(manager, t.path()));
         mwtest::use_built_resources();
         fs::current_path(fs::path(LUMIVEX_BIN_DIR) / ".." / "res");
         previous_box = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
@@ -78,10 +72,7 @@ protected:
         manager.history = std::make_shared<app::recent_files_t>();
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(880, 700), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(880, 700)));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
         ASSERT_TRUE(manager.asset_manager);

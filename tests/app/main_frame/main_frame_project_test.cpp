@@ -138,17 +138,6 @@ bool has_node_named(const plexo::iptr<scenix::i_scenix_t>& graph, const std::str
     return false;
 }
 
-// The application's key filter, as the program's wxApp installs it.
-class key_filter : public wxEventFilter {
-public:
-    explicit key_filter(app::app_manager_t& manager) : manager(manager) { wxEvtHandler::AddFilter(this); }
-    ~key_filter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return manager.filter_key_event(event); }
-
-private:
-    app::app_manager_t& manager;
-};
-
 struct box_t {
     wxString message;
     wxString caption;
@@ -212,10 +201,7 @@ protected:
 
     void make_frame()
     {
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(900, 650), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(900, 650)));
     }
 
     void send(int id)
@@ -625,7 +611,7 @@ TEST_F(MainFrameProject, ACommandLineProjectOpensThenItsModelIsImportedIntoIt)
 
 TEST_F(MainFrameProject, CtrlShiftRExportsTheSceneGraphAndReportsAFailedWrite)
 {
-    const key_filter filter(manager);
+    const mwtest::key_filter_t filter(manager);
     frame->init({});
     frame->Raise();
     frame->canvas->SetFocus();

@@ -72,17 +72,6 @@ const app::resolution_t& resolution_preset(const char* label)
     throw std::logic_error(std::string("no resolution preset ") + label);
 }
 
-// The application's key filter, as the program's wxApp installs it.
-class key_filter : public wxEventFilter {
-public:
-    explicit key_filter(app::app_manager_t& manager) : manager(manager) { wxEvtHandler::AddFilter(this); }
-    ~key_filter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return manager.filter_key_event(event); }
-
-private:
-    app::app_manager_t& manager;
-};
-
 class MainFrameRender : public testing::Test {
 protected:
     void SetUp() override
@@ -99,11 +88,8 @@ protected:
         app::set_file_chooser([](const app::file_request_t& request) -> std::optional<wxString> {
             return request.default_folder + "/" + request.default_file;
         });
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0,
-                                   wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(
+            mwtest::show_main_frame(manager, frame, wxSize(1000, 720), wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL));
         wxtest::pump(200);
     }
     void TearDown() override
@@ -236,7 +222,7 @@ TEST_F(MainFrameRender, ShortcutsSwitchTheRenderModeWithoutAnUndoStep)
     ASSERT_EQ(frame->get_renderer_type(), vp::_gi_renderer_);
     frame->command_manager->clear();
 
-    key_filter filter(manager);
+    mwtest::key_filter_t filter(manager);
     frame->Raise();
     frame->canvas->SetFocus();
     wxtest::pump(200);

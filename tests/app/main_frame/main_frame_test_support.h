@@ -1,16 +1,31 @@
 #pragma once
 
-// Shared by the main-window tests: the built resource folder and reading a tool's look.
+// Shared by the main-window tests: the built resource folder, the main window shown for
+// real with the program's key filter, folder choosers answered by the test, and reading a
+// tool's look.
 
+#include "app/core/app_manager.h"
 #include "app/core/resource_folders.h"
+#include "app/main_frame/main_frame.h"
+#include "app/ui/folder_chooser.h"
+
+#include "support/wx_test.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/path.hpp>
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mwtest {
 
@@ -18,6 +33,44 @@ inline wxString res_dir() { return wxString::FromUTF8(LUMIVEX_BIN_DIR "/../res")
 
 // Icons resolve against the build's resource folder, as they do against the program's.
 inline void use_built_resources() { app::set_resource_folders({res_dir()}); }
+
+// The main window of manager at the test display's usual place, shown and mapped. frame is
+// set before the window shows so the test's tear-down destroys it when showing fails.
+inline void show_main_frame(app::app_manager_t& manager, app::MainFrame*& frame, const wxSize& size,
+                            long style = wxDEFAULT_FRAME_STYLE)
+{
+    frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), size, 0, style);
+    manager.main_frame = frame;
+    frame->Show();
+    ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+}
+
+// Answers the folder choosers with `answers` in turn (cancelled once none is left) and
+// keeps every request in `requests`.
+inline void answer_folders_from(std::deque<boost::filesystem::path>& answers, std::vector<app::folder_request_t>& requests)
+{
+    app::set_folder_chooser([&answers, &requests](const app::folder_request_t& request) -> std::optional<wxString> {
+        requests.push_back(request);
+        if (answers.empty())
+            return std::nullopt;
+        const boost::filesystem::path answer = answers.front();
+        answers.pop_front();
+        return wxString::FromUTF8(answer.string());
+    });
+}
+
+// Lets the application's key filter see every event while it lives, as the program's App does.
+class key_filter_t : public wxEventFilter {
+public:
+    explicit key_filter_t(app::app_manager_t& manager) : manager(manager) { wxEvtHandler::AddFilter(this); }
+    ~key_filter_t() override { wxEvtHandler::RemoveFilter(this); }
+    key_filter_t(const key_filter_t&) = delete;
+    key_filter_t& operator=(const key_filter_t&) = delete;
+    int FilterEvent(wxEvent& event) override { return manager.filter_key_event(event); }
+
+private:
+    app::app_manager_t& manager;
+};
 
 inline wxImage icon_file(const std::string& name, int size)
 {

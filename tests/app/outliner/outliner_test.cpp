@@ -92,17 +92,6 @@ std::string box_model(float x)
 })";
 }
 
-// Lets the application's key filter see every event, as the program's App does.
-class key_filter_t : public wxEventFilter {
-public:
-    explicit key_filter_t(app::app_manager_t& manager) : manager(manager) { wxEvtHandler::AddFilter(this); }
-    ~key_filter_t() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return manager.filter_key_event(event); }
-
-private:
-    app::app_manager_t& manager;
-};
-
 class OutlinerWindow : public testing::Test {
 protected:
     void SetUp() override
@@ -113,10 +102,7 @@ protected:
         manager.history = std::make_shared<app::recent_files_t>();
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(640, 480), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(640, 480)));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
         manager.renderer->lock();
@@ -432,7 +418,7 @@ TEST_F(OutlinerWindow, RenamingInPlaceIsOneStepAndUndoPutsTheTextBack)
 
 TEST_F(OutlinerWindow, CtrlHHidesTheChosenInstancesAndTheMenusDeleteRemovesTheirItems)
 {
-    key_filter_t filter(manager);
+    mwtest::key_filter_t filter(manager);
     const wxDataViewItem model = child(scene_item(), "left");
     expand(model);
     ASSERT_GT(tree().GetChildCount(model), 0);

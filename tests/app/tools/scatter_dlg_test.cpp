@@ -18,6 +18,7 @@
 #include "app/library/thumbnail_ctrl.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_ids.h"
+#include "app/main_frame/main_frame_test_support.h"
 #include "app/tools/scatter_edit_dlg.h"
 #include "app/tools/scatter_select_dlg.h"
 
@@ -27,6 +28,8 @@
 #include "render_api/render_stats.h"
 #include "scenix/lookup.h"
 
+#include "support/test_app_folders.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <wx/bmpbuttn.h>
@@ -131,14 +134,7 @@ protected:
     void SetUp() override
     {
         cwd = fs::current_path();
-        fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        manager.folders.init_app_folders(in);
-        ASSERT_TRUE(manager.init_library_folders());
+        ASSERT_TRUE(test_support::init_folders_in(manager, t.path()));
         app::set_resource_folders({wxString::FromUTF8(built_resources.string())});
         fs::current_path(built_resources);
         const auto writer = scenix::create_asset_manager(nullptr, {}, {}, {});
@@ -146,17 +142,11 @@ protected:
         small = save_box_asset(writer, std_assets(), "Small", 10.f);
         library_test::write_bytes(usr_assets() / "Other.lxa", "x");
 
-        previous = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
+        previous = test_support::record_message_boxes(boxes);
         manager.history = std::make_shared<app::recent_files_t>();
         manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
         ASSERT_TRUE(manager.device);
-        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(800, 600), 0, wxDEFAULT_FRAME_STYLE);
-        manager.main_frame = frame;
-        frame->Show();
-        ASSERT_TRUE(wxtest::wait_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(800, 600)));
         frame->init({});
         ASSERT_TRUE(manager.renderer);
         observer = manager.renderer->add_pass_observer(

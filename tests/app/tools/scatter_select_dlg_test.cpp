@@ -12,6 +12,8 @@
 #include "app/library/thumbnail_ctrl.h"
 #include "app/library/library_test_support.h"
 
+#include "support/test_app_folders.h"
+#include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 
 #include <wx/frame.h>
@@ -32,22 +34,12 @@ protected:
     void SetUp() override
     {
         cwd = fs::current_path();
-        fs::create_directories(t / "install/icons");
-        app::app_folder_inputs_t in;
-        in.executable_folder = (t / "install").string();
-        in.home = (t / "home").string();
-        in.local_data = (t / "home/.local/share").string();
-        in.documents = (t / "home").string();
-        manager.folders.init_app_folders(in);
-        ASSERT_TRUE(manager.init_library_folders());
+        ASSERT_TRUE(test_support::init_folders_in(manager, t.path()));
         app::set_resource_folders({wxString::FromUTF8(built_resources.string())});
         fs::current_path(built_resources);
         library_test::write_bytes(std_assets() / "Chair.lxa", "x");
         library_test::write_bytes(usr_assets() / "Lamp.lxa", "x");
-        previous = app::set_message_box_handler([this](const wxString& message, const wxString& caption, long) {
-            boxes.emplace_back(message, caption);
-            return wxOK;
-        });
+        previous = test_support::record_message_boxes(boxes);
         parent = wxtest::make_frame(wxSize(300, 200));
     }
     void TearDown() override

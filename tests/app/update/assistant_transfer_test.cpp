@@ -3,6 +3,7 @@
 
 #include "app/update/assistant_transfer.h"
 
+#include "app/update/assistant_test_support.h"
 #include "app/update/update_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,34 +17,12 @@ namespace {
 using namespace update_test;
 using app::assistant_outcome_t;
 
-const char* const server_script = LUMIVEX_SOURCE_DIR "/tests/app/update/assistant_test_server.py";
 const std::string question = std::string("Quote \" back \\ line\nctl \x01 ") + "\xc3\xa9\xe2\x9c\x93";
 const std::string key = "Zq7-unusual-K";
 
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t'))
-        out.push_back(field);
-    return out;
-}
-
 class AssistantTransferTest : public testing::Test {
 protected:
-    AssistantTransferTest() : server(server_script) {}
+    AssistantTransferTest() : server(assistant_server_script) {}
 
     app::assistant_service_t service(bool trusted = true) const
     {

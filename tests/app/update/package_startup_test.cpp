@@ -46,11 +46,7 @@ protected:
 
     void make_manager()
     {
-        app::make_update_manager(manager, {[this](std::function<void()> call) {
-                                               std::lock_guard lock(mutex);
-                                               calls.push_back(std::move(call));
-                                               queued.notify_all();
-                                           },
+        app::make_update_manager(manager, {gui_calls.poster(),
                                            [this](const std::vector<app::package_record_t>& offered) {
                                                ++dialogs;
                                                // The user picks the first package.
@@ -63,13 +59,7 @@ protected:
     // Runs the first call the check queues, waiting up to `limit` for it.
     void pump(std::chrono::milliseconds limit = 20s)
     {
-        std::unique_lock lock(mutex);
-        if (!queued.wait_for(lock, limit, [this] { return !calls.empty(); }))
-            return;
-        auto call = std::move(calls.front());
-        calls.pop_front();
-        lock.unlock();
-        call();
+        gui_calls.run_next(limit);
     }
     void start_check()
     {
@@ -98,9 +88,7 @@ protected:
     app::app_manager_t manager{nullptr};
     app::message_box_handler_t previous_box;
     std::vector<std::string> boxes;
-    std::mutex mutex;
-    std::condition_variable queued;
-    std::deque<std::function<void()>> calls;
+    gui_calls_t gui_calls;
     recorder_t progress;
     app::empty_library_answer_t answer;
     int asked = 0, dialogs = 0, rescans = 0, done = 0;

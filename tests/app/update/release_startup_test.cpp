@@ -31,24 +31,14 @@ protected:
     // check after it only counts.
     void run_check(release_answer_t answer, std::chrono::milliseconds limit = 20s)
     {
-        app::release_ui_t ui{[this](std::function<void()> call) {
-                                 std::lock_guard lock(mutex);
-                                 calls.push_back(std::move(call));
-                                 queued.notify_all();
-                             },
+        app::release_ui_t ui{gui_calls.poster(),
                              [this, answer] {
                                  ++asked;
                                  return answer;
                              },
                              [](const std::string&) {}};
         app::start_release_check(manager, std::move(ui), [this] { ++after; });
-        std::unique_lock lock(mutex);
-        if (!queued.wait_for(lock, limit, [this] { return !calls.empty(); }))
-            return;
-        auto call = std::move(calls.front());
-        calls.pop_front();
-        lock.unlock();
-        call();
+        gui_calls.run_next(limit);
     }
     std::optional<int> stored() const
     {
@@ -61,9 +51,7 @@ protected:
     static inline https_server_t* shared = nullptr;
     https_server_t& server = *shared;
     app::app_manager_t manager{nullptr};
-    std::mutex mutex;
-    std::condition_variable queued;
-    std::deque<std::function<void()>> calls;
+    gui_calls_t gui_calls;
     int asked = 0;
     int after = 0;
 };

@@ -34,11 +34,7 @@ protected:
     std::unique_ptr<app::update_manager_t> make_manager(const std::string& address)
     {
         auto client = std::make_shared<http_client_t>(http_options_t{server.ca_file()});
-        app::package_ui_t ui{[this](std::function<void()> call) {
-                                 std::lock_guard lock(mutex);
-                                 calls.push_back(std::move(call));
-                                 queued.notify_all();
-                             },
+        app::package_ui_t ui{gui_calls.poster(),
                              [this](const std::vector<app::package_record_t>& offered) {
                                  offered_urls.clear();
                                  for (const auto& p : offered)
@@ -62,13 +58,7 @@ protected:
     {
         std::optional<app::package_stats_t> result;
         manager->update(version, [&](app::package_stats_t stats) { result = stats; }, blocking);
-        std::unique_lock lock(mutex);
-        if (!queued.wait_for(lock, limit, [this] { return !calls.empty(); }))
-            return result;
-        auto call = std::move(calls.front());
-        calls.pop_front();
-        lock.unlock();
-        call();
+        gui_calls.run_next(limit);
         return result;
     }
 
@@ -89,9 +79,7 @@ protected:
     std::unique_ptr<app::update_manager_t> manager;
     app::message_box_handler_t previous_box;
     std::vector<std::string> boxes;
-    std::mutex mutex;
-    std::condition_variable queued;
-    std::deque<std::function<void()>> calls;
+    gui_calls_t gui_calls;
     std::function<std::vector<app::package_record_t>(const std::vector<app::package_record_t>&)> choose;
     std::vector<std::wstring> offered_urls;
     int dialogs = 0;
@@ -202,8 +190,7 @@ TEST_F(UpdateManager, CancelDropsAFetchInProgress)
     manager->update(0, [](app::package_stats_t) { ADD_FAILURE() << "no callback after cancel"; }, false);
     ASSERT_TRUE(server.wait_for("GET /stall", 1));
     manager->cancel();
-    std::unique_lock lock(mutex);
-    EXPECT_FALSE(queued.wait_for(lock, 500ms, [this] { return !calls.empty(); }));
+    EXPECT_FALSE(gui_calls.wait_for_call(500ms));
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -230,6 +232,43 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::pair<int, reply_t>> m_replies;
+};
+
+// The calls the code under test posts to the GUI thread, held until the test runs them.
+class gui_calls_t {
+public:
+    // What the code under test is given as its way to reach the GUI thread.
+    std::function<void(std::function<void()>)> poster()
+    {
+        return [this](std::function<void()> call) {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+            m_queued.notify_all();
+        };
+    }
+    // Runs the first call queued, waiting up to `limit` for one; false when none came.
+    bool run_next(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_queued.wait_for(lock, limit, [this] { return !m_calls.empty(); }))
+            return false;
+        auto call = std::move(m_calls.front());
+        m_calls.pop_front();
+        lock.unlock();
+        call();
+        return true;
+    }
+    // True when a call is queued within `limit`; it stays queued.
+    bool wait_for_call(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_queued.wait_for(lock, limit, [this] { return !m_calls.empty(); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<std::function<void()>> m_calls;
 };
 
 // Ends the test program with a message when it is still alive after `limit`: a call that

@@ -206,9 +206,7 @@ TEST_F(DownloadDialogTest, EscapeCancels)
         app::DownloadDialog dialog(frame, {package(L"a.zip", "asset", 10, true)});
         dialog.Centre(wxBOTH);
         wxtest::answer_next_modal([&, name = name, focus = focus](wxDialog&) {
-            dialog.Raise();
-            focus(dialog)->SetFocus();
-            wxtest::pump(100);
+            wxtest::give_input_focus(focus(dialog));
             wxtest::press_key(WXK_ESCAPE);
             if (!wxtest::wait_until([&] { return !dialog.IsModal(); }, 5000)) {
                 ADD_FAILURE() << name << ": Escape left the dialog open";

@@ -61,7 +61,12 @@ TEST_F(UpdateAvailable, EachWayOfClosingTheDialogGivesItsAnswer)
         {"Download", [](wxDialog& d) { press(d, wxID_YES); }, release_answer_t::download},
         {"Skip this version", [](wxDialog& d) { press(d, wxID_NO); }, release_answer_t::skip},
         {"Remind me later", [](wxDialog& d) { press(d, wxID_CANCEL); }, release_answer_t::remind_later},
-        {"Escape", [](wxDialog&) { wxtest::press_key(WXK_ESCAPE); }, release_answer_t::remind_later},
+        {"Escape",
+         [](wxDialog& d) {
+             wxtest::give_input_focus(&d);
+             wxtest::press_key(WXK_ESCAPE);
+         },
+         release_answer_t::remind_later},
         {"close box", [](wxDialog& d) { d.Close(); }, release_answer_t::remind_later},
     };
     for (const close_case& c : cases) {
