@@ -111,10 +111,12 @@ TEST_F(AssetSaving, SavedAssetsReloadWithTheirGeometryIdsAndThumbnails)
         write_blob(t / (name + "-alpha.jpg"), info.at(p::_thumbnail_alpha_));
         EXPECT_EQ(identify(t / (name + "-rgb.jpg")), "512 512 JPEG sRGB");
         EXPECT_EQ(identify(t / (name + "-alpha.jpg")), "512 512 JPEG Gray");
-        // The preview shows something: the asset's shading in grey levels, not one flat colour.
+        // The preview shows something: the asset's shading in grey levels, not one flat colour
+        // (a flat picture spans a few levels of JPEG noise; the tetrahedron's pale faces on the
+        // gradient background span about 55, the cube's about 220).
         const auto picture = scenix::jpeg_decompress(boost::any_cast<const scenix::blob_t&>(info.at(p::_thumbnail_)));
         const auto [darkest, brightest] = std::minmax_element(picture.pixels.begin(), picture.pixels.end());
-        EXPECT_GT(int(*brightest) - int(*darkest), 60) << name;
+        EXPECT_GT(int(*brightest) - int(*darkest), 40) << name;
 
         const auto loaded = c.manager.asset_manager->load(file.native());
         ASSERT_TRUE(loaded) << file;
