@@ -23,6 +23,10 @@ using simd::float4;
 
 namespace {
 
+// The fewest rows a worker takes at once: every pass over the planes is a row-parallel
+// loop, and the preview's small films must still spread over every worker.
+constexpr int rows_per_task = 2;
+
 // The 5-tap B3-spline kernel of the à-trous transform.
 constexpr float b3[5] = {1.0f / 16, 1.0f / 4, 3.0f / 8, 1.0f / 4, 1.0f / 16};
 
@@ -247,7 +251,7 @@ vfloat columns_inside(const grid_t& g, int x, int offset) noexcept
 template <class Body>
 bool for_rows(int height, const std::atomic<std::uint64_t>* cancel, const Body& body)
 {
-    tbb::parallel_for(tbb::blocked_range<int>(0, height, 8), [&](const tbb::blocked_range<int>& rows) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y) {
             if (cancelled(cancel))
                 return;
@@ -468,7 +472,7 @@ bool estimate_variance(const grid_t& g, const planes_t& s, int radius, const std
 // (non-finite or negative) noise is +inf; noise-free pixels keep 0.
 void demodulate_noise(const grid_t& g, const planes_t& s, const float4* color, const float* noise, bool has_albedo)
 {
-    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, 8), [&](const tbb::blocked_range<int>& rows) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
             for (int x = 0; x < g.width; ++x) {
                 const std::size_t i = std::size_t(y) * std::size_t(g.width) + std::size_t(x), p = g.at(x, y);
@@ -536,7 +540,7 @@ bool cap_variance_by_noise(const grid_t& g, const planes_t& s, int radius, const
 // albedo (the filter smooths irradiance, the albedo's detail is put back after).
 void demodulate(const grid_t& g, const planes_t& s, const float4* color, const float4* albedo, const float4* normal)
 {
-    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, 8), [&](const tbb::blocked_range<int>& rows) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
             for (int x = 0; x < g.width; ++x) {
                 const std::size_t i = std::size_t(y) * std::size_t(g.width) + std::size_t(x), p = g.at(x, y);
@@ -571,7 +575,7 @@ template <class Divisor>
 void write_rgb(const grid_t& g, const planes_t& s, float4* out, const Divisor& divisor,
                const float4* color = nullptr, const float* noise = nullptr)
 {
-    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, 8), [&](const tbb::blocked_range<int>& rows) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, g.height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
             for (int x = 0; x < g.width; ++x) {
                 const std::size_t p = g.at(x, y);
@@ -728,7 +732,7 @@ bool denoiser_t::prefilter(float4* image, int width, int height, const std::atom
     return run(image, image, width, height, [&](float* scratch) {
         const grid_t g(width, height);
         planes_t s(scratch, g);
-        tbb::parallel_for(tbb::blocked_range<int>(0, height, 8), [&](const tbb::blocked_range<int>& rows) {
+        tbb::parallel_for(tbb::blocked_range<int>(0, height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y)
                 for (int x = 0; x < width; ++x) {
                     const float4 v = finite_rgb(image[std::size_t(y) * std::size_t(width) + std::size_t(x)]);

@@ -226,13 +226,12 @@ void pg_integrator_t::sample_environment_range(i_instance_t& environment, sys::s
     for (std::size_t i = first; i < last; ++i) {
         environment_sample_t& s = light_samples[i];
         s = environment_sample_t{};
-        const auto d = sample_emitter(environment, float4(0.0f), light_points[i], 0, 0, s.surface, context);
+        surface_record_t surface = environment_scratch_surface();
+        const auto d = sample_emitter(environment, float4(0.0f), light_points[i], 0, 0, surface, context);
         if (d && d->direction.pdf > 0) {
             s.direction = d->direction.direction;
             s.density = d->direction.pdf;
             s.value = d->weight;
-        } else {
-            s = environment_sample_t{};
         }
     }
 }

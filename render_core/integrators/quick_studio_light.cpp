@@ -101,7 +101,8 @@ void fill_environment_samples(i_instance_t& environment, const math::vec2f* poin
     for (std::size_t i = 0; i < count; ++i) {
         environment_sample_t& record = out[i];
         record = environment_sample_t();
-        const auto d = sample_emitter(environment, simd::float4(0.0f), points[i], 0, 0, record.surface, context);
+        surface_record_t surface = environment_scratch_surface();
+        const auto d = sample_emitter(environment, simd::float4(0.0f), points[i], 0, 0, surface, context);
         if (!d || !(d->direction.pdf > 0))
             continue;
         record.direction = d->direction.direction;

@@ -25,20 +25,24 @@ namespace VORTA_NS {
 
 // One pre-sampled environment direction, as the scene's environment fills it from a 2-D
 // point. A density of 0 marks an unusable record (the null environment leaves them so).
+// Only what the paths read is kept: a pass holds tens of thousands of these per sample.
 struct environment_sample_t {
-    simd::float4 direction;   // unit, world space
-    float density = 0;        // solid angle
-    surface_record_t surface; // the environment's interaction data for the direction
-    simd::float4 value;       // colour over density, 0 when the density is 0
-
-    environment_sample_t()
-    {
-        surface.s = simd::float4(1, 0, 0, 0);
-        surface.t = simd::float4(0, 1, 0, 0);
-        surface.ns = simd::float4(0, 0, 1, 1);
-        surface.prim_id = ~0u;
-    }
+    simd::float4 direction;  // unit, world space
+    simd::float4 value;      // colour over density, 0 when the density is 0
+    float density = 0;       // solid angle
 };
+
+// The interaction record an environment fills while it samples a direction: scratch, in
+// the state the environment lights expect (an orthonormal frame around +z, no primitive).
+inline surface_record_t environment_scratch_surface()
+{
+    surface_record_t surface;
+    surface.s = simd::float4(1, 0, 0, 0);
+    surface.t = simd::float4(0, 1, 0, 0);
+    surface.ns = simd::float4(0, 0, 1, 1);
+    surface.prim_id = ~0u;
+    return surface;
+}
 
 // What a schedule asks of one sweep over the tiles.
 struct pass_level_t {

@@ -3,6 +3,9 @@
 #include "sampling/regular_distribution_2d.h"
 #include "sampling/sample_patterns.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <bit>
 #include <mutex>
@@ -81,19 +84,21 @@ void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32
 // shuffles), stratified over the samples of each pixel. One pattern shared by all the
 // values of a sample would make them draws without replacement from one stratified set:
 // no two could share a stratum, and a d-tree descent or a medium's two values would no
-// longer be distributed as their densities say.
-template <class T, class Make>
+// longer be distributed as their densities say. The patterns are made side by side, then
+// interleaved.
+template <class T, class MakeAll>
 void single_values(table_t<T>& table, std::uint64_t dimensions, std::uint64_t samples_per_pixel,
-                   std::uint64_t pixels, pcg32_t& rng, Make make)
+                   std::uint64_t pixels, pcg32_t& rng, MakeAll make_all)
 {
     const std::uint64_t samples = samples_per_pixel * pixels;
     table.resize(dimensions * samples);
-    table_t<T> dimension(samples);
-    for (std::uint64_t i = 0; i < dimensions; ++i) {
-        make(samples_per_pixel, pixels, dimension.data(), rng);
-        for (std::uint64_t k = 0; k < samples; ++k)
-            table[k * dimensions + i] = dimension[k];
-    }
+    table_t<T> patterns(dimensions * samples);  // dimension i at i · samples
+    make_all(dimensions, samples_per_pixel, pixels, patterns.data(), rng);
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256), [&](const tbb::blocked_range<std::uint64_t>& r) {
+        for (std::uint64_t k = r.begin(); k != r.end(); ++k)
+            for (std::uint64_t i = 0; i < dimensions; ++i)
+                table[k * dimensions + i] = patterns[i * samples + k];
+    });
 }
 
 }  // namespace
@@ -186,9 +191,9 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     c.single_count_2d = round_up_pow2(c.single_count_2d);
     c.single_count_3d = round_up_pow2(c.single_count_3d);
 
-    single_values(c.single_1d, c.single_count_1d, S, P, m_rng, make_sample_pattern_1d);
-    single_values(c.single_2d, c.single_count_2d, S, P, m_rng, make_sample_pattern);
-    single_values(c.single_3d, c.single_count_3d, S, P, m_rng, make_sample_pattern_3d);
+    single_values(c.single_1d, c.single_count_1d, S, P, m_rng, make_sample_patterns_1d);
+    single_values(c.single_2d, c.single_count_2d, S, P, m_rng, make_sample_patterns);
+    single_values(c.single_3d, c.single_count_3d, S, P, m_rng, make_sample_patterns_3d);
 }
 
 // The tile's permutation, and the generator for values beyond the tables, seeded by the

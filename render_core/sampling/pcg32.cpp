@@ -46,11 +46,21 @@ std::uint64_t pcg32_t::next_uint64()
     return (high << 32) | next_uint32();
 }
 
-std::uint32_t pcg32_t::next_uint32()
+// The k-fold step s ↦ a·s + c is again a step, s ↦ A·s + C; squaring the step per bit of
+// delta composes it in log2(delta) rounds (all arithmetic modulo 2^64).
+void pcg32_t::advance(std::uint64_t delta)
 {
-    const std::uint64_t old = state_;
-    step();
-    return output(old);
+    std::uint64_t a = multiplier, c = inc_;
+    std::uint64_t total_a = 1, total_c = 0;
+    for (; delta != 0; delta >>= 1) {
+        if (delta & 1u) {
+            total_a *= a;
+            total_c = total_c * a + c;
+        }
+        c *= a + 1;
+        a *= a;
+    }
+    state_ = total_a * state_ + total_c;
 }
 
 float pcg32_t::next_float()

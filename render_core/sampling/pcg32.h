@@ -38,7 +38,15 @@ public:
     std::uint64_t next_uint64();
 
     // The output of the old state, then one step.
-    std::uint32_t next_uint32();
+    std::uint32_t next_uint32()
+    {
+        const std::uint64_t old = state_;
+        step();
+        return output(old);
+    }
+    // The state `delta` draws later, in O(log delta) steps: lets independent consumers of
+    // one sequence start where a serial loop would have reached.
+    void advance(std::uint64_t delta);
     // next_uint32 · 2^-32, at most one_minus_epsilon.
     float next_float();
     // A uniform integer in [0, t], drawn by rejection (the draw of the standard shuffle).

@@ -1,7 +1,11 @@
 #include "sampling/sample_patterns.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace VORTA_NS {
 
@@ -24,15 +28,39 @@ float to_unit_24(std::uint32_t bits)
     return std::min(static_cast<float>(bits >> 8) * 0x1p-24f, one_minus_epsilon);
 }
 
-// Shuffles the points inside each group, then the groups among themselves. Both use the
-// plain modulo draw (no rejection).
+// Patterns of fewer points are made on the calling thread.
+constexpr std::uint64_t parallel_points = std::uint64_t(1) << 14;
+
+// Shuffles the points of the groups [first, last): each group draws one value per point.
 template <class T>
-void shuffle_groups(T* out, std::uint64_t count, std::uint64_t n, pcg32_t& rng)
+void shuffle_within_groups(T* out, std::uint64_t count, std::uint64_t first, std::uint64_t last, pcg32_t& rng)
 {
-    for (std::uint64_t g = 0; g < n; ++g) {
+    for (std::uint64_t g = first; g < last; ++g) {
         T* group = out + g * count;
         for (std::uint64_t j = 0; j < count; ++j)
             std::swap(group[j], group[j + rng.next_uint32() % (count - j)]);
+    }
+}
+
+// Shuffles the points inside each group, then the groups among themselves. Both use the
+// plain modulo draw (no rejection), so every group's draws start at a known place in the
+// sequence: large patterns shuffle their groups in parallel, each block of groups from the
+// generator advanced to its first draw.
+template <class T>
+void shuffle_groups(T* out, std::uint64_t count, std::uint64_t n, pcg32_t& rng)
+{
+    if (count * n < parallel_points) {
+        shuffle_within_groups(out, count, 0, n, rng);
+    } else {
+        const pcg32_t start = rng;
+        const std::uint64_t groups_per_task = std::max<std::uint64_t>(1, 4096 / std::max<std::uint64_t>(count, 1));
+        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, n, groups_per_task),
+                          [&](const tbb::blocked_range<std::uint64_t>& r) {
+                              pcg32_t block = start;
+                              block.advance(r.begin() * count);
+                              shuffle_within_groups(out, count, r.begin(), r.end(), block);
+                          });
+        rng.advance(count * n);
     }
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint64_t other = i + rng.next_uint32() % (n - i);
@@ -68,7 +96,12 @@ float sobol_2(std::uint32_t i, std::uint32_t scramble)
     return to_unit_24(g);
 }
 
-float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::uint8_t* perm)
+namespace {
+
+// The radical inverse with the base known to the compiler: its divisions become
+// multiplications, which the per-pass patterns of the 3-D values depend on.
+template <std::uint32_t base>
+float permuted_radical_inverse_in(std::uint64_t i, const std::uint8_t* perm)
 {
     // value = b^-k · (D + p[0]·(1/b)/(1 − 1/b)), D the k digits of i reversed and permuted.
     const double inv_base = 1.0 / base;
@@ -83,40 +116,140 @@ float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::u
     return std::min(value, one_minus_epsilon);
 }
 
+}  // namespace
+
+float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::uint8_t* perm)
+{
+    switch (base) {
+    case 2: return permuted_radical_inverse_in<2>(i, perm);
+    case 3: return permuted_radical_inverse_in<3>(i, perm);
+    case 5: return permuted_radical_inverse_in<5>(i, perm);
+    }
+    const double inv_base = 1.0 / base;
+    std::uint64_t digits = 0;
+    double inv_base_k = 1.0;
+    for (; i != 0; i /= base) {
+        digits = digits * base + perm[i % base];
+        inv_base_k *= inv_base;
+    }
+    const double tail = perm[0] * inv_base / (1.0 - inv_base);
+    const auto value = static_cast<float>(inv_base_k * (static_cast<double>(digits) + tail));
+    return std::min(value, one_minus_epsilon);
+}
+
+namespace {
+
+// What one pattern draws from the generator before its points, and its points.
+struct scramble_1d_t {
+    std::uint32_t s0;
+    explicit scramble_1d_t(pcg32_t& rng) : s0(rng.next_uint32()) {}
+    float point(std::uint64_t i) const { return radical_inverse_2(static_cast<std::uint32_t>(i), s0); }
+};
+
+struct scramble_2d_t {
+    std::uint32_t s0, s1;
+    explicit scramble_2d_t(pcg32_t& rng) : s0(rng.next_uint32()), s1(rng.next_uint32()) {}
+    math::vec2f point(std::uint64_t i) const
+    {
+        const auto i32 = static_cast<std::uint32_t>(i);
+        return {radical_inverse_2(i32, s0), sobol_2(i32, s1)};
+    }
+};
+
+struct scramble_3d_t {
+    std::uint8_t perm[digit_permutation_bytes];
+    explicit scramble_3d_t(pcg32_t& rng) { make_digit_permutations(perm, rng); }
+    math::vec4f point(std::uint64_t i) const
+    {
+        const float z = permuted_radical_inverse_in<5>(i, perm + 5);
+        return {permuted_radical_inverse_in<2>(i, perm), permuted_radical_inverse_in<3>(i, perm + 2), z, z};
+    }
+};
+
+// The generator's draws in shuffle_groups: one per point, then one per group.
+std::uint64_t shuffle_draws(std::uint64_t count, std::uint64_t n) { return count * n + n; }
+
+// The points of a pattern before its shuffles; they depend on their index alone.
+template <class Scramble, class T>
+void write_points(const Scramble& scramble, std::uint64_t total, T* out)
+{
+    if (total < parallel_points) {
+        for (std::uint64_t i = 0; i < total; ++i)
+            out[i] = scramble.point(i);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, total, 4096), [&](const tbb::blocked_range<std::uint64_t>& r) {
+        for (std::uint64_t i = r.begin(); i != r.end(); ++i)
+            out[i] = scramble.point(i);
+    });
+}
+
+template <class Scramble, class T>
+void make_pattern(std::uint64_t count, std::uint64_t n, T* out, pcg32_t& rng)
+{
+    const Scramble scramble(rng);
+    write_points(scramble, count * n, out);
+    shuffle_groups(out, count, n, rng);
+}
+
+// `dimensions` patterns as that many calls of make_pattern make them. The scrambles are
+// drawn in sequence, each followed by a jump over its pattern's shuffle draws; then every
+// pattern is made and shuffled on its own, from the generator state its shuffle starts at.
+template <class Scramble, class T>
+void make_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, T* out, pcg32_t& rng)
+{
+    std::vector<Scramble> scrambles;
+    std::vector<pcg32_t> shuffles;
+    scrambles.reserve(dimensions);
+    shuffles.reserve(dimensions);
+    for (std::uint64_t d = 0; d < dimensions; ++d) {
+        scrambles.emplace_back(rng);
+        shuffles.push_back(rng);
+        rng.advance(shuffle_draws(count, n));
+    }
+    const std::uint64_t total = count * n;
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, dimensions, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
+        for (std::uint64_t d = r.begin(); d != r.end(); ++d) {
+            T* const pattern = out + d * total;
+            write_points(scrambles[d], total, pattern);
+            shuffle_groups(pattern, count, n, shuffles[d]);
+        }
+    });
+}
+
+}  // namespace
+
 void make_sample_pattern(std::uint64_t count, std::uint64_t n, math::vec2f* out, pcg32_t& rng)
 {
-    const std::uint32_t s0 = rng.next_uint32();
-    const std::uint32_t s1 = rng.next_uint32();
-    const std::uint64_t total = count * n;
-    for (std::uint64_t i = 0; i < total; ++i) {
-        const auto i32 = static_cast<std::uint32_t>(i);
-        out[i] = {radical_inverse_2(i32, s0), sobol_2(i32, s1)};
-    }
-    shuffle_groups(out, count, n, rng);
+    make_pattern<scramble_2d_t>(count, n, out, rng);
 }
 
 void make_sample_pattern_1d(std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng)
 {
-    const std::uint32_t s0 = rng.next_uint32();
-    const std::uint64_t total = count * n;
-    for (std::uint64_t i = 0; i < total; ++i)
-        out[i] = radical_inverse_2(static_cast<std::uint32_t>(i), s0);
-    shuffle_groups(out, count, n, rng);
+    make_pattern<scramble_1d_t>(count, n, out, rng);
 }
 
 void make_sample_pattern_3d(std::uint64_t count, std::uint64_t n, math::vec4f* out, pcg32_t& rng)
 {
-    std::uint8_t perm[digit_permutation_bytes];
-    make_digit_permutations(perm, rng);
-    const std::uint8_t* p2 = perm;
-    const std::uint8_t* p3 = perm + 2;
-    const std::uint8_t* p5 = perm + 5;
-    const std::uint64_t total = count * n;
-    for (std::uint64_t i = 0; i < total; ++i) {
-        const float z = permuted_radical_inverse(5, i, p5);
-        out[i] = {permuted_radical_inverse(2, i, p2), permuted_radical_inverse(3, i, p3), z, z};
-    }
-    shuffle_groups(out, count, n, rng);
+    make_pattern<scramble_3d_t>(count, n, out, rng);
+}
+
+void make_sample_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec2f* out,
+                          pcg32_t& rng)
+{
+    make_patterns<scramble_2d_t>(dimensions, count, n, out, rng);
+}
+
+void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out,
+                             pcg32_t& rng)
+{
+    make_patterns<scramble_1d_t>(dimensions, count, n, out, rng);
+}
+
+void make_sample_patterns_3d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec4f* out,
+                             pcg32_t& rng)
+{
+    make_patterns<scramble_3d_t>(dimensions, count, n, out, rng);
 }
 
 }  // namespace VORTA_NS

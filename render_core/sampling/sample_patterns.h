@@ -53,4 +53,14 @@ void make_sample_pattern_1d(std::uint64_t count, std::uint64_t n, float* out, pc
 // Halton points in bases 2, 3, 5 with fresh digit permutations; w repeats z.
 void make_sample_pattern_3d(std::uint64_t count, std::uint64_t n, math::vec4f* out, pcg32_t& rng);
 
+// `dimensions` patterns of count·n points, pattern d at out + d·count·n: what as many calls
+// of the single-pattern function above would make, drawing the same values from rng and
+// leaving it in the same state, but with the patterns made in parallel.
+void make_sample_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec2f* out,
+                          pcg32_t& rng);
+void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out,
+                             pcg32_t& rng);
+void make_sample_patterns_3d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec4f* out,
+                             pcg32_t& rng);
+
 }  // namespace VORTA_NS

@@ -100,3 +100,26 @@ TEST(Pcg32, UniformClosedDrawStaysInRangeAndSkipsRejectionForPowersOfTwo)
             ASSERT_EQ(a.uniform_closed(t), b.next_uint32() % (t + 1));
     }
 }
+
+// Jumping ahead lands where that many draws would: the sampler's patterns hand each block
+// of work the generator state at its first draw.
+TEST(Pcg32, AdvanceLandsWhereTheDrawsWould)
+{
+    for (const std::uint64_t delta : {0ull, 1ull, 2ull, 3ull, 255ull, 1000ull, (1ull << 20) + 7}) {
+        pcg32_t drawn, jumped;
+        drawn.seed(42, 54);
+        jumped = drawn;
+        for (std::uint64_t i = 0; i < delta; ++i)
+            drawn.next_uint32();
+        jumped.advance(delta);
+        EXPECT_EQ(jumped.state(), drawn.state()) << delta;
+        EXPECT_EQ(jumped.next_uint32(), drawn.next_uint32()) << delta;
+    }
+    // A full period of 2^64 draws returns to the start.
+    pcg32_t rng;
+    rng.seed(7, 3);
+    const std::uint64_t start = rng.state();
+    rng.advance(~0ull);
+    rng.advance(1);
+    EXPECT_EQ(rng.state(), start);
+}

@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <set>
+#include <utility>
 #include <vector>
 
 using namespace VORTA_NS;
@@ -224,4 +226,77 @@ TEST(SamplePattern, StandardShuffleIsADeterministicPermutation)
     const std::vector<int> expected = swapped ? std::vector<int>{20, 10} : std::vector<int>{10, 20};
     EXPECT_EQ(two, expected);
     EXPECT_EQ(r.state(), check.state());
+}
+
+namespace {
+
+// The 1-D pattern as its recipe says, one draw after another: the scrambled radical
+// inverse, each group shuffled in place, then the groups shuffled among themselves.
+std::vector<float> serial_pattern_1d(std::uint64_t count, std::uint64_t n, pcg32_t& rng)
+{
+    const std::uint32_t s0 = rng.next_uint32();
+    std::vector<float> out(count * n);
+    for (std::uint64_t i = 0; i < out.size(); ++i)
+        out[i] = radical_inverse_2(static_cast<std::uint32_t>(i), s0);
+    for (std::uint64_t g = 0; g < n; ++g)
+        for (std::uint64_t j = 0; j < count; ++j)
+            std::swap(out[g * count + j], out[g * count + j + rng.next_uint32() % (count - j)]);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t other = i + rng.next_uint32() % (n - i);
+        std::swap_ranges(out.begin() + std::ptrdiff_t(i * count), out.begin() + std::ptrdiff_t((i + 1) * count),
+                         out.begin() + std::ptrdiff_t(other * count));
+    }
+    return out;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// Large patterns are made and shuffled in parallel blocks; the points and the generator's
+// final state must be those of the serial recipe, on any worker count.
+TEST(SamplePattern, LargePatternsAreTheSerialRecipeBitForBit)
+{
+    for (const auto& [count, n] : {std::pair<std::uint64_t, std::uint64_t>{4, 16}, {8, 4096}, {3, 40000}, {1, 70000}}) {
+        pcg32_t rng, reference;
+        rng.seed_index(21);
+        reference = rng;
+        std::vector<float> made(count * n);
+        make_sample_pattern_1d(count, n, made.data(), rng);
+        EXPECT_TRUE(same_bits(made, serial_pattern_1d(count, n, reference))) << count << " x " << n;
+        EXPECT_EQ(rng.state(), reference.state()) << count << " x " << n;
+    }
+}
+
+// Several patterns at once are the patterns one call after another would make.
+TEST(SamplePattern, PatternsMadeTogetherEqualPatternsMadeInTurn)
+{
+    for (const auto& [dimensions, count, n] : {std::array<std::uint64_t, 3>{1, 1, 1}, {16, 2, 256}, {5, 16, 2048}}) {
+        const std::uint64_t total = count * n;
+        pcg32_t together, in_turn;
+        together.seed_index(5);
+        in_turn = together;
+
+        std::vector<float> a1(dimensions * total), b1(a1.size());
+        std::vector<math::vec2f> a2(dimensions * total), b2(a2.size());
+        std::vector<math::vec4f> a3(dimensions * total), b3(a3.size());
+        make_sample_patterns_1d(dimensions, count, n, a1.data(), together);
+        make_sample_patterns(dimensions, count, n, a2.data(), together);
+        make_sample_patterns_3d(dimensions, count, n, a3.data(), together);
+        for (std::uint64_t d = 0; d < dimensions; ++d)
+            make_sample_pattern_1d(count, n, b1.data() + d * total, in_turn);
+        for (std::uint64_t d = 0; d < dimensions; ++d)
+            make_sample_pattern(count, n, b2.data() + d * total, in_turn);
+        for (std::uint64_t d = 0; d < dimensions; ++d)
+            make_sample_pattern_3d(count, n, b3.data() + d * total, in_turn);
+
+        EXPECT_TRUE(same_bits(a1, b1)) << dimensions << " x " << total;
+        EXPECT_TRUE(same_bits(a2, b2)) << dimensions << " x " << total;
+        EXPECT_TRUE(same_bits(a3, b3)) << dimensions << " x " << total;
+        EXPECT_EQ(together.state(), in_turn.state());
+    }
 }
