@@ -104,8 +104,9 @@ TEST_P(background_test, a_directly_seen_environment_keeps_its_values_through_the
             ++count;
         }
     ASSERT_GT(count, 32 * 32 / 2) << "the environment fills most of the image";
-    if (constant)
+    if (constant) {
         EXPECT_LE(worst, 1e-4f) << "a noise-free pixel comes out as it went in";
+    }
     EXPECT_NEAR(out_sum / in_sum, 1.0, 0.002) << "the background's mean through the denoiser";
 }
 

@@ -102,12 +102,14 @@ TEST_F(HairDialog, FieldsClampRestoreAndRebuildOnlyOnARealChange)
             runs = executed;
             type_into(c.field, c.typed, false, c.field == dialog.count_text ? dialog.seed_text : dialog.count_text);
             const app::hair_field_t& field = *app::find_hair_field(keys.at(c.field));
-            if (field.integer)
+            if (field.integer) {
                 EXPECT_EQ(int_param(dialog, field.key), int(c.stored));
-            else
+            } else {
                 EXPECT_EQ(float_param(dialog, field.key), float(c.stored));
-            if (c.shown)
+            }
+            if (c.shown) {
                 EXPECT_EQ(c.field->GetValue(), c.shown);
+            }
             EXPECT_EQ(executed, runs + (c.rebuilds ? 1 : 0));
             EXPECT_EQ(dialog.get_preview_nodes().size(), 2u);
             for (const auto& place : dialog.get_preview_nodes())
