@@ -4,7 +4,11 @@
 // program's folders inside a test folder, message boxes recorded, the built resources, and
 // a 64 × 48 albedo render of a scene the test builds, whose finished pictures the fixture
 // catches. Fields are typed into through the pointer and keyboard simulator.
-
+//
+// A finished picture is the buffer of the pass that reached the quality target. The window
+// pauses the renderer only when it handles the event that pass sends, and the render goes
+// on meanwhile, so the paused buffer holds a varying number of passes more; the buffer at
+// the target is the same bits for the same scene on every run.
 
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -48,8 +53,9 @@ using pixels_t = std::vector<vorta::render_buffer_t::pixel_t>;
 
 inline const fs::path built_resources = fs::path(LUMIVEX_BIN_DIR) / ".." / "res";
 
-// The latest 64-wide buffer with at least one sample per pixel, and the first such pass
-// after arm().
+// Of the 64-wide buffers with at least one sample per pixel: the first after arm(), and
+// the one of the pass that reached the target (kept until a restarted render passes again
+// below it).
 class buffer_catcher_t {
 public:
     bool on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>& stats)
@@ -62,20 +68,29 @@ public:
         std::lock_guard<std::mutex> lock(buffer->mutex);
         std::lock_guard<std::mutex> mine(m_mutex);
         if (buffer->width == 64 && spp >= 1.f) {
-            m_latest.assign(buffer->pixels.begin(), buffer->pixels.end());
             if (m_armed) {
-                m_pixels = m_latest;
+                m_pixels.assign(buffer->pixels.begin(), buffer->pixels.end());
                 m_armed = false;
             }
+            if (spp < m_target)
+                m_at_target.clear();
+            else if (spp == m_target)
+                m_at_target.assign(buffer->pixels.begin(), buffer->pixels.end());
         }
         return true;
     }
-    // Forgets the latest buffer too: nothing from before the arming counts as finished.
+    // The samples per pixel of the pass to keep: the renderer's quality.
+    void set_target(float spp)
+    {
+        std::lock_guard<std::mutex> mine(m_mutex);
+        m_target = spp;
+    }
+    // Forgets the finished buffer too: nothing from before the arming counts as finished.
     void arm()
     {
         std::lock_guard<std::mutex> mine(m_mutex);
         m_armed = true;
-        m_latest.clear();
+        m_at_target.clear();
     }
     bool caught() const
     {
@@ -87,16 +102,18 @@ public:
         std::lock_guard<std::mutex> mine(m_mutex);
         return m_pixels;
     }
-    pixels_t latest() const
+    // Empty while the render has not reached the target since it last started.
+    pixels_t at_target() const
     {
         std::lock_guard<std::mutex> mine(m_mutex);
-        return m_latest;
+        return m_at_target;
     }
 
 private:
     mutable std::mutex m_mutex;
     bool m_armed = false;
-    pixels_t m_pixels, m_latest;
+    float m_target = 0.f;
+    pixels_t m_pixels, m_at_target;
 };
 
 // Pixels whose albedo differs by more than `threshold` in a channel, as a 64 × 48 mask
@@ -122,6 +139,19 @@ inline int count_of(const std::vector<bool>& mask)
 inline int changed_pixels(const pixels_t& a, const pixels_t& b, float threshold)
 {
     return a.size() == b.size() ? count_of(changed_mask(a, b, threshold)) : -1;
+}
+
+// Bit for bit, all four channels; else the first pixel that differs.
+inline testing::AssertionResult same_pixels(const pixels_t& a, const pixels_t& b)
+{
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            if (std::memcmp(&a[i][c], &b[i][c], sizeof(float)) != 0)
+                return testing::AssertionFailure() << "pixel (" << i % 64 << ", " << i / 64 << ") channel " << c << ": "
+                                                   << a[i][c] << " against " << b[i][c];
+    return testing::AssertionSuccess();
 }
 
 // What the scene holds: every path node with its three maps, by identity.
@@ -159,6 +189,7 @@ protected:
         manager.renderer->lock();
         manager.set_document_params({{app::document_key::renderer,
                                       plexo::any_map{{sp::_type_, vp::_albedo_renderer_}, {vp::_resolution_, scenix::math::vec2i(64, 48)}}}});
+        catcher.set_target(float(manager.renderer->get_quality()));
         build_scene();
         manager.renderer->unlock({}, true);
         manager.command_manager->add_before_execute([this](const auto&, const auto&) { ++executed; });
@@ -188,12 +219,23 @@ protected:
                 return catcher.on_pass(b, s);
             });
     }
+    // Opens the project with the window's own Open and watches the renderer it makes. That
+    // renderer starts running as the opening returns, long before it reaches the target.
+    bool open_project(const fs::path& file)
+    {
+        if (!frame->open_project(bfs::path(file.string())))
+            return false;
+        catcher.arm(); // the last picture of the closed document is no finished one
+        catcher.set_target(float(manager.renderer->get_quality()));
+        watch_renderer();
+        return true;
+    }
 
     // The picture once the renderer has reached its target and paused.
     pixels_t finished_buffer()
     {
-        EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused() && !catcher.latest().empty(); }, 60000));
-        return catcher.latest();
+        EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused() && !catcher.at_target().empty(); }, 60000));
+        return catcher.at_target();
     }
     // The first pass after `change`, started from a finished render so that no pass of the
     // scene before the change can be caught.
