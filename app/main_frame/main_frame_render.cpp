@@ -75,6 +75,18 @@ size2_t buffer_size_of(vorta::render_buffer_t& buffer)
     return {buffer.width, buffer.height};
 }
 
+// Whether the renderer's current render has reached its quality target at full resolution.
+bool current_render_done(vorta::i_renderer_t& renderer)
+{
+    // A restarted render keeps the last render's statistics until its first pass.
+    if (renderer.get_pass() == 0)
+        return false;
+    const size2_t size = buffer_size_of(*renderer.get_render_buffer());
+    const auto& stats = renderer.get_render_stats();
+    std::lock_guard lock(stats->mutex);
+    return rendering_done(renderer.get_quality(), stats->samples_per_pixel, size, renderer.get_resolution());
+}
+
 } // namespace
 
 void MainFrame::attach_renderer()
@@ -268,9 +280,12 @@ void MainFrame::OnRefreshTimer(wxTimerEvent&)
 
 void MainFrame::OnRenderingDone(wxCommandEvent&)
 {
-    // An animation export drives the renderer itself, frame after frame.
-    if (application->renderer && !dynamic_cast<rendering_animation_ui_status_t*>(interaction.get()))
-        application->renderer->pause();
+    // An animation export drives the renderer itself, frame after frame. The event may come
+    // from a render that an edit restarted since (the render thread queued it): the new
+    // render goes on until it is done itself.
+    const auto& renderer = application->renderer;
+    if (renderer && !dynamic_cast<rendering_animation_ui_status_t*>(interaction.get()) && current_render_done(*renderer))
+        renderer->pause();
     update_render_mode_menu();
     SetStatusText(update_status_text(), 0);
 }

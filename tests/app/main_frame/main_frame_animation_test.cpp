@@ -87,12 +87,7 @@ protected:
         wxtest::set_modal_timeout(120000);
         folder = fs::temp_directory_path() / fs::unique_path("lumivex_anim_%%%%-%%%%");
         fs::create_directories(folder / "bin");
-        // A stand-in xdg-open that records how many arguments it got and what they were. The
-        // record is renamed into place, so a test that sees it never reads it half-written.
-        const std::string record_path = "'" + record().string() + "'";
-        std::ofstream(shim().string()) << "#!/bin/sh\n{ cat " << record_path << " 2>/dev/null; printf '%s\\n' \"$#\" \"$@\"; } > "
-                                       << record_path << ".part && mv " << record_path << ".part " << record_path << "\n";
-        fs::permissions(shim(), fs::owner_all);
+        mwtest::write_recording_opener(shim(), record());
         old_path = std::getenv("PATH");
         setenv("PATH", ((folder / "bin").string() + ":" + old_path).c_str(), 1);
 

@@ -456,8 +456,7 @@ TEST_F(MainFrameAssistantTest, LinksRunListedCommandsVideosAndWebPagesOnly)
     // A stand-in for the desktop's opener that records its arguments.
     const fs::path bin = folder / "bin", record = folder / "opened.txt";
     fs::create_directories(bin);
-    write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + record.string() + "'\n");
-    fs::permissions(bin / "xdg-open", fs::owner_all);
+    mwtest::write_recording_opener(bin / "xdg-open", record);
     const std::string old_path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
 
@@ -493,7 +492,7 @@ TEST_F(MainFrameAssistantTest, LinksRunListedCommandsVideosAndWebPagesOnly)
 
     const std::string page = "https://example.org/a page?x=$(touch y)&z='1'";
     click_link(wxString::FromUTF8(page));
-    EXPECT_TRUE(wxtest::wait_until([&] { return fs::exists(record) && !read_file(record).empty(); }));
+    EXPECT_TRUE(wxtest::wait_until([&] { return fs::exists(record); }));
     wxtest::pump(200);
     EXPECT_EQ(read_file(record), "1\n" + page + "\n");
     setenv("PATH", old_path.c_str(), 1);

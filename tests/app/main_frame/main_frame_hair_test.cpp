@@ -1,7 +1,7 @@
 // Create Hair Patch on the main window: what it refuses, what it remembers between
 // openings, and the hair it grows as the albedo render shows it: standing on the quad's
-// footprint up to its length, denser with more hairs, gone after Cancel and the same
-// after the project is saved and opened again.
+// footprint up to its length, denser with more hairs, gone after Cancel, and the very
+// same after undo and redo and after the project is saved and opened again.
 
 #include "app/tools/hair_window_test_support.h"
 
@@ -46,14 +46,6 @@ protected:
         for (std::size_t i = 0; i < mask.size(); ++i)
             n += mask[i] && !within[i];
         return n;
-    }
-    // The renderer's own buffer once it has reached its target and paused.
-    pixels_t settled()
-    {
-        EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->get_pass() > 0 && manager.renderer->is_paused(); }, 60000));
-        const auto& buffer = manager.renderer->get_render_buffer();
-        std::lock_guard<std::mutex> lock(buffer->mutex);
-        return pixels_t(buffer->pixels.begin(), buffer->pixels.end());
     }
     // Straight up, without gravity or fuzziness.
     static void upright(app::HairDlg& dialog)
@@ -138,7 +130,7 @@ TEST_F(CreateHairPatch, TheHairStandsOnTheFootprintUpToItsLength)
         << "bit-identical";
 }
 
-TEST_F(CreateHairPatch, ASavedPatchReopensWithTheSameHair)
+TEST_F(CreateHairPatch, UndoRedoAndReopeningGiveTheSameHair)
 {
     ASSERT_TRUE(hair([&](app::HairDlg& dialog) {
         upright(dialog);
@@ -146,19 +138,17 @@ TEST_F(CreateHairPatch, ASavedPatchReopensWithTheSameHair)
         commit_text(dialog, dialog.length_text, "0.6");
         dialog.EndModal(wxID_OK);
     }));
-    const pixels_t grown = settled();
-    // The renderer draws other samples each time it starts, so two renders of one scene
-    // differ by a few hundredths in single pixels; a pixel with other hair differs by more.
-    const float noise = 0.1f;
+    const pixels_t grown = finished_buffer();
     const fs::path project = t / "hair.lxp";
     ASSERT_TRUE(frame->save_project(bfs::path(project.string())));
-    manager.command_manager->undo();
-    ASSERT_GT(count_of(changed_mask(settled(), grown, noise)), 20) << "the hair shows well above the noise";
+    // A render of one scene is the same bits each time, so any pixel that differs below
+    // shows a scene that changed.
+    const pixels_t undone = finished_after([&] { manager.command_manager->undo(); });
+    ASSERT_GT(count_of(changed_mask(undone, grown, 0.1f)), 20) << "the hair shows clearly";
+    EXPECT_TRUE(same_pixels(finished_after([&] { manager.command_manager->redo(); }), grown)) << "redone";
     // Opening makes a new renderer, which renders the reopened scene from the start.
-    ASSERT_TRUE(frame->open_project(bfs::path(project.string())));
-    const pixels_t reopened = settled();
-    ASSERT_EQ(reopened.size(), grown.size());
-    EXPECT_EQ(count_of(changed_mask(reopened, grown, noise)), 0) << "the same albedo buffer";
+    ASSERT_TRUE(open_project(project));
+    EXPECT_TRUE(same_pixels(finished_buffer(), grown)) << "reopened";
 }
 
 } // namespace

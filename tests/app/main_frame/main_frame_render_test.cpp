@@ -256,6 +256,21 @@ TEST_F(MainFrameRender, GainEditWithoutRestartReachesTheFrameBufferWithoutAPass)
     EXPECT_TRUE(manager.renderer->is_paused());
 }
 
+TEST_F(MainFrameRender, ADoneEventFromBeforeARestartLeavesTheNewRenderRunningToItsTarget)
+{
+    start_small_document();
+    ASSERT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused(); }, 30000));
+    // The target pass queues its event from the render thread; an edit handled before that
+    // event restarts the render, and the event must not stop the new one.
+    frame->GetEventHandler()->QueueEvent(new wxCommandEvent(app::EVT_RENDERING_DONE, 0));
+    manager.renderer->lock();
+    manager.renderer->unlock({}, true);
+    ASSERT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused(); }, 30000));
+    const auto& stats = manager.renderer->get_render_stats();
+    std::lock_guard lock(stats->mutex);
+    EXPECT_GE(stats->samples_per_pixel, float(manager.renderer->get_quality()));
+}
+
 TEST_F(MainFrameRender, ThrowingPassObserverLeavesTheRenderThreadRunning)
 {
     // Set before the renderer starts, so the render thread sees it from its first pass.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared by the main-window tests: the built resource folder, the main window shown for
-// real with the program's key filter, folder choosers answered by the test, and reading a
-// tool's look.
+// real with the program's key filter, folder choosers answered by the test, a stand-in for
+// the desktop's opener, and reading a tool's look.
 
 #include "app/core/app_manager.h"
 #include "app/core/resource_folders.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <wx/bitmap.h>
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,17 @@ inline void answer_folders_from(std::deque<boost::filesystem::path>& answers, st
         answers.pop_front();
         return wxString::FromUTF8(answer.string());
     });
+}
+
+// Writes `opener`, a stand-in for xdg-open that adds to `record` how many arguments it got
+// and what they were ("count\narg\n…" per call). The new record is written beside and
+// renamed into place, so a test that sees the file never reads it half-written.
+inline void write_recording_opener(const boost::filesystem::path& opener, const boost::filesystem::path& record)
+{
+    const std::string quoted = "'" + record.string() + "'";
+    std::ofstream(opener.string()) << "#!/bin/sh\n{ cat " << quoted << " 2>/dev/null; printf '%s\\n' \"$#\" \"$@\"; } > "
+                                   << quoted << ".part && mv " << quoted << ".part " << quoted << "\n";
+    boost::filesystem::permissions(opener, boost::filesystem::owner_all);
 }
 
 // Lets the application's key filter see every event while it lives, as the program's App does.

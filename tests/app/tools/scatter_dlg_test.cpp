@@ -4,174 +4,47 @@
 // undo step or none.
 
 #include "app/tools/scatter_dlg.h"
+#include "app/tools/tool_window_test_support.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
-#include "app/core/resource_folders.h"
 #include "app/core/scatter_settings.h"
-#include "app/core/scatter_test_support.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_page.h"
-#include "app/library/library_test_support.h"
 #include "app/library/thumbnail_ctrl.h"
-#include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_ids.h"
-#include "app/main_frame/main_frame_test_support.h"
 #include "app/tools/scatter_edit_dlg.h"
 #include "app/tools/scatter_select_dlg.h"
-
-#include "render_api/loader.h"
-#include "render_api/params.h"
-#include "render_api/render_buffer.h"
-#include "render_api/render_stats.h"
-#include "scenix/lookup.h"
-
-#include "support/test_app_folders.h"
-#include "support/recorded_message_boxes.h"
-#include "support/wx_test.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
-#include <wx/textctrl.h>
-#include <wx/uiaction.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 namespace {
 
-using namespace scatter_test;
-namespace fs = std::filesystem;
-namespace bfs = boost::filesystem;
-namespace dk = app::document_key;
-namespace vp = vorta::params;
-using pixels_t = std::vector<vorta::render_buffer_t::pixel_t>;
+using namespace tool_window_test;
 
-const fs::path built_resources = fs::path(LUMIVEX_BIN_DIR) / ".." / "res";
+// An albedo change that shows: instances moving or coming on the ground.
+constexpr float visible_change = 0.05f;
 
-// The buffer of the first pass (at least one sample per pixel) after arm().
-class buffer_catcher_t {
-public:
-    bool on_pass(const std::shared_ptr<vorta::render_buffer_t>& buffer, const std::shared_ptr<vorta::render_stats_t>& stats)
-    {
-        float spp = 0.f;
-        {
-            std::lock_guard<std::mutex> lock(stats->mutex);
-            spp = stats->samples_per_pixel;
-        }
-        std::lock_guard<std::mutex> lock(buffer->mutex);
-        std::lock_guard<std::mutex> mine(m_mutex);
-        if (buffer->width == 64 && spp >= 1.f) {
-            m_latest.assign(buffer->pixels.begin(), buffer->pixels.end());
-            if (m_armed) {
-                m_pixels = m_latest;
-                m_armed = false;
-            }
-        }
-        return true;
-    }
-    void arm()
-    {
-        std::lock_guard<std::mutex> mine(m_mutex);
-        m_armed = true;
-    }
-    bool caught() const
-    {
-        std::lock_guard<std::mutex> mine(m_mutex);
-        return !m_armed;
-    }
-    pixels_t pixels() const
-    {
-        std::lock_guard<std::mutex> mine(m_mutex);
-        return m_pixels;
-    }
-    pixels_t latest() const
-    {
-        std::lock_guard<std::mutex> mine(m_mutex);
-        return m_latest;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    bool m_armed = false;
-    pixels_t m_pixels, m_latest;
-};
-
-int changed_pixels(const pixels_t& a, const pixels_t& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int changed = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[i][c] - b[i][c]) > 0.05f) {
-                ++changed;
-                break;
-            }
-    return changed;
-}
-
-// What the scene holds: every path node with its three maps, by identity.
-std::vector<const void*> scene_items(const plexo::iptr<scenix::i_scenix_t>& graph)
-{
-    std::vector<const void*> items;
-    for (const auto& place : *graph->get_path_nodes())
-        for (const void* p : {static_cast<const void*>(place.get()), static_cast<const void*>(place->get_local_params().get()),
-                              static_cast<const void*>(place->get_transform_params().get()),
-                              static_cast<const void*>(place->get_local_material().get())})
-            items.push_back(p);
-    return items;
-}
-
-class ScatterWindow : public testing::Test {
+class ScatterWindow : public ToolWindow {
 protected:
     void SetUp() override
     {
-        cwd = fs::current_path();
-        ASSERT_TRUE(test_support::init_folders_in(manager, t.path()));
-        app::set_resource_folders({wxString::FromUTF8(built_resources.string())});
-        fs::current_path(built_resources);
+        ToolWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager.set_selection({ground});
+    }
+    void add_library_files() override
+    {
         const auto writer = scenix::create_asset_manager(nullptr, {}, {}, {});
         big = save_box_asset(writer, std_assets(), "Big", 25.f);
         small = save_box_asset(writer, std_assets(), "Small", 10.f);
         library_test::write_bytes(usr_assets() / "Other.lxa", "x");
-
-        previous = test_support::record_message_boxes(boxes);
-        manager.history = std::make_shared<app::recent_files_t>();
-        manager.device = vorta::create_device(LUMIVEX_BIN_DIR);
-        ASSERT_TRUE(manager.device);
-        ASSERT_NO_FATAL_FAILURE(mwtest::show_main_frame(manager, frame, wxSize(800, 600)));
-        frame->init({});
-        ASSERT_TRUE(manager.renderer);
-        observer = manager.renderer->add_pass_observer(
-            [this](const std::shared_ptr<vorta::render_buffer_t>& b, const std::shared_ptr<vorta::render_stats_t>& s) {
-                return catcher.on_pass(b, s);
-            });
-        manager.renderer->lock();
-        manager.set_document_params(
-            {{dk::renderer, plexo::any_map{{sp::_type_, vp::_albedo_renderer_}, {vp::_resolution_, scenix::math::vec2i(64, 48)}}}});
-        ground = add_surface(manager.scene_graph, "Ground", flat_quad(-150.f, -150.f, 150.f, 150.f));
-        manager.renderer->unlock({}, true);
-        manager.set_selection({ground});
-        manager.command_manager->add_before_execute([this](const auto&, const auto&) { ++executed; });
     }
-    void TearDown() override
-    {
-        if (manager.renderer) {
-            manager.renderer->remove_pass_observer(observer);
-            manager.renderer->stop();
-            manager.renderer->join();
-        }
-        wxtest::destroy_now(frame);
-        app::set_message_box_handler(previous);
-        fs::current_path(cwd);
-    }
+    void build_scene() override { ground = add_surface(manager.scene_graph, "Ground", flat_quad(-150.f, -150.f, 150.f, 150.f)); }
 
     fs::path std_assets() const { return fs::path(manager.get_path(app::path_key::std_lib).string()) / "Assets"; }
     fs::path usr_assets() const { return fs::path(manager.get_path(app::path_key::usr_lib).string()) / "Assets"; }
@@ -209,57 +82,6 @@ protected:
         EXPECT_TRUE(driven) << "the dialog opened";
     }
 
-    // The picture once the renderer has reached its target and paused.
-    pixels_t finished_buffer()
-    {
-        EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused() && !catcher.latest().empty(); }, 60000));
-        return catcher.latest();
-    }
-    // The first pass after `commit`, started from a finished render so that no pass of the
-    // scene before the commit can be caught.
-    pixels_t buffer_after(const std::function<void()>& commit)
-    {
-        finished_buffer();
-        catcher.arm();
-        commit();
-        EXPECT_TRUE(wxtest::wait_until([&] { return catcher.caught(); }, 60000));
-        return catcher.pixels();
-    }
-
-    // Clicks into a field, types with the keyboard, then presses Enter or clicks into the
-    // next field.
-    static void click_into(wxWindow* field)
-    {
-        // Without a window manager nothing keeps the dialog above the main window, which
-        // comes to the front when its render finishes.
-        wxGetTopLevelParent(field)->Raise();
-        wxtest::pump(50);
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(field->ClientToScreen(wxPoint(field->GetClientSize().x / 2, field->GetClientSize().y / 2)));
-        wxtest::pump(50);
-        mouse.MouseClick();
-        wxtest::pump(100);
-        // Without a window manager the click does not always move the keyboard focus.
-        if (wxWindow::FindFocus() != field) {
-            field->SetFocus();
-            wxtest::pump(100);
-        }
-    }
-    static void type_into(wxTextCtrl* field, const char* text, bool enter, wxWindow* next)
-    {
-        click_into(field);
-        EXPECT_EQ(wxWindow::FindFocus(), field);
-        field->SelectAll();
-        wxUIActionSimulator keys;
-        keys.Text(text);
-        wxtest::pump(100);
-        if (enter)
-            keys.Char(WXK_RETURN);
-        else
-            click_into(next);
-        wxtest::pump(200);
-    }
-
     static int int_param(const app::ScatterDlg& dialog, const plexo::ustring& key)
     {
         return boost::any_cast<int>(dialog.get_params().at(key));
@@ -282,16 +104,8 @@ protected:
         button->ProcessWindowEvent(click);
     }
 
-    library_test::temp_folder_t t;
-    fs::path cwd, big, small;
-    app::app_manager_t manager{nullptr};
-    app::MainFrame* frame = nullptr;
-    buffer_catcher_t catcher;
-    int observer = -1;
+    fs::path big, small;
     scenix::path_node_ptr ground;
-    app::message_box_handler_t previous;
-    std::vector<std::pair<wxString, wxString>> boxes;
-    int executed = 0;
 };
 
 TEST_F(ScatterWindow, WithoutASurfaceItSaysSoAndOpensNothing)
@@ -328,7 +142,7 @@ TEST_F(ScatterWindow, FieldsClampRestoreAndRegenerateOnlyOnARealChange)
         long from = -1, to = -1;
         dialog.count_text->GetSelection(&from, &to);
         EXPECT_EQ(to - from, 1) << "Enter selects the text";
-        EXPECT_GT(changed_pixels(before, after), 3) << "the new instances show";
+        EXPECT_GT(changed_pixels(before, after, visible_change), 3) << "the new instances show";
         before = after;
 
         type_into(dialog.count_text, "6", true, nullptr);
@@ -340,7 +154,7 @@ TEST_F(ScatterWindow, FieldsClampRestoreAndRegenerateOnlyOnARealChange)
         EXPECT_EQ(int_param(dialog, sp::_random_seed_), 1);
         EXPECT_EQ(dialog.seed_text->GetValue(), "1");
         EXPECT_EQ(executed, runs + 2);
-        EXPECT_GT(changed_pixels(before, after), 3) << "another seed moves the instances";
+        EXPECT_GT(changed_pixels(before, after, visible_change), 3) << "another seed moves the instances";
 
         wxCommandEvent grid(wxEVT_CHOICE, dialog.distribution_choice->GetId());
         dialog.distribution_choice->SetSelection(0);
