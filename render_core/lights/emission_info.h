@@ -2,8 +2,11 @@
 
 #include "vorta_ns.h"
 
+#include "math/constants.h"
 #include "simd/float4.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace VORTA_NS {
@@ -22,7 +25,38 @@ struct emission_info_t {
     // this := this ∪ b: the bounds' union, the sum of the powers and a cone that holds
     // both cones (the orientation-cone union of Conty Estevez and Kulla).
     void merge(const emission_info_t& b) noexcept;
+
+private:
+    static bool has_axis(const simd::float4& a) noexcept { return a.x() != 0 || a.y() != 0 || a.z() != 0; }
+    // The orientation part of merge once both records have an axis.
+    void merge_cones(const emission_info_t& b) noexcept;
 };
+
+// The builder merges every emitter into a bucket per axis, and most buckets soon hold the
+// whole sphere; then only the bounds, the power and the spread change. So that case is
+// answered here, inline, with exactly the values the full cone union gives for it: a cone
+// of the whole sphere that is at least as wide as b's holds b's cone, unless a NaN among
+// the operands sends the union down its general path.
+inline void emission_info_t::merge(const emission_info_t& b) noexcept
+{
+    bounds_min = simd::min(bounds_min, b.bounds_min);
+    bounds_max = simd::max(bounds_max, b.bounds_max);
+    power += b.power;
+
+    if (!has_axis(axis)) {
+        axis = b.axis;
+        theta_o = b.theta_o;
+        theta_e = b.theta_e;
+        return;
+    }
+    if (!has_axis(b.axis))
+        return;
+    if (theta_o >= math::pi && b.theta_o <= theta_o && !std::isnan(simd::dot3(axis, b.axis))) {
+        theta_e = std::max(theta_e, b.theta_e);
+        return;
+    }
+    merge_cones(b);
+}
 
 inline emission_info_t merge(emission_info_t a, const emission_info_t& b) noexcept
 {
