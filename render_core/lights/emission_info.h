@@ -27,7 +27,15 @@ struct emission_info_t {
     void merge(const emission_info_t& b) noexcept;
 
 private:
-    static bool has_axis(const simd::float4& a) noexcept { return a.x() != 0 || a.y() != 0 || a.z() != 0; }
+    // x, y or z not 0 (NaN counts as not 0).
+    static bool has_axis(const simd::float4& a) noexcept { return (simd::movemask(a != simd::float4(0.0f)) & 0x7) != 0; }
+    // Whether dot3(a, b) is NaN, with the same sums in the same order, without leaving the register.
+    static bool dot3_is_nan(const simd::float4& a, const simd::float4& b) noexcept
+    {
+        const simd::float4 p = a * b;
+        const simd::float4 d = (p + simd::shuffle<1, 1, 1, 1>(p)) + simd::shuffle<2, 2, 2, 2>(p);
+        return (simd::movemask(d != d) & 0x1) != 0;
+    }
     // The orientation part of merge once both records have an axis.
     void merge_cones(const emission_info_t& b) noexcept;
 };
@@ -51,7 +59,7 @@ inline void emission_info_t::merge(const emission_info_t& b) noexcept
     }
     if (!has_axis(b.axis))
         return;
-    if (theta_o >= math::pi && b.theta_o <= theta_o && !std::isnan(simd::dot3(axis, b.axis))) {
+    if (theta_o >= math::pi && b.theta_o <= theta_o && !dot3_is_nan(axis, b.axis)) {
         theta_e = std::max(theta_e, b.theta_e);
         return;
     }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::size_t parallel_threshold = 2000;  // emitters per range for parallel passes
 constexpr std::size_t task_threshold = 32;        // emitters per node for parallel children
+constexpr std::size_t reduce_grain = 1024;        // emitters per piece of a parallel pass
 
 // ---- SAOH cost ---------------------------------------------------------------------------
 
@@ -99,7 +100,7 @@ void reduce(std::size_t first, std::size_t last, Body& body)
         return;
     }
     tbb::task_group_context context;
-    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(first, last, 1), body, tbb::auto_partitioner(), context);
+    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(first, last, reduce_grain), body, tbb::auto_partitioner(), context);
 }
 
 centroid_box_t centroid_box(const emission_info_t* infos, const std::uint32_t* indices, std::size_t first,
