@@ -1,8 +1,8 @@
 #pragma once
 
-// The building blocks of the light BVH's builder: leaf runs, child references, the split
-// buckets and their parallel fill, the parallel summary fold, and the copy of nodes out of
-// the builder's concurrent store.
+// The building blocks of the light BVH's builder: leaf runs, child references, centroid
+// boxes, the split buckets and their parallel fill, the parallel summary fold, and the copy
+// of nodes out of the builder's concurrent store.
 
 #include "vorta_ns.h"
 

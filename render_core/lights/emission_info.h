@@ -6,7 +6,6 @@
 #include "simd/float4.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace VORTA_NS {
