@@ -56,30 +56,46 @@ int bucket_of(const float4& c, const float4& lower, const float4& scale, int axi
 }
 
 parallel_fill_buckets_obj_t::parallel_fill_buckets_obj_t(const emission_info_t* infos_, const std::uint32_t* indices_,
-                                                         const float4& lower_, const float4& scale_) noexcept
-    : infos(infos_), indices(indices_), lower(lower_), scale(scale_)
+                                                         const float4& lower_, const float4& scale_,
+                                                         std::uint32_t* codes_) noexcept
+    : infos(infos_), indices(indices_), lower(lower_), scale(scale_), codes(codes_)
 {
     reset_buckets(buckets);
 }
 
 parallel_fill_buckets_obj_t::parallel_fill_buckets_obj_t(const parallel_fill_buckets_obj_t& other, tbb::split) noexcept
-    : parallel_fill_buckets_obj_t(other.infos, other.indices, other.lower, other.scale)
+    : parallel_fill_buckets_obj_t(other.infos, other.indices, other.lower, other.scale, other.codes)
 {
 }
 
 void parallel_fill_buckets_obj_t::operator()(const tbb::blocked_range<std::size_t>& range) noexcept
 {
+    // The lights of a range lie scattered over the records: ask for them a few ahead.
+    constexpr std::size_t ahead = 8;
     for (std::size_t i = range.begin(); i != range.end(); ++i) {
+        if (i + ahead < range.end()) {
+            const char* next = reinterpret_cast<const char*>(infos + indices[i + ahead]);
+            _mm_prefetch(next, _MM_HINT_T0);
+            _mm_prefetch(next + sizeof(emission_info_t) - 1, _MM_HINT_T0);
+        }
         const emission_info_t& e = infos[indices[i]];
         const float4 c = centroid(e);
-        for (int axis = 0; axis < 3; ++axis)
-            buckets[std::size_t(axis * buckets_per_axis + bucket_of(c, lower, scale, axis))].merge(e);
+        const std::uint32_t code = bucket_code(c, lower, scale);
+        if (codes)
+            codes[i] = code;
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::size_t k = std::size_t(axis * buckets_per_axis + bucket_on(code, axis));
+            buckets[k].merge(e);
+            boxes[k].add(c);
+        }
     }
 }
 
 void parallel_fill_buckets_obj_t::join(const parallel_fill_buckets_obj_t& other) noexcept
 {
     join_buckets(buckets, other.buckets);
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        boxes[k].join(other.boxes[k]);
 }
 
 parallel_merge_obj_t::parallel_merge_obj_t(const emission_info_t* infos_, const std::uint32_t* indices_) noexcept

@@ -1,8 +1,8 @@
 #pragma once
 
-// The building blocks of the light BVH's builder: leaf runs, child references, the split
-// buckets and their parallel fill, the parallel summary fold, and the copy of nodes out of
-// the builder's concurrent store.
+// The building blocks of the light BVH's builder: leaf runs, child references, centroid
+// boxes, the split buckets and their parallel fill, the parallel summary fold, and the copy
+// of nodes out of the builder's concurrent store.
 
 #include "vorta_ns.h"
 
@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -72,20 +73,54 @@ inline simd::float4 centroid(const emission_info_t& e) noexcept
     return (e.bounds_min + e.bounds_max) * simd::float4(0.5f);
 }
 
+// The box of a set of centroids; the default box is empty.
+struct centroid_box_t {
+    simd::float4 lower{simd::float4(std::numeric_limits<float>::infinity())};
+    simd::float4 upper{simd::float4(-std::numeric_limits<float>::infinity())};
+
+    void add(const simd::float4& c) noexcept
+    {
+        lower = simd::min(lower, c);
+        upper = simd::max(upper, c);
+    }
+    void join(const centroid_box_t& o) noexcept
+    {
+        lower = simd::min(lower, o.lower);
+        upper = simd::max(upper, o.upper);
+    }
+};
+
 // The bucket of a centroid on an axis: trunc((c - lower)·12·scale) kept to [0, 11], NaN to
 // 0, with scale = 1 / (extent + 1e-9) per axis. Filling and partitioning both use it.
 simd::float4 bucket_scale(const simd::float4& extent) noexcept;
 int bucket_of(const simd::float4& c, const simd::float4& lower, const simd::float4& scale, int axis) noexcept;
 
-// Reduction body: merges every light of its subranges into its bucket on each axis.
+// The buckets of a centroid on x, y and z at once, in bytes 0, 1 and 2 of the code: the
+// same numbers as bucket_of, lane by lane.
+inline std::uint32_t bucket_code(const simd::float4& c, const simd::float4& lower, const simd::float4& scale) noexcept
+{
+    const simd::float4 x = (c - lower) * simd::float4(float(buckets_per_axis)) * scale;
+    const simd::float4 kept = simd::min(x, simd::float4(float(buckets_per_axis - 1)));  // NaN gives 11, masked below
+    const __m128i b = simd::as_int(simd::as_float(simd::to_int_trunc(kept)) & (x > simd::float4(0.0f)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, b), _mm_setzero_si128());
+    return std::uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
+}
+constexpr int bucket_on(std::uint32_t code, int axis) noexcept { return int((code >> (8 * axis)) & 0xFFu); }
+
+// Reduction body: merges every light of its subranges into its bucket on each axis, and
+// its centroid into the bucket's centroid box. With `codes` it records the bucket code of
+// each position i of the range in codes[i], for the partition that follows.
 struct parallel_fill_buckets_obj_t {
     const emission_info_t* infos;
     const std::uint32_t* indices;
     simd::float4 lower, scale;
+    std::uint32_t* codes = nullptr;
     bucket_set_t buckets;
+    std::array<centroid_box_t, 3 * buckets_per_axis> boxes;
 
     parallel_fill_buckets_obj_t(const emission_info_t* infos_, const std::uint32_t* indices_,
-                                const simd::float4& lower_, const simd::float4& scale_) noexcept;
+                                const simd::float4& lower_, const simd::float4& scale_,
+                                std::uint32_t* codes_ = nullptr) noexcept;
     parallel_fill_buckets_obj_t(const parallel_fill_buckets_obj_t& other, tbb::split) noexcept;
     void operator()(const tbb::blocked_range<std::size_t>& range) noexcept;
     void join(const parallel_fill_buckets_obj_t& other) noexcept;

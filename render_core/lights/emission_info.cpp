@@ -13,8 +13,6 @@ using simd::float4;
 
 namespace {
 
-bool has_axis(const float4& a) noexcept { return a.x() != 0 || a.y() != 0 || a.z() != 0; }
-
 struct cone_t {
     float4 axis;
     float theta_o;
@@ -60,21 +58,8 @@ cone_t cone_union(const cone_t& big, const cone_t& small) noexcept
 
 } // namespace
 
-void emission_info_t::merge(const emission_info_t& b) noexcept
+void emission_info_t::merge_cones(const emission_info_t& b) noexcept
 {
-    bounds_min = simd::min(bounds_min, b.bounds_min);
-    bounds_max = simd::max(bounds_max, b.bounds_max);
-    power += b.power;
-
-    if (!has_axis(axis)) {
-        axis = b.axis;
-        theta_o = b.theta_o;
-        theta_e = b.theta_e;
-        return;
-    }
-    if (!has_axis(b.axis))
-        return;
-
     const bool b_bigger = b.theta_o > theta_o;
     const cone_t mine{axis, theta_o}, theirs{b.axis, b.theta_o};
     const cone_t u = b_bigger ? cone_union(theirs, mine) : cone_union(mine, theirs);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -167,8 +171,9 @@ TEST(LightBvhBuilder, DepthIsCappedDeepBelowTheRoot)
         light_trail_t start;
         for (int k = 0; k < start_steps; ++k)
             start = start.child(k % 4);
-        const builder::context_t ctx{infos.data(), indices.data(), nodes, trails, slots};
-        const std::uint32_t ref = builder::build(ctx, start, 0, infos.size(), nullptr);
+        builder::scratch_t scratch(infos);
+        const builder::context_t ctx{infos.data(), indices.data(), nodes, trails, slots, scratch};
+        const std::uint32_t ref = builder::build(ctx, start, 0, infos.size(), builder::box_of(ctx, 0, infos.size()), nullptr);
 
         for (std::size_t e = 0; e < infos.size(); ++e) {
             const auto& [trail, slot] = trails[e];
@@ -181,6 +186,51 @@ TEST(LightBvhBuilder, DepthIsCappedDeepBelowTheRoot)
                 r = nodes[r].child[trail.step(k)];
             ASSERT_EQ(slots[4 * leaf_first_group(r) + slot], e);
         }
+    }
+}
+
+// A large subtree may copy its records to a block of its own, and a split may take the
+// centroid boxes of its sides from its buckets instead of a pass over each side: neither
+// may change a bit of the tree. One worker builds, so that every build is the same.
+TEST(LightBvhBuilder, RecordCopiesAndBucketBoxesLeaveTheTreeAsItIs)
+{
+    using builder = bvh_builder<light_bvh_node_t, light_bvh_leaf_t>;
+    struct tree_t {
+        std::vector<light_bvh_node_t> nodes;
+        leaf_order_t slots;
+        light_trail_table_t trails;
+        emission_info_t root;
+    };
+    // With copies from 64 emitters up, subtrees copy again from their own copies.
+    constexpr std::size_t copy_threshold = 64;
+    const std::vector<emission_info_t> infos = infos_of(random_records(20000, 31));
+    const auto build = [&infos](bool copies, bool bucket_boxes) {
+        tree_t out;
+        out.trails.resize(infos.size());
+        std::vector<std::uint32_t> indices(infos.size());
+        for (std::uint32_t i = 0; i < indices.size(); ++i)
+            indices[i] = i;
+        builder::node_store_t nodes;
+        builder::scratch_t scratch(infos);
+        EXPECT_TRUE(scratch.ordered_centroids);
+        scratch.ordered_centroids = bucket_boxes;
+        // With `records` at 0 no subtree has enough records around it to copy them.
+        const builder::context_t ctx{infos.data(), indices.data(), nodes, out.trails, out.slots, scratch,
+                                     nullptr,      copies ? infos.size() : 0, copy_threshold};
+        tbb::task_arena one_worker(1);
+        one_worker.execute([&] { builder::build(ctx, light_trail_t(), 0, infos.size(), builder::box_of(ctx, 0, infos.size()), &out.root); });
+        out.nodes.assign(nodes.begin(), nodes.end());
+        return out;
+    };
+    const tree_t plain = build(false, false);
+    for (const auto& [copies, bucket_boxes] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "copies " << copies << ", bucket boxes " << bucket_boxes);
+        const tree_t t = build(copies, bucket_boxes);
+        ASSERT_EQ(t.nodes.size(), plain.nodes.size());
+        EXPECT_EQ(std::memcmp(t.nodes.data(), plain.nodes.data(), t.nodes.size() * sizeof(light_bvh_node_t)), 0);
+        EXPECT_TRUE(std::equal(t.slots.begin(), t.slots.end(), plain.slots.begin(), plain.slots.end()));
+        EXPECT_TRUE(t.trails == plain.trails);
+        EXPECT_EQ(std::memcmp(&t.root, &plain.root, offsetof(emission_info_t, power) + sizeof(float)), 0);  // not the padding
     }
 }
 

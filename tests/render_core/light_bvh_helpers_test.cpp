@@ -5,6 +5,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -251,6 +253,43 @@ TEST(LightBoundsMerge, RandomConesAreAlwaysHeld)
     }
 }
 
+// A cone of the whole sphere holds any cone no wider: only the spread grows. A wider cone, a
+// NaN angle or a NaN axis on the other side is no such case.
+TEST(LightBoundsMerge, WholeSphereConeAbsorbsNarrowerCones)
+{
+    const float4 z(0, 0, 1, 0), x(1, 0, 0, 0);
+    const float sphere = 3.1415927f;
+    struct case_t {
+        const char* name;
+        emission_info_t b;
+        float4 axis;
+        float theta_o, theta_e;  // NaN where the answer is NaN
+    };
+    const case_t cases[] = {
+        {"narrow cone elsewhere", light(float4(0.0f), float4(1.0f), x, 0.2f, 1.2f, 1.0f), z, sphere, 1.2f},
+        {"another whole sphere", light(float4(0.0f), float4(1.0f), -z, sphere, 0.1f, 1.0f), z, sphere, 0.5f},
+        {"a wider angle wins", light(float4(0.0f), float4(1.0f), x, 3.5f, 0.1f, 1.0f), x, 3.5f, 0.5f},
+        {"NaN angle", light(float4(0.0f), float4(1.0f), x, NAN, 0.1f, 1.0f), float4(NAN), NAN, 0.5f},
+        {"NaN axis", light(float4(0.0f), float4(1.0f), float4(NAN, 0, 1, 0), 0.1f, 0.1f, 1.0f), float4(NAN), NAN, 0.5f},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        const emission_info_t a = light(float4(2.0f), float4(3.0f), z, sphere, 0.5f, 2.0f);
+        const emission_info_t u = merge(a, k.b);
+        EXPECT_EQ(u.power, 3.0f);
+        EXPECT_EQ(u.bounds_min[0], 0.0f);
+        EXPECT_EQ(u.bounds_max[2], 3.0f);
+        if (std::isnan(k.theta_o)) {
+            EXPECT_TRUE(std::isnan(u.theta_o));
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(u.axis[i], k.axis[i]) << i;
+        EXPECT_EQ(u.theta_o, k.theta_o);
+        EXPECT_EQ(u.theta_e, k.theta_e);
+    }
+}
+
 TEST(LightBoundsMerge, BoundsPowerAndSpread)
 {
     const emission_info_t a = light(float4(0, 1, 2, 0), float4(1, 2, 3, 0), float4(0, 0, 1, 0), 0.1f, 0.3f, 2.0f);
@@ -295,6 +334,23 @@ TEST(Buckets, ResetEmptiesAndBucketIndexIsClamped)
         EXPECT_EQ(bucket_of(float4(k.c), lower, scale, 1), k.bucket) << k.c;
 }
 
+// The three buckets of a code are bucket_of's, also at the edges: bounds of the range,
+// values beyond it, infinities, NaN and a coordinate too large for an integer.
+TEST(Buckets, CodeHoldsTheBucketOfEachAxis)
+{
+    const float4 lower(-1.0f, 0.0f, 2.0f, 0.0f), scale = bucket_scale(float4(12.0f, 3.0f, 1e-7f, 0.0f));
+    const float values[] = {-1.0f, 0.0f, 0.2499f, 0.25f, 1.0f, 2.0f, 2.5f, 3.0f, 11.0f, 11.999f, 12.0f, -0.0f,
+                            1e30f, -1e30f, INFINITY, -INFINITY, NAN, 5e-8f, 2.00000005f};
+    for (const float x : values)
+        for (const float y : values) {
+            const float4 c(x, y, y + x, 7.0f);
+            const std::uint32_t code = bucket_code(c, lower, scale);
+            EXPECT_EQ(code >> 24, 0u) << x << " " << y;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(bucket_on(code, axis), bucket_of(c, lower, scale, axis)) << x << " " << y << " axis " << axis;
+        }
+}
+
 TEST(Buckets, ParallelFillMatchesTheSequentialFill)
 {
     const auto lights = random_lights(6000, 5);
@@ -320,6 +376,38 @@ TEST(Buckets, ParallelFillMatchesTheSequentialFill)
     const float sum = std::accumulate(lights.begin(), lights.end(), 0.0f,
                                       [](float s, const emission_info_t& e) { return s + e.power; });
     EXPECT_NEAR(total, 3 * sum, 3 * sum * 1e-5f);
+}
+
+// The fill records, for each position of its range, the code of the light there, and gives
+// each bucket the box of the centroids that went into it.
+TEST(Buckets, FillRecordsCodesByPositionAndBucketBoxes)
+{
+    const auto lights = random_lights(3000, 12);
+    std::vector<std::uint32_t> idx(lights.size());
+    std::iota(idx.begin(), idx.end(), 0u);
+    std::shuffle(idx.begin(), idx.end(), std::mt19937(4));
+    const float4 lower(-10.0f), scale = bucket_scale(float4(21.0f));
+
+    std::vector<std::uint32_t> codes(idx.size(), 0xDEADu);
+    parallel_fill_buckets_obj_t fill(lights.data(), idx.data(), lower, scale, codes.data());
+    fill(tbb::blocked_range<std::size_t>(100, idx.size()));
+
+    std::array<centroid_box_t, 3 * buckets_per_axis> boxes;
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+        if (i < 100) {
+            EXPECT_EQ(codes[i], 0xDEADu);  // outside the range
+            continue;
+        }
+        const float4 c = centroid(lights[idx[i]]);
+        ASSERT_EQ(codes[i], bucket_code(c, lower, scale)) << i;
+        for (int axis = 0; axis < 3; ++axis)
+            boxes[std::size_t(axis * buckets_per_axis + bucket_of(c, lower, scale, axis))].add(c);
+    }
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(fill.boxes[k].lower[a], boxes[k].lower[a]) << k;
+            EXPECT_EQ(fill.boxes[k].upper[a], boxes[k].upper[a]) << k;
+        }
 }
 
 TEST(Buckets, ParallelMergeFoldsTheWholeRange)
