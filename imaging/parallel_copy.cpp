@@ -30,9 +30,12 @@ any_step_const_view_t rotated90ccw_view(const any_image_const_view_t& v)
     });
 }
 
+// An empty view is its own flip: GIL's flip starts at the last row, which it lacks.
 any_tiled_image_view_t flipped_up_down_view(const any_tiled_image_view_t& v)
 {
-    return with_alternative(v, [](auto, const auto& alt) { return any_tiled_image_view_t(gil::flipped_up_down_view(alt)); });
+    return with_alternative(v, [](auto, const auto& alt) {
+        return alt.empty() ? any_tiled_image_view_t(alt) : any_tiled_image_view_t(gil::flipped_up_down_view(alt));
+    });
 }
 
 } // namespace gilext

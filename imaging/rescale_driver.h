@@ -125,7 +125,8 @@ std::int32_t layout_class_of(const View& v)
 {
     using P = typename View::value_type;
     constexpr bool step_view = !std::is_pointer_v<typename View::x_iterator>;
-    const auto loc = v.xy_at(0, 0);
+    // The view's own locator: valid for an empty view too, unlike a pixel position.
+    const auto& loc = v.pixels();
     return rescale_layout_class(v.width(), v.height(), std::int64_t(sizeof(P)), std::int64_t(gil::memunit_step(loc.x())),
         std::int64_t(loc.row_size()), step_view, first_pixel_address(loc.x()));
 }

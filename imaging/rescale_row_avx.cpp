@@ -1,7 +1,9 @@
 // The resampler's row kernels for processors with AVX (SIMD level 2). This file is compiled
 // with -mavx: it includes nothing but the row record and the intrinsics, and everything it
 // defines besides the three entry points has internal linkage, so that no AVX code can stand
-// in for a baseline function elsewhere.
+// in for a baseline function elsewhere. Its helpers carry "_avx" in their names too: an
+// unoptimised build keeps them as functions of their own, and the check of the baseline build
+// for VEX code tells the dispatched kernels by that name.
 
 #include "imaging/rescale_row.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 // One weight per tap (gray): eight destination columns at a time would need gathers; the
 // scalar loop under VEX encoding is as fast for the four taps.
-inline void row_1(const rescale_row& row)
+inline void row_1_avx(const rescale_row& row)
 {
     const auto* w = static_cast<const float*>(row.taps); // 4 floats per column
     for (int x = 0; x < row.out_width; ++x) {
@@ -29,7 +31,7 @@ inline void row_1(const rescale_row& row)
     }
 }
 
-inline void row_3(const rescale_row& row)
+inline void row_3_avx(const rescale_row& row)
 {
     const auto* w = static_cast<const float*>(row.taps); // 4 taps of 3 floats per column
     for (int x = 0; x < row.out_width; ++x) {
@@ -52,7 +54,7 @@ inline void row_3(const rescale_row& row)
 
 // Two destination pixels per 256-bit register: lanes 0-3 the even column, 4-7 the odd one.
 // Each lane still sees a = v * w + a in tap order, and a dropped tap adds nothing.
-inline void row_4(const rescale_row& row)
+inline void row_4_avx(const rescale_row& row)
 {
     const auto* w = static_cast<const float*>(row.taps); // 4 taps of 4 floats per column
     int x = 0;
@@ -86,8 +88,8 @@ inline void row_4(const rescale_row& row)
 
 } // namespace
 
-void rescale_row_avx_1(const rescale_row& row) { row_1(row); }
-void rescale_row_avx_3(const rescale_row& row) { row_3(row); }
-void rescale_row_avx_4(const rescale_row& row) { row_4(row); }
+void rescale_row_avx_1(const rescale_row& row) { row_1_avx(row); }
+void rescale_row_avx_3(const rescale_row& row) { row_3_avx(row); }
+void rescale_row_avx_4(const rescale_row& row) { row_4_avx(row); }
 
 } // namespace gilext::detail

@@ -126,9 +126,10 @@ public:
     y_coord_t height() const { return _view.height(); }
     std::size_t alignment() const { return _alignment; }
     const unsigned char* memory() const { return _memory; }
-    // The first pixel of tile 0.
-    const Pixel* data() const { return _view.xy_at(0, 0).deref_fn().data; }
-    Pixel* data() { return _view.xy_at(0, 0).deref_fn().data; }
+    // The first pixel of tile 0. Read from the view's locator, which an empty image has
+    // too, where xy_at(0, 0) would name a pixel it lacks.
+    const Pixel* data() const { return _view.pixels().deref_fn().data; }
+    Pixel* data() { return _view.pixels().deref_fn().data; }
 
     // Bytes the buffer of a width x height image takes from the allocator; throws
     // std::bad_array_new_length when the count does not fit.
@@ -156,7 +157,7 @@ public:
     const_view_t const_view_() const
     {
         using locator = typename const_view_t::locator;
-        const auto& l = _view.xy_at(0, 0);
+        const auto& l = _view.pixels();
         return const_view_t(_view.dimensions(), locator(l.pos(), l.step(), const_deref_t(l.deref_fn())));
     }
 

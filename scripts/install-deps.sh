@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool
   gstreamer1.0-plugins-good gstreamer1.0-libav
-  imagemagick ffmpeg clang libclang-rt-14-dev
+  imagemagick ffmpeg clang clang-format libclang-rt-14-dev
   python3 openssl unzip
 )
 

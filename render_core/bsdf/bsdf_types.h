@@ -42,6 +42,7 @@ template <class L>
 using single_type = bsdf_impl<single_bsdf<rgb_spec, L>>;
 
 // The composite types in four groups of their instantiation files.
+// clang-format off
 #define VORTA_BSDF_DIFFUSE_GLOSSY(X) \
     X(lobe_D, lobe_G) X(lobe_D, lobe_G, lobe_C) X(lobe_D, lobe_G, lobe_S) X(lobe_D, lobe_G, lobe_M) \
     X(lobe_D, lobe_G, lobe_M, lobe_C) X(lobe_D, lobe_G, lobe_M, lobe_S) X(lobe_D, lobe_G, lobe_T) X(lobe_D, lobe_G, lobe_T, lobe_C) \
@@ -58,6 +59,7 @@ using single_type = bsdf_impl<single_bsdf<rgb_spec, L>>;
     X(lobe_S, lobe_C) X(lobe_S, lobe_S) X(lobe_S, lobe_M) X(lobe_S, lobe_M, lobe_C) \
     X(lobe_S, lobe_M, lobe_S) X(lobe_S, lobe_T) X(lobe_S, lobe_T, lobe_C) X(lobe_S, lobe_T, lobe_S) \
     X(lobe_S, lobe_P) X(lobe_S, lobe_P, lobe_C) X(lobe_S, lobe_P, lobe_S)
+// clang-format on
 #define VORTA_BSDF_SINGLES(X) X(lobe_G) X(lobe_S) X(lobe_P) X(lobe_lambert) X(lobe_null)
 
 #define VORTA_BSDF_EXTERN_COMPOSITE(...) \

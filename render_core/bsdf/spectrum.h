@@ -30,10 +30,12 @@ struct spec {
     float g() const noexcept { return v.y(); }
     float b() const noexcept { return v.z(); }
 
+    // clang-format off
     spec& operator+=(const spec& o) noexcept { v += o.v; return *this; }
     spec& operator-=(const spec& o) noexcept { v -= o.v; return *this; }
     spec& operator*=(const spec& o) noexcept { v *= o.v; return *this; }
     spec& operator*=(float s) noexcept { v *= simd::float4(s); return *this; }
+    // clang-format on
 
     friend spec operator+(const spec& a, const spec& b) noexcept { return a.v + b.v; }
     friend spec operator-(const spec& a, const spec& b) noexcept { return a.v - b.v; }

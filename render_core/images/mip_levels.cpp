@@ -60,12 +60,13 @@ void rescale_columns(const gilext::view_of<P>& src, const gilext::view_of<P>& ds
 template <typename P>
 void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int boundary_y, gilext::tiled_levels_t& levels)
 {
-    const auto flipped = boost::gil::flipped_up_down_view(boost::gil::const_view(image));
-    const std::ptrdiff_t w = flipped.width(), h = flipped.height();
+    // An empty image has no chain; it has no last row either, where the flipped view starts.
+    const std::ptrdiff_t w = image.width(), h = image.height();
     if (w <= 0 || h <= 0) {
         levels.clear();
         return;
     }
+    const auto flipped = boost::gil::flipped_up_down_view(boost::gil::const_view(image));
     std::ptrdiff_t target_w = std::ptrdiff_t(gilext::power_of_two_at_least(std::uint32_t(w)));
     std::ptrdiff_t target_h = std::ptrdiff_t(gilext::power_of_two_at_least(std::uint32_t(h)));
     const std::size_t largest = std::size_t(std::max(w, target_w)) * std::size_t(std::max(h, target_h));

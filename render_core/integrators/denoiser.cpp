@@ -98,8 +98,10 @@ struct float8 {
     void storeu(float* p) const noexcept { _mm256_storeu_ps(p, v); }
     operator __m256() const noexcept { return v; }
 
+    // clang-format off
     float8& operator+=(const float8& b) noexcept { v = _mm256_add_ps(v, b.v); return *this; }
     float8& operator*=(const float8& b) noexcept { v = _mm256_mul_ps(v, b.v); return *this; }
+    // clang-format on
 };
 
 inline float8 operator+(const float8& a, const float8& b) noexcept { return _mm256_add_ps(a, b); }
@@ -196,6 +198,7 @@ struct grid_t {
     std::size_t at(int x, int y) const noexcept { return std::size_t(y) * stride + std::size_t(pad + x); }
 };
 
+// clang-format off
 enum plane_id : int {
     red, green, blue,                 // the demodulated colour (irradiance) being filtered
     next_red, next_green, next_blue,  // the result of the running iteration
@@ -205,6 +208,7 @@ enum plane_id : int {
     normal_x, normal_y, normal_z,     // the normal guide, unit or zero
     normal_set,                       // all bits set where the pixel has a normal, else 0
     plane_count
+// clang-format on
 };
 
 // The scratch planes of one call; an iteration writes the next_ planes, then swaps.

@@ -23,11 +23,13 @@ struct light_bvh_leaf_simd;
 
 template <>
 struct alignas(16) light_bvh_leaf_simd<2, 4> {
+    // clang-format off
     enum row : int {
         c0_x, c0_y, c0_z, c1_x, c1_y, c1_z, c2_x, c2_y, c2_z,
         axis_x, axis_y, axis_z, theta_e, power,
         min_x, min_y, min_z, max_x, max_y, max_z, theta_o,
         rows
+    // clang-format on
     };
 
     float lanes[rows][4];

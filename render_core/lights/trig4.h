@@ -21,8 +21,10 @@ inline simd::float4 asin(const simd::float4& t) noexcept
     const float4 z_big = float4(0.5f) * (float4(1.0f) - a);
     const float4 z = simd::select(big, z_big, a * a);
     const float4 s = simd::select(big, simd::sqrt(z_big), a);
+    // clang-format off
     const float4 p = (((float4(0.0421632f) * z + float4(0.024181312f)) * z + float4(0.045470025f)) * z +
                       float4(0.074953005f)) * z + float4(0.16666752f);
+    // clang-format on
     float4 r = s + s * z * p;
     r = simd::select(big, float4(math::half_pi) - (r + r), r);
     return simd::copysign(r, t);

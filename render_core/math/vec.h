@@ -53,7 +53,8 @@ using vec4f = vec4<float>;
 using vec4d = vec4<double>;
 
 // Component-wise arithmetic for every size.
-#define VORTA_VEC_OPS(V)                                                                              \
+// clang-format off
+#define VORTA_VEC_OPS(V)                                                                                     \
     template <class T> constexpr V<T> operator+(V<T> a, const V<T>& b) { return a += b; }                    \
     template <class T> constexpr V<T> operator-(V<T> a, const V<T>& b) { return a -= b; }                    \
     template <class T> constexpr V<T> operator*(V<T> a, const V<T>& b) { return a *= b; }                    \
@@ -111,13 +112,16 @@ template <class T> constexpr T min_component(const vec3<T>& a) { return std::min
 template <class T> inline bool is_finite(const vec3<T>& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 template <class T, class U> constexpr vec3<T> vec_cast(const vec3<U>& a) { return {T(a.x), T(a.y), T(a.z)}; }
+// clang-format on
 
 // Luminance of linear RGB with the weights the films, path guiding and textures use.
 constexpr float luminance(const vec3f& c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
 // "(x, y, ...)", so that test failures show the components.
+// clang-format off
 template <class T> void PrintTo(const vec2<T>& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ')'; }
 template <class T> void PrintTo(const vec3<T>& v, std::ostream* os) { *os << '(' << v.x << ", " << v.y << ", " << v.z << ')'; }
+// clang-format on
 template <class T>
 void PrintTo(const vec4<T>& v, std::ostream* os)
 {

@@ -29,12 +29,14 @@ std::map<plexo::ustring, integrator_maker_t> core_integrators()
 {
     namespace vp = vorta::params;
     return {
+        // clang-format off
         {vp::_gi_renderer_, make<pg_integrator_t>},
         {vp::_albedo_renderer_, make<quick_integrator_t>},
         {vp::_normal_renderer_, make<quick_integrator_t>},
         {vp::_studio_renderer_, make<quick_integrator_t>},
         {vp::_dl_renderer_, make<quick_integrator_t>},
         {vp::_depth_renderer_, make<quick_integrator_t>},
+        // clang-format on
     };
 }
 

@@ -73,6 +73,7 @@ public:
     };
     using instance_ptr = std::shared_ptr<instance_t>;
     // Unique by the path node's identity and by its path (in path order).
+    // clang-format off
     using registry_t = boost::multi_index_container<
         instance_ptr,
         boost::multi_index::indexed_by<
@@ -80,6 +81,7 @@ public:
                 boost::multi_index::const_mem_fun<instance_t, const scenix::path_node_t*, &instance_t::identity>>,
             boost::multi_index::ordered_unique<
                 boost::multi_index::const_mem_fun<instance_t, const scenix::path_t&, &instance_t::path>>>>;
+    // clang-format on
 
     // A scene over `graph`, registered with its callbacks; the public interface holds the
     // one reference.

@@ -63,19 +63,19 @@ strand_frame_t frame_along(const float4& l, const float4& h)
 }
 
 // Turns the frame towards g by the fraction gravity/N of the angle α between them (all of
-// it when that is larger); a frame (anti)parallel to g stays. The angle comes from both
-// the sine and the cosine: once a strand hangs along g the two are all but parallel, where
-// the arc cosine of a float near 1 is off by up to 3e-4 rad and would bend it off the line.
+// it when that is larger); a frame (anti)parallel to g stays. α comes from the sine and the
+// cosine together: the arc cosine alone turns a cosine one rounding step below 1 into an
+// angle of 3.5e-4 about an axis that is mere rounding noise.
 void bend(strand_frame_t& f, const float4& g, float gravity, int n)
 {
     const float4 axis = simd::cross3(f.z, g);
-    const float sin_alpha = std::sqrt(simd::dot3(axis, axis));
-    if (!(sin_alpha > 1e-9f))
+    const float sine = std::sqrt(simd::dot3(axis, axis));
+    if (!(sine > 1e-9f))
         return;
-    const float alpha = std::atan2(sin_alpha, simd::dot3(f.z, g));
+    const float alpha = std::atan2(sine, simd::dot3(f.z, g));
     const float step = alpha * gravity / float(n);
     const float beta = step > alpha ? alpha : step;
-    const math::matrix3 r = math::rotation_matrix(axis / float4(sin_alpha), beta);
+    const math::matrix3 r = math::rotation_matrix(axis * (1.0f / sine), beta);
     f.x = math::apply(r, f.x);
     f.y = math::apply(r, f.y);
     f.z = math::apply(r, f.z);

@@ -46,10 +46,12 @@ struct float4 {
     float z() const noexcept { return (*this)[2]; }
     float w() const noexcept { return (*this)[3]; }
 
+    // clang-format off
     float4& operator+=(const float4& b) noexcept { v = _mm_add_ps(v, b.v); return *this; }
     float4& operator-=(const float4& b) noexcept { v = _mm_sub_ps(v, b.v); return *this; }
     float4& operator*=(const float4& b) noexcept { v = _mm_mul_ps(v, b.v); return *this; }
     float4& operator/=(const float4& b) noexcept { v = _mm_div_ps(v, b.v); return *this; }
+    // clang-format on
 };
 
 struct int4 {

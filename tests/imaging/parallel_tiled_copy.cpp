@@ -39,6 +39,22 @@ TEST(tiled_view, flipped_view_reads_the_last_row_first)
     EXPECT_EQ(int(f(1, 3)[0]), 1501);
 }
 
+// A view without rows or columns has no last row to start from: flipped, it stays as it is.
+TEST(tiled_view, flipped_empty_view_keeps_its_size)
+{
+    const struct {
+        std::ptrdiff_t w, h;
+    } cases[] = {{0, 0}, {5, 0}, {0, 7}};
+    for (const auto& c : cases) {
+        tiled_fixture<gray16_pixel_t> t(c.w, c.h);
+        const any_tiled_image_view_t flipped = flipped_up_down_view(any_tiled_image_view_t(t.view()));
+        ASSERT_EQ(flipped.index(), std::size_t(gray16_index));
+        const auto& f = boost::variant2::get<gray16_index>(flipped);
+        EXPECT_EQ(f.width(), c.w);
+        EXPECT_EQ(f.height(), c.h);
+    }
+}
+
 // A 17 x 17 source into a larger destination: every source pixel lands once, nothing else moves.
 TEST(parallel_tiled_copy, copies_the_source_area_only)
 {

@@ -147,6 +147,37 @@ TEST(ProceduralHairStrands, GravityOfAtLeastNTurnsTheStrandOntoTheGravityLineAtO
     }
 }
 
+// Once the strand lies on the gravity line, what rounding leaves between its direction and
+// the line must not bend it off again: every root normal and gravity direction alike.
+TEST(ProceduralHairStrands, StrandTurnedOntoTheGravityLineStaysOnIt)
+{
+    const float4 normals[] = {simd::normalize3(float4(1, 2, 3, 0)), simd::normalize3(float4(-0.3f, 0.8f, 0.5f, 0)),
+                              simd::normalize3(float4(1, 1, 1, 0)), float4(0.6f, 0, 0.8f, 0),
+                              simd::normalize3(float4(0.2f, -0.9f, 0.1f, 0)), float4(0, 0, 1, 0)};
+    const struct {
+        plexo::ustring name;
+        float4 g;
+    } gravities[] = {{sp::_pos_x_axis_, float4(1, 0, 0, 0)}, {sp::_neg_x_axis_, float4(-1, 0, 0, 0)},
+                     {sp::_pos_y_axis_, float4(0, 1, 0, 0)}, {sp::_neg_y_axis_, float4(0, -1, 0, 0)},
+                     {sp::_pos_z_axis_, float4(0, 0, 1, 0)}, {sp::_neg_z_axis_, float4(0, 0, -1, 0)}};
+    for (std::size_t i = 0; i < std::size(normals); ++i)
+        for (const auto& gravity : gravities) {
+            SCOPED_TRACE(testing::Message() << "normal " << i << ", gravity " << gravity.name.string());
+            strand_params_t s = straight(8);
+            s.length = 2.0f;
+            s.gravity = 8.0f;
+            s.gravity_dir = gravity.name;
+            hair_arrays_t a;
+            hair_random_t random(3);
+            grow_strand(root_at(float4(0, 0, 0, 1), normals[i]), s, {}, float4(0.0f), random, a);
+            const float4 root = point(a, 1);
+            for (std::size_t k = 2; k < a.vertices.size(); ++k) {
+                const float4 off_line = simd::cross3(point(a, k) - root, gravity.g);
+                EXPECT_LT(std::sqrt(simd::dot3(off_line, off_line)), 1e-5f) << k;
+            }
+        }
+}
+
 TEST(ProceduralHairStrands, WeakGravityRemovesItsFractionOfTheRemainingAngleEachStep)
 {
     // Gravity 1 over N = 4: each step removes a quarter of the angle to −z.
