@@ -34,10 +34,10 @@ extern const plexo::guid_t iid_rtc_scene;
 extern const plexo::guid_t iid_sampler;
 extern const plexo::guid_t iid_scene;
 extern const plexo::guid_t iid_scene_cache;
-extern const plexo::guid_t iid_sensor_rgb;  // i_sensor<spec<rgb_spectrum_spec<float>>>
-extern const plexo::guid_t iid_sensor_rgb_simd;  // i_sensor<spec<rgb_spectrum_spec<scal_simd<V>>>>
-extern const plexo::guid_t iid_sensor_wavelength;  // i_sensor<spec<wavelength_spectrum_spec<float,4>>>
-extern const plexo::guid_t iid_sensor_wavelength_simd;  // i_sensor<spec<wavelength_spectrum_spec<scal_simd<V>,4>>>
+extern const plexo::guid_t iid_sensor_rgb;             // i_sensor<spec<rgb_spectrum_spec<float>>>
+extern const plexo::guid_t iid_sensor_rgb_simd;        // i_sensor<spec<rgb_spectrum_spec<scal_simd<V>>>>
+extern const plexo::guid_t iid_sensor_wavelength;      // i_sensor<spec<wavelength_spectrum_spec<float,4>>>
+extern const plexo::guid_t iid_sensor_wavelength_simd; // i_sensor<spec<wavelength_spectrum_spec<scal_simd<V>,4>>>
 extern const plexo::guid_t iid_shape;
 extern const plexo::guid_t iid_shape_group;
 extern const plexo::guid_t iid_surface_emission;

@@ -33,10 +33,10 @@ namespace VORTA_NS {
 struct i_medium_t;
 struct i_instance_t;
 struct i_2d_spectrum_t;
-struct emitter_record_t;      // lights/emitter_record.h
-struct path_node_ids_t;       // scene/path_node_ids.h
-struct scene_light_sample_t;  // lights/light_query.h
-struct scene_emission_pdf_t;  // lights/light_query.h
+struct emitter_record_t;     // lights/emitter_record.h
+struct path_node_ids_t;      // scene/path_node_ids.h
+struct scene_light_sample_t; // lights/light_query.h
+struct scene_emission_pdf_t; // lights/light_query.h
 
 // The scene box: two four-lane corners.
 struct scene_bounds_t {

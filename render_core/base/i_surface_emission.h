@@ -6,7 +6,7 @@
 
 namespace VORTA_NS {
 
-struct emission_query_t;  // pointers: hit, direction, radiance out, context
+struct emission_query_t; // pointers: hit, direction, radiance out, context
 
 struct i_surface_emission_t : plexo::i_unknown_t {
     // A scalar measure of how much the side emits, 0 for none.

@@ -9,9 +9,9 @@
 
 namespace VORTA_NS {
 
-struct tex2d_query_t;        // uv, footprint, float out, context
-struct tex2d_ref_query_t;    // pointers: uv, footprint, value out, [derivatives out], context
-struct tex_surface_query_t;  // pointers: hit, value out, context
+struct tex2d_query_t;       // uv, footprint, float out, context
+struct tex2d_ref_query_t;   // pointers: uv, footprint, value out, [derivatives out], context
+struct tex_surface_query_t; // pointers: hit, value out, context
 
 struct i_2d_numeric_t : plexo::i_unknown_t {
     virtual void lookup(const tex2d_query_t& query) = 0;

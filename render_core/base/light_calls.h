@@ -18,9 +18,9 @@ namespace VORTA_NS {
 
 // A point drawn on an emitter, seen from the query's position.
 struct emitter_draw_t {
-    direction_pdf_t direction;  // towards the point, with its solid-angle density
+    direction_pdf_t direction; // towards the point, with its solid-angle density
     float distance = 0;
-    simd::float4 weight;        // radiance over density
+    simd::float4 weight; // radiance over density
     bool is_delta = false;
 };
 

@@ -7,8 +7,7 @@ namespace VORTA_NS {
 
 void material_t::create(plexo::iptr<i_material_t>& out, const plexo::iptr<i_surface_scattering_t>& front_scattering,
                         const plexo::iptr<i_surface_scattering_t>& back_scattering,
-                        const plexo::iptr<i_vertex_displacement_t>& displacement,
-                        const plexo::iptr<i_medium_t>& medium,
+                        const plexo::iptr<i_vertex_displacement_t>& displacement, const plexo::iptr<i_medium_t>& medium,
                         const plexo::iptr<i_surface_emission_t>& front_emission,
                         const plexo::iptr<i_surface_emission_t>& back_emission)
 {
@@ -18,8 +17,7 @@ void material_t::create(plexo::iptr<i_material_t>& out, const plexo::iptr<i_surf
 
 material_t::material_t(const plexo::iptr<i_surface_scattering_t>& front_scattering,
                        const plexo::iptr<i_surface_scattering_t>& back_scattering,
-                       const plexo::iptr<i_vertex_displacement_t>& displacement,
-                       const plexo::iptr<i_medium_t>& medium,
+                       const plexo::iptr<i_vertex_displacement_t>& displacement, const plexo::iptr<i_medium_t>& medium,
                        const plexo::iptr<i_surface_emission_t>& front_emission,
                        const plexo::iptr<i_surface_emission_t>& back_emission)
     : m_front_scattering(front_scattering), m_back_scattering(back_scattering), m_displacement(displacement),

@@ -13,8 +13,7 @@ class material_t final : public i_material_t {
 public:
     static void create(plexo::iptr<i_material_t>& out, const plexo::iptr<i_surface_scattering_t>& front_scattering,
                        const plexo::iptr<i_surface_scattering_t>& back_scattering,
-                       const plexo::iptr<i_vertex_displacement_t>& displacement,
-                       const plexo::iptr<i_medium_t>& medium,
+                       const plexo::iptr<i_vertex_displacement_t>& displacement, const plexo::iptr<i_medium_t>& medium,
                        const plexo::iptr<i_surface_emission_t>& front_emission,
                        const plexo::iptr<i_surface_emission_t>& back_emission);
 

@@ -10,10 +10,10 @@
 namespace VORTA_NS {
 
 struct i_sampler_t;
-struct path_media_t;  // the path's medium stack (base/path_media.h)
+struct path_media_t; // the path's medium stack (base/path_media.h)
 
 struct path_context_t {
-    sys::sample_pool* pool = nullptr;  // the render thread's per-sample pool
+    sys::sample_pool* pool = nullptr; // the render thread's per-sample pool
     path_media_t* media = nullptr;
     i_sampler_t* sampler = nullptr;
     // The largest roughness sampled at the hits before the previous one; glossy lobes are

@@ -20,9 +20,8 @@ bool entry_less(const medium_stack_entry_t& a, int precedence, const void* objec
 void toggle_medium(path_medium_stack_t& stack, const void* object, i_medium_t* medium)
 {
     const int precedence = medium->get_precedence();
-    const auto at = std::find_if(stack.begin(), stack.end(), [&](const medium_stack_entry_t& e) {
-        return !entry_less(e, precedence, object);
-    });
+    const auto at = std::find_if(stack.begin(), stack.end(),
+                                 [&](const medium_stack_entry_t& e) { return !entry_less(e, precedence, object); });
     if (at != stack.end() && at->precedence == precedence && at->object == object) {
         stack.erase(at);
         return;

@@ -33,8 +33,8 @@ using medium_stack_t = std::map<int, std::map<const void*, const i_medium_t*>>;
 
 struct medium_stack_entry_t {
     int precedence;
-    const void* object;  // identity of the instance object; null for the vacuum
-    i_medium_t* medium;  // not owned: the scene keeps the media alive
+    const void* object; // identity of the instance object; null for the vacuum
+    i_medium_t* medium; // not owned: the scene keeps the media alive
 };
 
 using path_medium_stack_t = std::vector<medium_stack_entry_t, sys::pool_allocator<medium_stack_entry_t>>;

@@ -33,34 +33,34 @@ struct bsdf_frame_t {
 };
 
 struct bsdf_sample_t {
-    float4 wi;  // world space
-    float pdf;  // solid-angle density
+    float4 wi; // world space
+    float pdf; // solid-angle density
 };
 
 struct bsdf_eval_query_t {
-    const float4* wo;           // in: world space, pointing away from the surface
-    const float4* wi;           // in: world space, pointing away from the surface
-    const int* lobe_mask;       // in
-    rgb_spec* value;            // out: BSDF times the transport's cosine factor
-    float* pdf;                 // out: density of drawing wi from wo
-    bool* valid;                // out
-    i_sampler_t* const* sampler;  // in: points for the glossy lobes' selection estimates
+    const float4* wo;            // in: world space, pointing away from the surface
+    const float4* wi;            // in: world space, pointing away from the surface
+    const int* lobe_mask;        // in
+    rgb_spec* value;             // out: BSDF times the transport's cosine factor
+    float* pdf;                  // out: density of drawing wi from wo
+    bool* valid;                 // out
+    i_sampler_t* const* sampler; // in: points for the glossy lobes' selection estimates
 };
 
 struct bsdf_sample_query_t {
-    const float4* wo;           // in
-    const math::vec2f* u;       // in: the point every lobe samples from, in [0, 1)²
-    const float* u_lobe;        // in: picks the lobe of a composite, in [0, 1)
-    const int* lobe_mask;       // in
-    bsdf_sample_t* sample;      // out
-    rgb_spec* weight;           // out: value times cosine factor over pdf
-    int* sampled_lobe;          // out: flags of the lobe that drew the direction
-    bsdf_frame_t* frame;        // out
-    float* roughness;           // out
-    bool* valid;                // out
-    i_sampler_t* const* sampler;  // in
-    rgb_spec* reverse_weight;   // out, the two samplers with reverse outputs only
-    float* reverse_pdf;         // out, likewise
+    const float4* wo;            // in
+    const math::vec2f* u;        // in: the point every lobe samples from, in [0, 1)²
+    const float* u_lobe;         // in: picks the lobe of a composite, in [0, 1)
+    const int* lobe_mask;        // in
+    bsdf_sample_t* sample;       // out
+    rgb_spec* weight;            // out: value times cosine factor over pdf
+    int* sampled_lobe;           // out: flags of the lobe that drew the direction
+    bsdf_frame_t* frame;         // out
+    float* roughness;            // out
+    bool* valid;                 // out
+    i_sampler_t* const* sampler; // in
+    rgb_spec* reverse_weight;    // out, the two samplers with reverse outputs only
+    float* reverse_pdf;          // out, likewise
 };
 
 struct bsdf_albedo_query_t {

@@ -17,18 +17,18 @@ namespace VORTA_NS {
 
 // A direction the BSDF drew.
 struct bsdf_draw_t {
-    float4 wi;         // world space
-    float pdf = 0;     // solid-angle density, positive
-    rgb_spec weight;   // value times cosine factor over pdf
-    int flags = 0;     // of the lobe that drew it
+    float4 wi;       // world space
+    float pdf = 0;   // solid-angle density, positive
+    rgb_spec weight; // value times cosine factor over pdf
+    int flags = 0;   // of the lobe that drew it
     bsdf_frame_t frame;
     float roughness = 1;
 };
 
 // The value of the BSDF for a pair of directions.
 struct bsdf_value_t {
-    rgb_spec value;  // BSDF times the transport's cosine factor
-    float pdf = 0;   // density of drawing wi from wo
+    rgb_spec value; // BSDF times the transport's cosine factor
+    float pdf = 0;  // density of drawing wi from wo
 };
 
 // Draws wi from the lobes in `lobe_mask` (radiance transport, no reverse outputs).
@@ -41,8 +41,8 @@ inline std::optional<bsdf_draw_t> sample_bsdf(const i_bsdf& b, const float4& wo,
     bsdf_frame_t frame;
     float roughness = 1.0f;
     bool valid = false;
-    b.sample({&wo, &u, &u_lobe, &lobe_mask, &out, &weight, &flags, &frame, &roughness, &valid, &sampler, nullptr,
-              nullptr});
+    b.sample(
+        {&wo, &u, &u_lobe, &lobe_mask, &out, &weight, &flags, &frame, &roughness, &valid, &sampler, nullptr, nullptr});
     if (!valid)
         return std::nullopt;
     // A drawn direction has a density; callers still guard, so release builds stay safe.

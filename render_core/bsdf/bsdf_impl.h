@@ -12,15 +12,15 @@ namespace VORTA_NS {
 template <class Base>
 struct bsdf_impl;
 
-#define VORTA_BSDF_OPERATIONS                                                     \
-    void eval(const bsdf_eval_query_t& q) const override;                         \
-    void eval_adjoint(const bsdf_eval_query_t& q) const override;                 \
-    void sample_with_reverse(const bsdf_sample_query_t& q) const override;        \
-    void sample(const bsdf_sample_query_t& q) const override;                     \
+#define VORTA_BSDF_OPERATIONS                                                      \
+    void eval(const bsdf_eval_query_t& q) const override;                          \
+    void eval_adjoint(const bsdf_eval_query_t& q) const override;                  \
+    void sample_with_reverse(const bsdf_sample_query_t& q) const override;         \
+    void sample(const bsdf_sample_query_t& q) const override;                      \
     void sample_adjoint_with_reverse(const bsdf_sample_query_t& q) const override; \
-    void sample_adjoint(const bsdf_sample_query_t& q) const override;             \
-    void albedo(const bsdf_albedo_query_t& q) const override;                     \
-    void roughness(const bsdf_roughness_query_t& q) const override;               \
+    void sample_adjoint(const bsdf_sample_query_t& q) const override;              \
+    void albedo(const bsdf_albedo_query_t& q) const override;                      \
+    void roughness(const bsdf_roughness_query_t& q) const override;                \
     int count_lobes(int lobe_mask) const override;
 
 template <class S, class Lobe>

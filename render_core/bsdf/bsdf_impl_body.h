@@ -203,7 +203,8 @@ void bsdf_impl<single_bsdf<S, Lobe>>::sample_adjoint_with_reverse(const bsdf_sam
         bsdf_detail::sample_null<S>(q, *this, true);
     } else {
         bsdf_detail::begin_sample(q, *this, true);
-        const auto r = bsdf_detail::sample_single(sample_variant::adjoint_with_reverse, this->lobe, this->local(*q.wo), *q.u);
+        const auto r = bsdf_detail::sample_single(sample_variant::adjoint_with_reverse, this->lobe, this->local(*q.wo),
+                                                  *q.u);
         bsdf_detail::finish_sample(sample_variant::adjoint_with_reverse, q, *this, r);
     }
 }
@@ -301,8 +302,8 @@ void bsdf_impl<composite_bsdf<S, std::tuple<L...>>>::sample_with_reverse(const b
 {
     bsdf_detail::begin_sample(q, *this, true);
     bsdf_detail::sampler_draw draw{q.sampler};
-    const fold_sample_t r = sample_lobes<S>(sample_variant::with_reverse, this->lobes, *q.lobe_mask, this->local(*q.wo), *q.u,
-                                            *q.u_lobe, draw);
+    const fold_sample_t r = sample_lobes<S>(sample_variant::with_reverse, this->lobes, *q.lobe_mask, this->local(*q.wo),
+                                            *q.u, *q.u_lobe, draw);
     bsdf_detail::finish_sample(sample_variant::with_reverse, q, *this, r);
 }
 
@@ -311,8 +312,8 @@ void bsdf_impl<composite_bsdf<S, std::tuple<L...>>>::sample(const bsdf_sample_qu
 {
     bsdf_detail::begin_sample(q, *this, false);
     bsdf_detail::sampler_draw draw{q.sampler};
-    const fold_sample_t r = sample_lobes<S>(sample_variant::radiance, this->lobes, *q.lobe_mask, this->local(*q.wo), *q.u,
-                                            *q.u_lobe, draw);
+    const fold_sample_t r = sample_lobes<S>(sample_variant::radiance, this->lobes, *q.lobe_mask, this->local(*q.wo),
+                                            *q.u, *q.u_lobe, draw);
     bsdf_detail::finish_sample(sample_variant::radiance, q, *this, r);
 }
 
@@ -321,8 +322,8 @@ void bsdf_impl<composite_bsdf<S, std::tuple<L...>>>::sample_adjoint_with_reverse
 {
     bsdf_detail::begin_sample(q, *this, true);
     bsdf_detail::sampler_draw draw{q.sampler};
-    const fold_sample_t r = sample_lobes<S>(sample_variant::adjoint_with_reverse, this->lobes, *q.lobe_mask, this->local(*q.wo), *q.u,
-                                            *q.u_lobe, draw);
+    const fold_sample_t r = sample_lobes<S>(sample_variant::adjoint_with_reverse, this->lobes, *q.lobe_mask,
+                                            this->local(*q.wo), *q.u, *q.u_lobe, draw);
     bsdf_detail::finish_sample(sample_variant::adjoint_with_reverse, q, *this, r);
 }
 
@@ -331,8 +332,8 @@ void bsdf_impl<composite_bsdf<S, std::tuple<L...>>>::sample_adjoint(const bsdf_s
 {
     bsdf_detail::begin_sample(q, *this, false);
     bsdf_detail::sampler_draw draw{q.sampler};
-    const fold_sample_t r = sample_lobes<S>(sample_variant::adjoint, this->lobes, *q.lobe_mask, this->local(*q.wo), *q.u,
-                                            *q.u_lobe, draw);
+    const fold_sample_t r = sample_lobes<S>(sample_variant::adjoint, this->lobes, *q.lobe_mask, this->local(*q.wo),
+                                            *q.u, *q.u_lobe, draw);
     bsdf_detail::finish_sample(sample_variant::adjoint, q, *this, r);
 }
 

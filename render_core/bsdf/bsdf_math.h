@@ -36,14 +36,14 @@ inline constexpr int all = 0x7f;
 
 // The masks the integrators ask with.
 namespace lobe_mask {
-inline constexpr int every = 0x7f;                  // sampling a bounce, weighing a light sample
-inline constexpr int rough = 0x1f;                  // no delta lobe: diffuse or glossy, either side
-inline constexpr int rough_transmission = 0x1a;     // diffuse or glossy transmission
-inline constexpr int rough_reflection = 0x19;       // diffuse or glossy reflection
-inline constexpr int diffuse = 0x0f;                // diffuse, either side
+inline constexpr int every = 0x7f;              // sampling a bounce, weighing a light sample
+inline constexpr int rough = 0x1f;              // no delta lobe: diffuse or glossy, either side
+inline constexpr int rough_transmission = 0x1a; // diffuse or glossy transmission
+inline constexpr int rough_reflection = 0x19;   // diffuse or glossy reflection
+inline constexpr int diffuse = 0x0f;            // diffuse, either side
 inline constexpr int diffuse_reflection = 0x09;
-inline constexpr int delta = 0x67;                  // specular and straight lobes alone
-inline constexpr int straight_transmission = 0x42;  // pass-through alone: shadow rays
+inline constexpr int delta = 0x67;                 // specular and straight lobes alone
+inline constexpr int straight_transmission = 0x42; // pass-through alone: shadow rays
 } // namespace lobe_mask
 
 namespace lobe_checks {

@@ -48,9 +48,8 @@ struct lobe_folds {
     template <class F>
     static void for_each(F&& f)
     {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (f(std::integral_constant<std::size_t, I>{}), ...);
-        }(std::index_sequence_for<L...>{});
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (f(std::integral_constant<std::size_t, I>{}), ...); }
+        (std::index_sequence_for<L...>{});
     }
 
     template <std::size_t I>
@@ -87,7 +86,8 @@ struct lobe_folds {
     }
 
     // value += Σ adjoint value_i; pdf += Σ pdf_i, unweighted.
-    static void adjoint_pass(const lobe_tuple& lobes, int mask, const float4& wo, const float4& wi, S& value, float& pdf)
+    static void adjoint_pass(const lobe_tuple& lobes, int mask, const float4& wo, const float4& wi, S& value,
+                             float& pdf)
     {
         for_each([&](auto i) {
             constexpr std::size_t I = decltype(i)::value;

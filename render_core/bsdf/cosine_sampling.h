@@ -9,8 +9,8 @@
 namespace VORTA_NS {
 
 struct cosine_sample_t {
-    float4 wi;  // local; wi.z has the sign of wo.z (wo.z = 0 counts as the upper side)
-    float pdf;  // |wi.z|/π
+    float4 wi; // local; wi.z has the sign of wo.z (wo.z = 0 counts as the upper side)
+    float pdf; // |wi.z|/π
 };
 
 inline cosine_sample_t sample_cosine_hemisphere(const float4& wo, float u0, float u1) noexcept

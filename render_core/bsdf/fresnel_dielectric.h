@@ -28,10 +28,7 @@ struct fresnel_dielectric {
 
     // F for known cosines on both sides (c on the incident side, c_t beyond), as the
     // refracting lobes use it; symmetric in c and c_t.
-    S eval_refraction(float c, float c_t) const noexcept
-    {
-        return reflectance(float4(c), float4(c_t), eta_rgb.v);
-    }
+    S eval_refraction(float c, float c_t) const noexcept { return reflectance(float4(c), float4(c_t), eta_rgb.v); }
 
 private:
     static S reflectance(const float4& c, const float4& cos_t, const float4& e) noexcept

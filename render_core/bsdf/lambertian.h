@@ -18,7 +18,10 @@ struct lambertian {
     S reflectance{0.0f};
 
     template <class Draw>
-    float selection_weight(const float4&, Draw&) const noexcept { return channel_sum(reflectance); }
+    float selection_weight(const float4&, Draw&) const noexcept
+    {
+        return channel_sum(reflectance);
+    }
 
     // Reflection only: a pair on opposite sides of the shading plane adds nothing.
     bool eval(const float4& wo, const float4& wi, S& value, float& pdf) const noexcept

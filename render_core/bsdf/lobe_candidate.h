@@ -10,10 +10,10 @@ namespace VORTA_NS {
 
 // The four sampling forms, named after the slots that use them.
 enum class sample_variant {
-    with_reverse,          // radiance transport, with the reverse direction (slot 2)
-    radiance,              // radiance transport (slot 3)
-    adjoint_with_reverse,  // importance transport, with the reverse direction (slot 4)
-    adjoint,               // importance transport (slot 5)
+    with_reverse,         // radiance transport, with the reverse direction (slot 2)
+    radiance,             // radiance transport (slot 3)
+    adjoint_with_reverse, // importance transport, with the reverse direction (slot 4)
+    adjoint,              // importance transport (slot 5)
 };
 
 constexpr bool is_adjoint(sample_variant v) noexcept
@@ -26,13 +26,13 @@ constexpr bool has_reverse(sample_variant v) noexcept
 }
 
 struct lobe_candidate {
-    float4 wi;                  // local coordinates
-    rgb_spec weight{0.0f};      // value over pdf
+    float4 wi;             // local coordinates
+    rgb_spec weight{0.0f}; // value over pdf
     rgb_spec reverse_weight{0.0f};
     float pdf = 0.0f;
     float reverse_pdf = 0.0f;
     float roughness = 0.0f;
-    float selection = 0.0f;     // weight of the lobe in the pick
+    float selection = 0.0f; // weight of the lobe in the pick
     float reverse_selection = 0.0f;
     int flags = 0;
     bool valid = false;

@@ -15,8 +15,8 @@ namespace VORTA_NS {
 
 template <class S>
 struct gtr2_aniso_distribution {
-    float alpha_x = 1.0f;  // along s
-    float alpha_y = 1.0f;  // along t
+    float alpha_x = 1.0f; // along s
+    float alpha_y = 1.0f; // along t
 
     float D(const float4& h) const noexcept
     {

@@ -27,7 +27,7 @@ struct microfacet_reflection {
     struct mirrored_t {
         float4 h;
         float4 wi;
-        float cos_h;  // |wo·h|
+        float cos_h; // |wo·h|
         bool valid;
     };
 
@@ -56,7 +56,10 @@ struct microfacet_reflection {
     }
 
     template <class Draw>
-    float selection_weight(const float4& wo, Draw& draw) const noexcept { return channel_sum(estimate_albedo(wo, draw)); }
+    float selection_weight(const float4& wo, Draw& draw) const noexcept
+    {
+        return channel_sum(estimate_albedo(wo, draw));
+    }
 
     template <class Draw>
     bool albedo(const float4& wo, Draw& draw, S& out) const noexcept
@@ -128,7 +131,10 @@ private:
         return fresnel.eval(m.cos_h) * tint * (g * m.cos_h / (cos * m.h.z()));
     }
     S radiance_weight(const float4& wo, const mirrored_t& m) const noexcept { return weight(wo, m, std::abs(wo.z())); }
-    S importance_weight(const float4& wo, const mirrored_t& m) const noexcept { return weight(wo, m, std::abs(m.wi.z())); }
+    S importance_weight(const float4& wo, const mirrored_t& m) const noexcept
+    {
+        return weight(wo, m, std::abs(m.wi.z()));
+    }
 };
 
 } // namespace VORTA_NS

@@ -33,9 +33,9 @@ struct microfacet_transmission {
     struct refracted_t {
         float4 h;
         float4 wi;
-        float cos_o;  // |wo·h|
-        float cos_i;  // |wi·h|
-        float a2;     // |η·wo + wi|²
+        float cos_o; // |wo·h|
+        float cos_i; // |wi·h|
+        float a2;    // |η·wo + wi|²
         bool valid;
     };
 
@@ -78,7 +78,10 @@ struct microfacet_transmission {
     }
 
     template <class Draw>
-    float selection_weight(const float4& wo, Draw& draw) const noexcept { return channel_sum(estimate_albedo(wo, draw)); }
+    float selection_weight(const float4& wo, Draw& draw) const noexcept
+    {
+        return channel_sum(estimate_albedo(wo, draw));
+    }
 
     template <class Draw>
     bool albedo(const float4& wo, Draw& draw, S& out) const noexcept
@@ -131,7 +134,7 @@ struct microfacet_transmission {
 
 private:
     struct pair_t {
-        S symmetric;  // (1 − F)·tint·G·D·|wo·h|·|wi·h| / |η·wo + wi|²
+        S symmetric; // (1 − F)·tint·G·D·|wo·h|·|wi·h| / |η·wo + wi|²
         float pdf;
     };
 
@@ -164,8 +167,14 @@ private:
         return true;
     }
 
-    S transmitted(const refracted_t& r) const noexcept { return (S(1.0f) - fresnel.eval_refraction(r.cos_o, r.cos_i)) * tint; }
-    float masking(const float4& wo, const refracted_t& r) const noexcept { return distribution.G1(wo) * distribution.G1(r.wi); }
+    S transmitted(const refracted_t& r) const noexcept
+    {
+        return (S(1.0f) - fresnel.eval_refraction(r.cos_o, r.cos_i)) * tint;
+    }
+    float masking(const float4& wo, const refracted_t& r) const noexcept
+    {
+        return distribution.G1(wo) * distribution.G1(r.wi);
+    }
 
     // η²·T·G·|wo·h| / (|wo.z|·h.z)
     S radiance_weight(const float4& wo, const refracted_t& r) const noexcept

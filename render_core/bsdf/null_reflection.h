@@ -13,7 +13,10 @@ struct null_reflection {
     static constexpr int flags = lobe::diffuse | lobe::reflection;
 
     template <class Draw>
-    float selection_weight(const float4&, Draw&) const noexcept { return 0.0f; }
+    float selection_weight(const float4&, Draw&) const noexcept
+    {
+        return 0.0f;
+    }
 
     bool eval(const float4&, const float4&, S&, float&) const noexcept { return false; }
     bool eval_adjoint(const float4&, const float4&, S&, float&) const noexcept { return false; }

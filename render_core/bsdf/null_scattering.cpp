@@ -1,8 +1,8 @@
 #include "bsdf/null_scattering.h"
 
+#include "base/path_context.h"
 #include "base/surface_record.h"
 #include "bsdf/bsdf_types.h"
-#include "base/path_context.h"
 
 namespace VORTA_NS {
 

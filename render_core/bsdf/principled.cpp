@@ -2,11 +2,11 @@
 
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/path_context.h"
+#include "base/path_media.h"
 #include "base/surface_record.h"
 #include "bsdf/bsdf_types.h"
 #include "bsdf/relative_ior.h"
-#include "base/path_context.h"
-#include "base/path_media.h"
 #include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 
@@ -101,7 +101,7 @@ i_bsdf* principled_t::make_bsdf(const RTCRay&, surface_record_t& hit, path_conte
     sharp.duv_dxy = float4(0.0f);
     evaluate(m_params.mask.get(), sharp, context, e.mask);
     evaluate(m_params.mask_threshold.get(), hit, context, e.mask_threshold);
-    if (e.mask_threshold > e.mask)  // strict: equal values and NaN keep the surface
+    if (e.mask_threshold > e.mask) // strict: equal values and NaN keep the surface
         return place_pass_through(hit, context);
 
     e.eta = relative_ior(context, hit);

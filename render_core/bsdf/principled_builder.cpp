@@ -79,7 +79,8 @@ lobe_records make_records(const principled_eval_t& e, float floor) noexcept
     r.glossy_base = {splat(e.specular_weight), base_fresnel, {clamp_alpha(a / aspect), clamp_alpha(a * aspect)}};
     r.specular_base = {rgb_spec(1.0f), base_fresnel};
 
-    const rgb_spec transmission_colour = (rgb_spec(1.0f) + (e.basecolor - 1.0f) * e.specular_tint) * e.transmission_weight;
+    const rgb_spec transmission_colour = (rgb_spec(1.0f) + (e.basecolor - 1.0f) * e.specular_tint) *
+                                         e.transmission_weight;
     const fresnel_t transmission_fresnel{splat(e.eta), e.eta};
     const float x = 1.0f - (1.0f - e.roughness) * (1.0f - e.transmission_roughness);
     const float rt = raised(x, floor);

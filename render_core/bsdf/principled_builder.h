@@ -27,7 +27,7 @@ struct principled_eval_t {
     path_context_t* ctx = nullptr;
     surface_record_t* hit = nullptr;
     bsdf_frame_t frame{float4(1, 0, 0, 0), float4(0, 1, 0, 0), float4(0, 0, 1, 1), float4(0.0f), float4(0.0f)};
-    float eta = 1.0f;  // index on the incident side over the index beyond
+    float eta = 1.0f; // index on the incident side over the index beyond
     rgb_spec eta_rgb{1.0f};
     rgb_spec basecolor{0.7f};
     float metallic = 0.0f;
@@ -36,7 +36,7 @@ struct principled_eval_t {
     float mask_threshold = 0.1f;
     float transmission_roughness = 0.0f;
     float anisotropy = 0.0f;
-    float anisotropy_rotation = 0.0f;  // in turns
+    float anisotropy_rotation = 0.0f; // in turns
     float roughness = 0.5f;
     float specular = 0.5f;
     float specular_tint = 0.0f;

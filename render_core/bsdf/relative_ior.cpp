@@ -21,7 +21,7 @@ float relative_ior(const path_context_t& ctx, const medium_entry_t& current, i_m
 {
     i_medium_t* other;
     if (hit_medium == current.medium)
-        other = below;  // the path leaves the current medium
+        other = below; // the path leaves the current medium
     else
         other = current.precedence < hit_medium->get_precedence() ? hit_medium : current.medium;
     return usable_ior(current.medium, ctx) * refined_rcp(usable_ior(other, ctx));

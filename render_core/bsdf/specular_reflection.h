@@ -21,7 +21,10 @@ struct specular_reflection {
     S reflectance(const float4& wo) const noexcept { return fresnel.eval(std::abs(wo.z())) * tint; }
 
     template <class Draw>
-    float selection_weight(const float4& wo, Draw&) const noexcept { return channel_sum(reflectance(wo)); }
+    float selection_weight(const float4& wo, Draw&) const noexcept
+    {
+        return channel_sum(reflectance(wo));
+    }
 
     bool eval(const float4&, const float4&, S&, float&) const noexcept { return false; }
     bool eval_adjoint(const float4&, const float4&, S&, float&) const noexcept { return false; }
@@ -41,7 +44,10 @@ struct specular_reflection {
     }
 
     template <class Draw>
-    bool albedo(const float4&, Draw&, S&) const noexcept { return false; }
+    bool albedo(const float4&, Draw&, S&) const noexcept
+    {
+        return false;
+    }
 
     float roughness_answer() const noexcept { return 0.0f; }
 };

@@ -20,10 +20,10 @@ struct specular_transmission {
 
     struct refracted_t {
         float4 wi;
-        S transmitted;  // (1 − F)·tint
-        float cos_o;    // |wo.z|
-        float cos_i;    // |wi.z|
-        bool valid;     // false under total internal reflection
+        S transmitted; // (1 − F)·tint
+        float cos_o;   // |wo.z|
+        float cos_i;   // |wi.z|
+        bool valid;    // false under total internal reflection
     };
 
     refracted_t refract(const float4& wo) const noexcept
@@ -63,7 +63,10 @@ struct specular_transmission {
     }
 
     template <class Draw>
-    bool albedo(const float4&, Draw&, S&) const noexcept { return false; }
+    bool albedo(const float4&, Draw&, S&) const noexcept
+    {
+        return false;
+    }
 
     // Counted as rough by the mean-roughness query, unlike the other delta lobes.
     float roughness_answer() const noexcept { return 1.0f; }

@@ -21,7 +21,10 @@ struct straight_transmission {
     }
 
     template <class Draw>
-    float selection_weight(const float4&, Draw&) const noexcept { return channel_sum(tint); }
+    float selection_weight(const float4&, Draw&) const noexcept
+    {
+        return channel_sum(tint);
+    }
 
     bool eval(const float4& wo, const float4& wi, S& value, float& pdf) const noexcept
     {
@@ -31,7 +34,10 @@ struct straight_transmission {
         pdf = 1.0f;
         return true;
     }
-    bool eval_adjoint(const float4& wo, const float4& wi, S& value, float& pdf) const noexcept { return eval(wo, wi, value, pdf); }
+    bool eval_adjoint(const float4& wo, const float4& wi, S& value, float& pdf) const noexcept
+    {
+        return eval(wo, wi, value, pdf);
+    }
 
     void sample(sample_variant variant, const float4& wo, float, float, lobe_candidate& c) const noexcept
     {
@@ -48,7 +54,10 @@ struct straight_transmission {
     }
 
     template <class Draw>
-    bool albedo(const float4&, Draw&, S&) const noexcept { return false; }
+    bool albedo(const float4&, Draw&, S&) const noexcept
+    {
+        return false;
+    }
 
     float roughness_answer() const noexcept { return 0.0f; }
 };

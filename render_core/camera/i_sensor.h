@@ -17,7 +17,8 @@ namespace VORTA_NS {
 
 // Spectrum tags that name the sensor interfaces' weight layouts.
 template <class V>
-struct scal_simd {};
+struct scal_simd {
+};
 template <class T, int N>
 struct wavelength_spectrum_spec {
     using value_type = T;

@@ -1,8 +1,8 @@
 #include "camera/perspective_camera.h"
 
+#include "base/i_scene.h"
 #include "camera/film_window.h"
 #include "ids.h"
-#include "base/i_scene.h"
 
 #include "scenix/params.h"
 #include "scenix/values.h"

@@ -45,7 +45,10 @@ private:
     class sensor_t final : public Interface {
     public:
         explicit sensor_t(perspective_camera_t& camera) : m_camera(camera) {}
-        bool query_interface(const plexo::guid_t& iid, void** out) override { return m_camera.query_interface(iid, out); }
+        bool query_interface(const plexo::guid_t& iid, void** out) override
+        {
+            return m_camera.query_interface(iid, out);
+        }
         long add_ref() override { return m_camera.add_ref(); }
         long release() override { return m_camera.release(); }
         void generate_rays(const ray_batch_t& batch) override;

@@ -47,8 +47,8 @@ struct ray_batch_t {
     std::uint64_t stride = 48;
     ray_differential_t* differentials = nullptr;
     float* weights = nullptr;
-    std::uint64_t count = 0;   // rays, or packets of four for the 4-wide sensors
-    void* context = nullptr;   // the caller's; the camera's sensors do not read it
+    std::uint64_t count = 0; // rays, or packets of four for the 4-wide sensors
+    void* context = nullptr; // the caller's; the camera's sensors do not read it
 };
 
 // True for a ray record that a sensor marked invalid (far below near).

@@ -152,8 +152,7 @@ void generate_rays_1(const camera_keys_t& keys, const ray_batch_t& batch) noexce
         v3 o = f.p, d{}, dx{}, dy{};
         bool valid;
         if (f.radius == 0.0f) {
-            valid = normalized(to_world(f, q), d) && normalized(to_world(f, qx), dx) &&
-                    normalized(to_world(f, qy), dy);
+            valid = normalized(to_world(f, q), d) && normalized(to_world(f, qx), dx) && normalized(to_world(f, qy), dy);
         } else {
             float lx, ly;
             square_to_disk(batch.lens[2 * i], batch.lens[2 * i + 1], lx, ly);

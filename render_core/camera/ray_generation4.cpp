@@ -73,9 +73,9 @@ struct frame4_t {
 frame4_t frame_at(const camera_keys_t& keys, const float4& t) noexcept
 {
     const keys4_t k = key_pairs(t);
-    return {keyed3(keys.camera, 0, k), keyed3(keys.camera, 1, k), keyed3(keys.camera, 2, k),
-            keyed3(keys.camera, 3, k),  keyed3(keys.film, 0, k),   keyed3(keys.film, 1, k),
-            keyed3(keys.film, 2, k),    keyed3(keys.film, 3, k),   keyed(keys.lens_radius, k),
+    return {keyed3(keys.camera, 0, k),    keyed3(keys.camera, 1, k), keyed3(keys.camera, 2, k),
+            keyed3(keys.camera, 3, k),    keyed3(keys.film, 0, k),   keyed3(keys.film, 1, k),
+            keyed3(keys.film, 2, k),      keyed3(keys.film, 3, k),   keyed(keys.lens_radius, k),
             keyed(keys.focal_distance, k)};
 }
 
@@ -107,8 +107,7 @@ void sincos(const float4& x, float4& s, float4& c) noexcept
     const float4 y = red.r, y2 = y * y;
     const float4 cy = float4(1.0f) - float4(0.5f) * y2 +
                       y2 * y2 * ((float4(2.4433157e-5f) * y2 - float4(0.0013887315f)) * y2 + float4(0.041666646f));
-    const float4 sy =
-        y + y * y2 * ((float4(-0.00019515296f) * y2 + float4(0.00833216f)) * y2 - float4(0.16666654f));
+    const float4 sy = y + y * y2 * ((float4(-0.00019515296f) * y2 + float4(0.00833216f)) * y2 - float4(0.16666654f));
     const float4 q = red.q;
     const float4 odd = (q == float4(1.0f)) | (q == float4(3.0f));
     // sin|x|: s, c, -s, -c; cos x: c, -s, -c, s for q = 0..3.

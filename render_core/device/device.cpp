@@ -1,8 +1,8 @@
 #include "device/device.h"
 
+#include "base/i_scene.h"
 #include "ids.h"
 #include "renderer/renderer.h"
-#include "base/i_scene.h"
 #include "scene/scene.h"
 #include "sys/worker_threads.h"
 
@@ -17,13 +17,20 @@ namespace {
 const char* error_name(int code)
 {
     switch (code) {
-    case RTC_ERROR_UNKNOWN: return "RTC_ERROR_UNKNOWN";
-    case RTC_ERROR_INVALID_ARGUMENT: return "RTC_ERROR_INVALID_ARGUMENT";
-    case RTC_ERROR_INVALID_OPERATION: return "RTC_ERROR_INVALID_OPERATION";
-    case RTC_ERROR_OUT_OF_MEMORY: return "RTC_ERROR_OUT_OF_MEMORY";
-    case RTC_ERROR_UNSUPPORTED_CPU: return "RTC_ERROR_UNSUPPORTED_CPU";
-    case RTC_ERROR_CANCELLED: return "RTC_ERROR_CANCELLED";
-    default: return "invalid error code";
+    case RTC_ERROR_UNKNOWN:
+        return "RTC_ERROR_UNKNOWN";
+    case RTC_ERROR_INVALID_ARGUMENT:
+        return "RTC_ERROR_INVALID_ARGUMENT";
+    case RTC_ERROR_INVALID_OPERATION:
+        return "RTC_ERROR_INVALID_OPERATION";
+    case RTC_ERROR_OUT_OF_MEMORY:
+        return "RTC_ERROR_OUT_OF_MEMORY";
+    case RTC_ERROR_UNSUPPORTED_CPU:
+        return "RTC_ERROR_UNSUPPORTED_CPU";
+    case RTC_ERROR_CANCELLED:
+        return "RTC_ERROR_CANCELLED";
+    default:
+        return "invalid error code";
     }
 }
 
@@ -49,8 +56,8 @@ bool device_t::on_memory(void* user, ssize_t bytes, bool)
 device_t::device_t()
 {
     m_rtc_device = rtcNewDevice("");
-    std::cout << "Embree Version: " << (m_rtc_device ? rtcGetDeviceProperty(m_rtc_device, RTC_DEVICE_PROPERTY_VERSION) : 0)
-              << std::endl;
+    std::cout << "Embree Version: "
+              << (m_rtc_device ? rtcGetDeviceProperty(m_rtc_device, RTC_DEVICE_PROPERTY_VERSION) : 0) << std::endl;
     on_error(nullptr, rtcGetDeviceError(m_rtc_device), nullptr);
     if (m_rtc_device) {
         rtcSetDeviceErrorFunction(m_rtc_device, &device_t::on_error, this);
@@ -69,10 +76,7 @@ device_t::~device_t()
         sys::keep_module_loaded();
 }
 
-plexo::iptr<VORTA_NS::i_device_t> device_t::create()
-{
-    return plexo::iptr<VORTA_NS::i_device_t>(new device_t);
-}
+plexo::iptr<VORTA_NS::i_device_t> device_t::create() { return plexo::iptr<VORTA_NS::i_device_t>(new device_t); }
 
 bool device_t::query_interface(const plexo::guid_t& iid, void** out)
 {

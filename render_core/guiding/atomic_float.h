@@ -14,8 +14,7 @@ inline void atomic_add(float& target, float value)
 {
     std::atomic_ref<float> cell(target);
     float expected = cell.load(std::memory_order_relaxed);
-    while (!cell.compare_exchange_weak(expected, expected + value, std::memory_order_relaxed)) {
-    }
+    while (!cell.compare_exchange_weak(expected, expected + value, std::memory_order_relaxed)) {}
 }
 
 inline float atomic_load(const float& source)

@@ -78,9 +78,8 @@ void c_tree_t::refine(float fraction, int max_mb)
     }
 }
 
-void c_tree_t::for_each_leaf(
-    const std::function<void(const c_tree_node_t*, const math::vec3f&, const math::vec3f&)>& f,
-    const math::vec3f& root_min, const math::vec3f& root_size) const
+void c_tree_t::for_each_leaf(const std::function<void(const c_tree_node_t*, const math::vec3f&, const math::vec3f&)>& f,
+                             const math::vec3f& root_min, const math::vec3f& root_size) const
 {
     struct entry_t {
         std::uint32_t node;

@@ -22,7 +22,7 @@
 namespace VORTA_NS::path_guiding {
 
 struct c_tree_node_t {
-    float count = 0;  // atomic adds
+    float count = 0; // atomic adds
     bool is_leaf = true;
     int axis = 0;
     std::array<std::uint32_t, 2> children{};
@@ -47,15 +47,15 @@ public:
     // Splits every leaf holding more than `fraction` of all hits (children included, each
     // with half the count). With max_mb ≥ 0 nothing happens once the tree is that large.
     void refine(float fraction, int max_mb);
-    void for_each_leaf(const std::function<void(const c_tree_node_t*, const math::vec3f& min,
-                                                const math::vec3f& size)>& f,
-                       const math::vec3f& root_min, const math::vec3f& root_size) const;
+    void for_each_leaf(
+        const std::function<void(const c_tree_node_t*, const math::vec3f& min, const math::vec3f& size)>& f,
+        const math::vec3f& root_min, const math::vec3f& root_size) const;
     // Rebuilds the leaf list and the leaf distribution from the counts (takes the mutex).
     void build();
 
     struct leaf_choice_t {
         int leaf;
-        float density;  // count · (the leaf's probability): the cell's density over [0, 1)
+        float density; // count · (the leaf's probability): the cell's density over [0, 1)
     };
     // The leaf whose cumulative interval holds u (a value on an interval's upper end falls
     // in that interval).

@@ -9,7 +9,8 @@
 namespace VORTA_NS::path_guiding {
 
 d_tree_t::d_tree_t(const d_tree_t& o)
-    : m_nodes(o.m_nodes.size()), m_sum(o.sum()), m_statistical_weight(o.statistical_weight()), m_max_depth(o.m_max_depth)
+    : m_nodes(o.m_nodes.size()), m_sum(o.sum()), m_statistical_weight(o.statistical_weight()),
+      m_max_depth(o.m_max_depth)
 {
     for (std::size_t n = 0; n < m_nodes.size(); ++n) {
         const d_tree_node_t& from = o.m_nodes[n];
@@ -73,8 +74,7 @@ void d_tree_t::record_irradiance(math::vec2f p, float irradiance, float weight)
 
 // Adds value·(overlap area) of the box [lo, hi] to every leaf quadrant under `node`.
 // Whatever lies outside the unit square is lost: φ does not wrap around.
-void d_tree_t::splat(std::uint16_t node, math::vec2f origin, float size, math::vec2f lo, math::vec2f hi,
-                     float value)
+void d_tree_t::splat(std::uint16_t node, math::vec2f origin, float size, math::vec2f lo, math::vec2f hi, float value)
 {
     const float half = 0.5f * size;
     for (int i = 0; i < 4; ++i) {

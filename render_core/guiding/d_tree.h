@@ -19,8 +19,8 @@
 namespace VORTA_NS::path_guiding {
 
 struct d_tree_node_t {
-    std::array<float, 4> sums{};              // energy of the four quadrants (atomic adds)
-    std::array<std::uint16_t, 4> children{};  // 0: the quadrant is a leaf
+    std::array<float, 4> sums{};             // energy of the four quadrants (atomic adds)
+    std::array<std::uint16_t, 4> children{}; // 0: the quadrant is a leaf
 
     // The quadrant of p, with p rescaled into that quadrant's square.
     static int quadrant(math::vec2f& p);

@@ -55,8 +55,7 @@ boost::shared_ptr<gilext::any_image_t> render_d_tree_image(const d_tree_wrapper_
         if (!(sin_theta > 0.01f))
             continue;
         const int row = std::max(std::min(static_cast<int>(float(b) * p.y - 0.5f), b - 1), 0);
-        const int column =
-            std::max(std::min(static_cast<int>(float(b) * (1.0f - theta / math::pi) - 0.5f), b - 1), 0);
+        const int column = std::max(std::min(static_cast<int>(float(b) * (1.0f - theta / math::pi) - 0.5f), b - 1), 0);
         density[std::size_t(row) * b + column] += 1.0f / sin_theta;
     }
 

@@ -7,8 +7,7 @@
 namespace VORTA_NS::path_guiding {
 
 d_tree_wrapper_t::d_tree_wrapper_t(const d_tree_wrapper_t& o)
-    : building(o.building), sampling(o.sampling),
-      optimizer(o.optimizer_snapshot())
+    : building(o.building), sampling(o.sampling), optimizer(o.optimizer_snapshot())
 {
 }
 
@@ -25,8 +24,7 @@ d_tree_wrapper_t& d_tree_wrapper_t::operator=(const d_tree_wrapper_t& o)
 
 void d_tree_wrapper_t::acquire() const
 {
-    while (m_lock.exchange(1, std::memory_order_acquire) != 0) {
-    }
+    while (m_lock.exchange(1, std::memory_order_acquire) != 0) {}
 }
 
 void d_tree_wrapper_t::release() const { m_lock.store(0, std::memory_order_release); }

@@ -46,7 +46,10 @@ public:
     }
 
     // The primary face with one reference.
-    plexo::iptr<vorta::i_object_t> as_object() { return plexo::iptr<vorta::i_object_t>(static_cast<object_face_t*>(this)); }
+    plexo::iptr<vorta::i_object_t> as_object()
+    {
+        return plexo::iptr<vorta::i_object_t>(static_cast<object_face_t*>(this));
+    }
     plexo::iptr<I> as_interface() { return plexo::iptr<I>(static_cast<I*>(this)); }
 
 protected:

@@ -71,8 +71,7 @@ bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4&
     return true;
 }
 
-d_tree_wrapper_t* jittered_leaf(sd_tree_t& tree, const float4& position, const float4& voxel_size,
-                                i_sampler_t& sampler)
+d_tree_wrapper_t* jittered_leaf(sd_tree_t& tree, const float4& position, const float4& voxel_size, i_sampler_t& sampler)
 {
     const math::vec4f u = sampler.get_3d();
     const math::vec3f offset = (math::vec3f(u.x, u.y, u.z) - math::vec3f(0.5f)) * to_vec3(voxel_size);
@@ -120,8 +119,7 @@ void commit_vertices(sd_tree_t& tree, std::vector<path_vertex_t>& vertices, i_sa
             r.bsdf_pdf = v->bsdf_pdf;
             r.d_tree_pdf = v->d_tree_pdf;
             r.is_delta = v->is_delta;
-            jittered_leaf(tree, v->origin, v->voxel_size, sampler)
-                ->record(r, directional_filter_t::box, train ? 1 : 0);
+            jittered_leaf(tree, v->origin, v->voxel_size, sampler)->record(r, directional_filter_t::box, train ? 1 : 0);
         }
         after = v->radiance;
     }

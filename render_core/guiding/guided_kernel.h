@@ -8,8 +8,8 @@
 #include "vorta_ns.h"
 
 #include "bsdf/bsdf.h"
-#include "guiding/sd_tree.h"
 #include "guiding/path_vertex.h"
+#include "guiding/sd_tree.h"
 #include "simd/float4.h"
 
 #include <vector>
@@ -23,18 +23,18 @@ namespace VORTA_NS::path_guiding {
 
 struct guide_sample_t {
     simd::float4 wi;
-    simd::float4 f;       // BSDF value times cosine for wi
+    simd::float4 f; // BSDF value times cosine for wi
     float bsdf_pdf = 0;
     float d_tree_pdf = 0;
-    std::uint32_t flags = 0;  // 0x11 on the side of wo, else 0x12
+    std::uint32_t flags = 0; // 0x11 on the side of wo, else 0x12
     float roughness = 1;
     bsdf_frame_t frame;
 };
 
 // A direction from the leaf's sampling distribution (uniform while it has learned nothing),
 // evaluated by the BSDF; false when the BSDF cannot evaluate it.
-bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const simd::float4& wo,
-                  const d_tree_wrapper_t& leaf, i_sampler_t& sampler, guide_sample_t& out);
+bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const simd::float4& wo, const d_tree_wrapper_t& leaf,
+                  i_sampler_t& sampler, guide_sample_t& out);
 
 // The leaf that records for a vertex at `position` whose own leaf has extent `voxel_size`.
 d_tree_wrapper_t* jittered_leaf(sd_tree_t& tree, const simd::float4& position, const simd::float4& voxel_size,

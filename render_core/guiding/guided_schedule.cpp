@@ -57,8 +57,7 @@ void guided_schedule_t::warm_up(const math::vec2i& resolution, guided_pass_hooks
     new_iteration = true;
 }
 
-void guided_schedule_t::run(std::uint64_t pass, const math::vec2i& resolution, int quality,
-                            guided_pass_hooks_t& hooks)
+void guided_schedule_t::run(std::uint64_t pass, const math::vec2i& resolution, int quality, guided_pass_hooks_t& hooks)
 {
     if (pass == 0)
         warm_up(resolution, hooks);

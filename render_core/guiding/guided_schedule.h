@@ -54,13 +54,13 @@ math::vec2i reduced_resolution(const math::vec2i& resolution, std::uint64_t budg
 class guided_schedule_t {
 public:
     static constexpr std::uint64_t warm_up_samples = 4096;
-    static constexpr std::uint64_t reduced_budget = 8192;     // times 2^iteration
-    static constexpr std::uint64_t sample_ceiling = 8191;     // of one call after its first sub-pass
+    static constexpr std::uint64_t reduced_budget = 8192; // times 2^iteration
+    static constexpr std::uint64_t sample_ceiling = 8191; // of one call after its first sub-pass
     static constexpr std::uint64_t warm_up_threshold = 3686;
     static constexpr float d_tree_threshold = 0.01f;
     static constexpr std::uint64_t warm_up_caustic_paths = 20000;
     static constexpr std::uint64_t caustic_paths = 150000;
-    static constexpr std::uint64_t first_training_iteration = 11;  // of the sampling fraction
+    static constexpr std::uint64_t first_training_iteration = 11; // of the sampling fraction
 
     // One pass at the requested resolution and quality target (samples per pixel).
     void run(std::uint64_t pass, const math::vec2i& resolution, int quality, guided_pass_hooks_t& hooks);

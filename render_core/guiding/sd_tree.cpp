@@ -81,7 +81,7 @@ void sd_tree_t::subdivide(std::uint32_t parent)
 {
     const std::size_t first = m_nodes.size();
     if (first + 2 > (std::uint64_t(1) << 32) - 1)
-        return;  // the indices would not fit: the tree stays as it is
+        return; // the indices would not fit: the tree stays as it is
     m_nodes.resize(first + 2);
 
     sd_tree_node_t& p = m_nodes[parent];

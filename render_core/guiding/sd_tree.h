@@ -23,7 +23,7 @@ namespace VORTA_NS::path_guiding {
 
 struct sd_tree_node_t {
     bool is_leaf = true;
-    d_tree_wrapper_t d_tree;  // meaningful in leaves only
+    d_tree_wrapper_t d_tree; // meaningful in leaves only
     int axis = 0;
     std::array<std::uint32_t, 2> children{};
 };

@@ -41,7 +41,7 @@ sd_tree_obj_t::sd_tree_obj_t(const sd_tree_t& live) : m_tree(std::make_shared<co
         size[n.axis] *= 0.5f;
         math::vec3f upper = e.min;
         upper[n.axis] += size[n.axis];
-        stack.push_back({n.children[1], upper, size});  // popped after child 0
+        stack.push_back({n.children[1], upper, size}); // popped after child 0
         stack.push_back({n.children[0], e.min, size});
     }
 }

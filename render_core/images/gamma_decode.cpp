@@ -67,10 +67,10 @@ float4 exp4(const float4& x_in) noexcept
 // the argument costs about one ulp instead of the dozen that e^(2.2 ln x) loses near 0.
 float4 pow22(const float4& x) noexcept
 {
-    const float4 tiny(1.17549435e-38f);  // 2^-126
+    const float4 tiny(1.17549435e-38f); // 2^-126
     const float4 l = log4(simd::max(x, tiny));
     const float4 keep = (x >= tiny) & (float4(2.2f) * l >= float4(-104.0f));
-    return (x * x * exp4(float4(2.2f - 2.0f) * l)) & keep;  // 2.2f - 2 exactly, not 0.2f
+    return (x * x * exp4(float4(2.2f - 2.0f) * l)) & keep; // 2.2f - 2 exactly, not 0.2f
 }
 
 } // namespace VORTA_NS

@@ -54,10 +54,7 @@ const gilext::any_tiled_image_t* distribution_level(const gilext::tiled_levels_t
     return nullptr;
 }
 
-std::int64_t table_bytes(const regular_distribution_2d* d)
-{
-    return d ? (std::int64_t(d->width()) + 1) * 4 + 8 : 0;
-}
+std::int64_t table_bytes(const regular_distribution_2d* d) { return d ? (std::int64_t(d->width()) + 1) * 4 + 8 : 0; }
 
 } // namespace
 

@@ -33,7 +33,7 @@ private:
     struct lazy_distribution {
         std::once_flag once;
         std::shared_ptr<regular_distribution_2d> pointer;
-        std::atomic<const regular_distribution_2d*> built{nullptr};  // set once the build is done
+        std::atomic<const regular_distribution_2d*> built{nullptr}; // set once the build is done
     };
 
     gilext::tiled_levels_t m_levels;

@@ -20,8 +20,7 @@ namespace {
 // A block of pixels without construction (the levels are written before they are read).
 template <typename P>
 struct pixel_block {
-    explicit pixel_block(std::size_t count)
-        : pixels(static_cast<P*>(sys::allocate_large(count * sizeof(P))))
+    explicit pixel_block(std::size_t count) : pixels(static_cast<P*>(sys::allocate_large(count * sizeof(P))))
     {
         if (!pixels)
             throw std::bad_alloc();
@@ -58,7 +57,8 @@ void rescale_columns(const gilext::view_of<P>& src, const gilext::view_of<P>& ds
 // Each level is copied into its tiled image, the one allocation per level, in parallel as
 // soon as it is made.
 template <typename P>
-void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int boundary_y, gilext::tiled_levels_t& levels)
+void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int boundary_y,
+                  gilext::tiled_levels_t& levels)
 {
     // An empty image has no chain; it has no last row either, where the flipped view starts.
     const std::ptrdiff_t w = image.width(), h = image.height();
@@ -71,7 +71,7 @@ void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int bo
     std::ptrdiff_t target_h = std::ptrdiff_t(gilext::power_of_two_at_least(std::uint32_t(h)));
     const std::size_t largest = std::size_t(std::max(w, target_w)) * std::size_t(std::max(h, target_h));
     pixel_block<P> blocks[2] = {pixel_block<P>(largest), pixel_block<P>(largest)};
-    int current = 0;  // the block of the current level; the other one is free
+    int current = 0; // the block of the current level; the other one is free
 
     gilext::view_of<P> level = blocks[current].view(w, h);
     gilext::parallel_tiled_copy_pixels(flipped, level);
@@ -109,7 +109,7 @@ void build_levels(const gilext::tiled_image_of<P>& image, int boundary_x, int bo
 } // namespace
 
 void build_mip_levels(const boost::shared_ptr<gilext::any_tiled_image_t>& image, int boundary_x, int boundary_y,
-    gilext::tiled_levels_t& levels)
+                      gilext::tiled_levels_t& levels)
 {
     if (!image)
         throw std::invalid_argument("build_mip_levels: no image");

@@ -16,6 +16,6 @@ namespace VORTA_NS {
 // boundary_x, boundary_y: the rescale's edge modes (1 wraps, 0 clamps, others drop taps).
 // `levels` receives exactly the chain; an image without pixels gives an empty chain.
 void build_mip_levels(const boost::shared_ptr<gilext::any_tiled_image_t>& image, int boundary_x, int boundary_y,
-    gilext::tiled_levels_t& levels);
+                      gilext::tiled_levels_t& levels);
 
 } // namespace VORTA_NS

@@ -29,10 +29,7 @@ inline float unorm8(std::uint32_t c) noexcept { return float(c) / 255.0f; }
 inline float unorm16(std::uint32_t c) noexcept { return float(c) / 65535.0f; }
 
 // 2^(E - 128) for E >= 2, 0 for E = 0 and E = 1: the float whose exponent field is E - 1.
-inline float rgbe_factor(std::uint32_t e) noexcept
-{
-    return e == 0 ? 0.0f : std::bit_cast<float>((e - 1) << 23);
-}
+inline float rgbe_factor(std::uint32_t e) noexcept { return e == 0 ? 0.0f : std::bit_cast<float>((e - 1) << 23); }
 
 inline float gray_030(float r, float g, float b) noexcept { return 0.30f * r + 0.59f * g + 0.11f * b; }
 inline float rec709(float r, float g, float b) noexcept { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
@@ -138,10 +135,7 @@ struct texel_decode<gilext::rgba8_pixel_t> {
         const std::uint32_t a = p[3];
         return texel::unorm8(texel::gray8_of(texel::mul8(p[0], a), texel::mul8(p[1], a), texel::mul8(p[2], a)));
     }
-    static simd::float4 colour(const P& p) noexcept
-    {
-        return texel::with_alpha(pow22(normal(p)), texel::unorm8(p[3]));
-    }
+    static simd::float4 colour(const P& p) noexcept { return texel::with_alpha(pow22(normal(p)), texel::unorm8(p[3])); }
     static float luminance(const P& p) noexcept
     {
         const simd::float4 c = colour(p);
@@ -179,7 +173,7 @@ struct texel_decode<gilext::rgba16_pixel_t> {
     {
         const std::uint32_t a = p[3];
         return texel::gray_030(texel::unorm16(p[0] * a / 65535), texel::unorm16(p[1] * a / 65535),
-            texel::unorm16(p[2] * a / 65535));
+                               texel::unorm16(p[2] * a / 65535));
     }
     // Read linearly, unlike rgb16 and rgba8.
     static simd::float4 colour(const P& p) noexcept
@@ -193,7 +187,10 @@ struct texel_decode<gilext::rgba16_pixel_t> {
 template <>
 struct texel_decode<gilext::rgb16f_pixel_t> {
     using P = gilext::rgb16f_pixel_t;
-    static float numeric(const P& p) noexcept { return texel::gray_030(texel::f(p[0]), texel::f(p[1]), texel::f(p[2])); }
+    static float numeric(const P& p) noexcept
+    {
+        return texel::gray_030(texel::f(p[0]), texel::f(p[1]), texel::f(p[2]));
+    }
     static simd::float4 colour(const P& p) noexcept { return {texel::f(p[0]), texel::f(p[1]), texel::f(p[2]), 1.0f}; }
     static float luminance(const P& p) noexcept { return numeric(p); }
     static simd::float4 normal(const P& p) noexcept { return colour(p); }
@@ -203,7 +200,10 @@ template <>
 struct texel_decode<gilext::rgba16f_pixel_t> {
     using P = gilext::rgba16f_pixel_t;
     // Each colour times alpha, rounded to a half.
-    static float premultiplied(const gilext::half_t& c, float a) noexcept { return float(Imath::half(texel::f(c) * a)); }
+    static float premultiplied(const gilext::half_t& c, float a) noexcept
+    {
+        return float(Imath::half(texel::f(c) * a));
+    }
     static float numeric(const P& p) noexcept
     {
         const float a = texel::f(p[3]);
@@ -220,7 +220,10 @@ struct texel_decode<gilext::rgba16f_pixel_t> {
 template <>
 struct texel_decode<gilext::rgb32f_pixel_t> {
     using P = gilext::rgb32f_pixel_t;
-    static float numeric(const P& p) noexcept { return texel::gray_030(texel::f(p[0]), texel::f(p[1]), texel::f(p[2])); }
+    static float numeric(const P& p) noexcept
+    {
+        return texel::gray_030(texel::f(p[0]), texel::f(p[1]), texel::f(p[2]));
+    }
     static simd::float4 colour(const P& p) noexcept { return {texel::f(p[0]), texel::f(p[1]), texel::f(p[2]), 1.0f}; }
     static float luminance(const P& p) noexcept { return numeric(p); }
     static simd::float4 normal(const P& p) noexcept { return colour(p); }
@@ -246,7 +249,8 @@ struct texel_decode<gilext::rgbe8_pixel_t> {
     using P = gilext::rgbe8_pixel_t;
     static float numeric(const P& p) noexcept
     {
-        return texel::rgbe_luma(texel::unorm8(p[0]), texel::unorm8(p[1]), texel::unorm8(p[2])) * texel::rgbe_factor(p[3]);
+        return texel::rgbe_luma(texel::unorm8(p[0]), texel::unorm8(p[1]), texel::unorm8(p[2])) *
+               texel::rgbe_factor(p[3]);
     }
     static simd::float4 colour(const P& p) noexcept
     {

@@ -3,9 +3,9 @@
 #include "base/i_instance.h"
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/i_scene.h"
 #include "camera/i_sensor.h"
 #include "ids.h"
-#include "base/i_scene.h"
 #include "scene/scene_query_context.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace VORTA_NS {
 namespace {
 
 struct surface_query_context_t {
-    scene_query_context_t query;  // first: the filter receives this address
+    scene_query_context_t query; // first: the filter receives this address
     std::vector<camera_surface_t>* surfaces = nullptr;
 };
 
@@ -92,7 +92,7 @@ void collect_camera_surfaces(const i_scene_t& scene, i_camera_t& camera, std::ve
     generate_single_ray(*sensor, centre, centre, 0.0f, record);
     RTCRay ray = record.ray;
     if (!(ray.tfar >= ray.tnear))
-        return;  // the camera cannot make rays
+        return; // the camera cannot make rays
     ray.tnear = 0.0f;
     ray.tfar = std::numeric_limits<float>::infinity();
     ray.mask = ~0u;

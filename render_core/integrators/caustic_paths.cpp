@@ -2,14 +2,14 @@
 
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/i_scene.h"
+#include "base/path_media.h"
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
 #include "guiding/canonical_map.h"
-#include "base/path_media.h"
 #include "integrators/tile_rays.h"
 #include "sampling/pcg32.h"
 #include "sampling/sample_patterns.h"
-#include "base/i_scene.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -89,7 +89,7 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
         rtcInitIntersectArguments(&args);
         scene.intersect_record(args, ray, hit);
         if (hit.inst_id == 0 || !hit.material)
-            return;  // left the scene (or a surface without a material)
+            return; // left the scene (or a surface without a material)
         const i_bsdf* bsdf = hit.material->make_bsdf(ray.ray, hit, C);
         if (!bsdf)
             return;
@@ -110,7 +110,7 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
             return;
         L.throughput *= draw->weight.v;
         if (draw->roughness > pass.roughness_threshold)
-            return;  // light paths go on through smooth lobes only
+            return; // light paths go on through smooth lobes only
         const auto flags = std::uint32_t(draw->flags);
         if (!(flags & lobe::straight))
             L.after_smooth = true;
@@ -139,7 +139,7 @@ struct chunk_t {
         pcg32_t& rng = state.rng;
         rng.seed_item(pass.seed, first);
         if (state.sampler)
-            state.sampler->start_tile(int(first & 0x7fffffff), 0, -1);  // row −1: no image tile
+            state.sampler->start_tile(int(first & 0x7fffffff), 0, -1); // row −1: no image tile
         std::uint8_t leaf_digits[10], point_digits[10], light_2d_digits[10], light_1d_digits[10];
         make_digit_permutations(leaf_digits, rng);
         make_digit_permutations(point_digits, rng);
@@ -184,7 +184,7 @@ struct chunk_t {
                 environment.pdf = record.density;
             }
             scene_light_sample_t light;
-            light.position = float4(x.x, x.y, x.z, point_density);  // the point's density rides along
+            light.position = float4(x.x, x.y, x.z, point_density); // the point's density rides along
             light.has_normal = false;
             light.flags = scatter_medium;
             light.u_select = u_select;
@@ -219,9 +219,8 @@ struct chunk_t {
 
 } // namespace
 
-void trace_caustics(const caustic_pass_t& pass, std::vector<thread_state_t>& states,
-                    tbb::task_group_context& context, const std::atomic<std::uint64_t>* cancel,
-                    std::uint64_t samples, std::uint64_t path_budget)
+void trace_caustics(const caustic_pass_t& pass, std::vector<thread_state_t>& states, tbb::task_group_context& context,
+                    const std::atomic<std::uint64_t>* cancel, std::uint64_t samples, std::uint64_t path_budget)
 {
     if (!pass.scene || !pass.scene->has_lights() || !pass.c_tree || !pass.sd_tree)
         return;

@@ -186,8 +186,8 @@ static_assert(normal_power == 64.0f, "normal_falloff squares six times");
 // writes outside the columns 0 … width-1, so the padding stays zero.
 struct grid_t {
     int width = 0, height = 0;
-    std::size_t stride = 0;      // floats per padded row
-    std::size_t plane_size = 0;  // floats per plane
+    std::size_t stride = 0;     // floats per padded row
+    std::size_t plane_size = 0; // floats per plane
 
     grid_t(int w, int h)
         : width(w), height(h), stride(std::size_t(pad) + std::size_t((w + lanes - 1) / lanes * lanes) + pad),
@@ -208,7 +208,7 @@ enum plane_id : int {
     normal_x, normal_y, normal_z,     // the normal guide, unit or zero
     normal_set,                       // all bits set where the pixel has a normal, else 0
     plane_count
-// clang-format on
+    // clang-format on
 };
 
 // The scratch planes of one call; an iteration writes the next_ planes, then swaps.
@@ -399,7 +399,8 @@ struct guide_taps_t {
     {
         const vfloat qr = load(s[red], q), qg = load(s[green], q), qb = load(s[blue], q);
         const vfloat dr = qr - pr, dg = qg - pg, db = qb - pb;
-        const vfloat weight = (vfloat(kernel) * exp_neg((dr * dr + dg * dg + db * db) / vfloat(sigma_guide_sq))) & inside;
+        const vfloat weight = (vfloat(kernel) * exp_neg((dr * dr + dg * dg + db * db) / vfloat(sigma_guide_sq))) &
+                              inside;
         sr += qr * weight;
         sg += qg * weight;
         sb += qb * weight;
@@ -576,8 +577,8 @@ void demodulate(const grid_t& g, const planes_t& s, const float4* color, const f
 // whose `noise` is 0 gets its own r, g, b from `color` instead (read before `out` is written,
 // so out may be color).
 template <class Divisor>
-void write_rgb(const grid_t& g, const planes_t& s, float4* out, const Divisor& divisor,
-               const float4* color = nullptr, const float* noise = nullptr)
+void write_rgb(const grid_t& g, const planes_t& s, float4* out, const Divisor& divisor, const float4* color = nullptr,
+               const float* noise = nullptr)
 {
     tbb::parallel_for(tbb::blocked_range<int>(0, g.height, rows_per_task), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
@@ -616,12 +617,18 @@ bool filter_colour(const grid_t& g, planes_t& s, int iterations, float albedo_sq
 const char* denoiser_error_name(int code) noexcept
 {
     switch (code) {
-    case 1: return "OIDN_ERROR_UNKNOWN";
-    case 2: return "OIDN_ERROR_INVALID_ARGUMENT";
-    case 3: return "OIDN_ERROR_INVALID_OPERATION";
-    case 4: return "OIDN_ERROR_OUT_OF_MEMORY";
-    case 5: return "OIDN_ERROR_UNSUPPORTED_CPU";
-    default: return "invalid error code";
+    case 1:
+        return "OIDN_ERROR_UNKNOWN";
+    case 2:
+        return "OIDN_ERROR_INVALID_ARGUMENT";
+    case 3:
+        return "OIDN_ERROR_INVALID_OPERATION";
+    case 4:
+        return "OIDN_ERROR_OUT_OF_MEMORY";
+    case 5:
+        return "OIDN_ERROR_UNSUPPORTED_CPU";
+    default:
+        return "invalid error code";
     }
 }
 
@@ -670,7 +677,8 @@ void denoiser_t::prepare_planes(int width, int height)
     // A new size moves the padding: zero it.
     tbb::parallel_for(tbb::blocked_range<int>(0, plane_count * height, 64), [&](const tbb::blocked_range<int>& rows) {
         for (int k = rows.begin(); k < rows.end(); ++k) {
-            float* const row = m_planes.get() + std::size_t(k / height) * g.plane_size + std::size_t(k % height) * g.stride;
+            float* const row = m_planes.get() + std::size_t(k / height) * g.plane_size +
+                               std::size_t(k % height) * g.stride;
             std::fill(row, row + pad, 0.0f);
             std::fill(row + pad + width, row + g.stride, 0.0f);
         }
@@ -723,10 +731,11 @@ bool denoiser_t::denoise(const float4* color, const float4* albedo, const float4
         // Only now is the output written, so that an interrupted call leaves it as it was.
         if (albedo)
             write_rgb(
-                g, s, output, [&](int channel, std::size_t p) { return std::max(s[channel][p], albedo_floor); },
-                color, settings.noise);
+                g, s, output, [&](int channel, std::size_t p) { return std::max(s[channel][p], albedo_floor); }, color,
+                settings.noise);
         else
-            write_rgb(g, s, output, [](int, std::size_t) { return 1.0f; }, color, settings.noise);
+            write_rgb(
+                g, s, output, [](int, std::size_t) { return 1.0f; }, color, settings.noise);
         return true;
     });
 }

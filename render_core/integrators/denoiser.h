@@ -49,9 +49,9 @@ const char* denoiser_error_name(int code) noexcept;
 std::string denoiser_error_line(int code, const std::string& message);
 
 struct denoise_settings_t {
-    bool hdr = true;         // colour is linear HDR radiance
-    bool clean_aux = false;  // the guides are noise-free (prefiltered): trust them more
-    int quality = 4;         // 4: fast, 6: high (one more iteration, wider variance window)
+    bool hdr = true;        // colour is linear HDR radiance
+    bool clean_aux = false; // the guides are noise-free (prefiltered): trust them more
+    int quality = 4;        // 4: fast, 6: high (one more iteration, wider variance window)
     // Optional, one value per pixel in rows: the luminance variance of the pixel's estimate.
     // 0 marks a pixel known to be free of noise (a directly seen background, say), which
     // comes out exactly as it went in; other values cap the noise level the pixel's
@@ -87,7 +87,7 @@ private:
 
     denoiser_error_t m_error = denoiser_error_t::none;
     std::unique_ptr<float[]> m_planes;
-    std::size_t m_plane_capacity = 0;  // floats
+    std::size_t m_plane_capacity = 0; // floats
     int m_plane_width = 0, m_plane_height = 0;
 };
 

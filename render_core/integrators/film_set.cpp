@@ -37,10 +37,7 @@ bool finite_non_negative(const float4& c) noexcept
            c.z() >= 0;
 }
 
-bool finite3(const float4& c) noexcept
-{
-    return std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z());
-}
+bool finite3(const float4& c) noexcept { return std::isfinite(c.x()) && std::isfinite(c.y()) && std::isfinite(c.z()); }
 
 float4 with_w(const float4& c, float w) noexcept { return float4(c.x(), c.y(), c.z(), w); }
 
@@ -195,7 +192,7 @@ float film_set_t::resolve_rows(bool final, float samples_per_pixel, vorta::rende
         [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y) {
                 if (is_set(cancel))
-                    return;  // the remaining rows count nothing
+                    return; // the remaining rows count nothing
                 float partial = 0;
                 for (int x = 0; x < m_width; ++x) {
                     const std::size_t t = m_radiance.index(x, y);

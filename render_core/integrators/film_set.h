@@ -33,10 +33,10 @@ namespace VORTA_NS {
 // the denoiser (none: the combined colour is published as it is).
 struct flush_target_t {
     vorta::render_buffer_t* buffer = nullptr;
-    float scale[4] = {1, 1, 1, 1};  // gain · scale r, g, b, and 1
+    float scale[4] = {1, 1, 1, 1}; // gain · scale r, g, b, and 1
     float gamma = 1;
     denoiser_t* denoiser = nullptr;
-    bool full_resolution = false;   // guides are clean: prefilter them, use the high quality
+    bool full_resolution = false; // guides are clean: prefilter them, use the high quality
 };
 
 // One sample's results for the films.
@@ -116,12 +116,12 @@ private:
     int m_width = 0, m_height = 0;
     float m_inverse_width = 0, m_inverse_height = 0;
     int m_tiles_across = 0, m_tiles_down = 0, m_tile_count = 0;
-    bool m_storage_sized = false;  // the tiled films have the film size
+    bool m_storage_sized = false; // the tiled films have the film size
 
     tiled_film_t<simd::float4> m_radiance, m_radiance_squared, m_albedo, m_normal;
     tiled_film_t<float> m_alpha;
 
-    std::deque<film_image_t> m_free, m_used;  // the back of m_used is the current film's image
+    std::deque<film_image_t> m_free, m_used; // the back of m_used is the current film's image
     film_pixels_t m_denoise_color, m_denoise_albedo, m_denoise_normal;
     // Per pixel: 0 where there is nothing for the denoiser to remove (the environment seen
     // directly, or samples that agree), else the luminance variance of the pixel's mean.

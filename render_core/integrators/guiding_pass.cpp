@@ -4,9 +4,9 @@
 
 #include "integrators/pg_integrator.h"
 
-#include "integrators/caustic_paths.h"
-#include "guiding/guiding_objects.h"
 #include "base/i_scene.h"
+#include "guiding/guiding_objects.h"
+#include "integrators/caustic_paths.h"
 
 #include <mutex>
 

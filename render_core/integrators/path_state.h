@@ -24,33 +24,33 @@ struct surface_record_t;
 // Where a camera path stands in finding a caustic chain (a rough vertex, smooth vertices,
 // then a rough vertex again, which the light paths of the guiding pass take over).
 enum class caustic_state_t {
-    start,         // no rough vertex yet
-    after_rough,   // the last real vertex was rough
-    smooth_chain,  // smooth vertices follow a rough one
-    done,          // two rough vertices in a row: no caustic chain on this path
+    start,        // no rough vertex yet
+    after_rough,  // the last real vertex was rough
+    smooth_chain, // smooth vertices follow a rough one
+    done,         // two rough vertices in a row: no caustic chain on this path
 };
 
 // Kinds of scattering event, as the light sampler weighs them.
 enum scatter_kind_t : int {
-    scatter_surface = 0,       // no diffuse or glossy transmission
-    scatter_translucent = 1,   // a diffuse or glossy transmission lobe
+    scatter_surface = 0,     // no diffuse or glossy transmission
+    scatter_translucent = 1, // a diffuse or glossy transmission lobe
     scatter_medium = 2,
 };
 
 struct path_state_t {
     simd::float4 throughput;
-    simd::float4 wo;          // towards the previous vertex
-    simd::float4 voxel_size;  // extent of the SD-tree leaf at the vertex
-    simd::float4 wi;          // the sampled direction
-    float pdf = 0;            // density of wi as used for the weight (mixture, times survival)
+    simd::float4 wo;         // towards the previous vertex
+    simd::float4 voxel_size; // extent of the SD-tree leaf at the vertex
+    simd::float4 wi;         // the sampled direction
+    float pdf = 0;           // density of wi as used for the weight (mixture, times survival)
     float film_u = 0, film_v = 0;
     int bounce = 1;
-    int scatter_count = 0;    // events that were not pass-through
-    int rough_count = 0;      // events with a diffuse or glossy lobe; the depth limit counts these
-    int surface_count = 0;    // scattering vertices; contributions are clamped from the second on
+    int scatter_count = 0; // events that were not pass-through
+    int rough_count = 0;   // events with a diffuse or glossy lobe; the depth limit counts these
+    int surface_count = 0; // scattering vertices; contributions are clamped from the second on
     bool surface_event = false;
-    bool first = true;        // no real scattering yet: what the camera sees directly
-    simd::float4 position;    // hit position moved off the surface
+    bool first = true;     // no real scattering yet: what the camera sees directly
+    simd::float4 position; // hit position moved off the surface
     simd::float4 offset_normal;
     int scatter_kind = scatter_surface;
 
@@ -62,9 +62,9 @@ struct path_state_t {
     const i_phase* medium_event = nullptr;
     float medium_distance = 0;
 
-    std::uint32_t flags = 0;  // lobe flags of the last sampled direction
-    bsdf_frame_t frame;       // shading frame of the last sampled direction
-    float roughness = 1;      // of the last sampled lobe
+    std::uint32_t flags = 0; // lobe flags of the last sampled direction
+    bsdf_frame_t frame;      // shading frame of the last sampled direction
+    float roughness = 1;     // of the last sampled lobe
 
     caustic_state_t caustic_state = caustic_state_t::start;
     simd::float4 caustic_position;
@@ -76,8 +76,8 @@ struct path_state_t {
     simd::float4 last_normal;
     int last_kind = scatter_surface;
 
-    float spread = 0;         // 1/(spread angle²) of the camera ray times every bounce's pdf
-    float max_roughness = 0;  // path regularisation for the BSDF builder
+    float spread = 0;        // 1/(spread angle²) of the camera ray times every bounce's pdf
+    float max_roughness = 0; // path regularisation for the BSDF builder
 
     path_guiding::d_tree_wrapper_t* leaf = nullptr;
     float sampling_fraction = 0.5f;

@@ -6,10 +6,10 @@
 
 #include "vorta_ns.h"
 
+#include "base/path_context.h"
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
 #include "camera/ray_batch.h"
-#include "base/path_context.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
 
@@ -32,15 +32,12 @@ inline constexpr std::uint32_t specular_reflection = lobe::specular | lobe::refl
 inline constexpr std::uint32_t specular_transmission = lobe::specular | lobe::transmission;
 inline constexpr std::uint32_t straight_transmission = lobe_mask::straight_transmission;
 
-inline constexpr float offset_scale = 1.0f / 65536.0f;  // ray offsets are error_scale · 2^−16
+inline constexpr float offset_scale = 1.0f / 65536.0f; // ray offsets are error_scale · 2^−16
 } // namespace path_constants
 
 inline float max3(const simd::float4& c) noexcept { return std::max({c.x(), c.y(), c.z()}); }
 inline simd::float4 ray_origin(const RTCRay& r) noexcept { return simd::float4(r.org_x, r.org_y, r.org_z, 1.0f); }
-inline simd::float4 ray_direction(const RTCRay& r) noexcept
-{
-    return simd::float4(r.dir_x, r.dir_y, r.dir_z, 0.0f);
-}
+inline simd::float4 ray_direction(const RTCRay& r) noexcept { return simd::float4(r.dir_x, r.dir_y, r.dir_z, 0.0f); }
 // The ray left the scene: its hit names no instance.
 inline bool escaped(const surface_record_t& hit) noexcept { return hit.inst_id == 0; }
 

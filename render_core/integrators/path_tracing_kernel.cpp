@@ -3,6 +3,7 @@
 #include "base/i_instance.h"
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/i_scene.h"
 #include "base/i_texture.h"
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
@@ -15,7 +16,6 @@
 #include "integrators/tile_rays.h"
 #include "media/medium_queries.h"
 #include "sys/check.h"
-#include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ private:
     path_state_t& P;
     path_context_t& C;
     std::size_t slot;
-    int b = 1;  // the bounce, as an index into the sampler arrays
+    int b = 1; // the bounce, as an index into the sampler arrays
 };
 
 void path_tracer_t::run()
@@ -297,7 +297,8 @@ void path_tracer_t::prepare_surface()
     P.surface_event = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough) > 0;
     if (P.surface_event)
         ++P.surface_count;
-    P.scatter_kind = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough_transmission) > 0 ? scatter_translucent : scatter_surface;
+    P.scatter_kind = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough_transmission) > 0 ? scatter_translucent
+                                                                                      : scatter_surface;
 }
 
 void path_tracer_t::add_first_hit_guides()

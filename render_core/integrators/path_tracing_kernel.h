@@ -67,15 +67,15 @@ enum class light_strategy_t { mis, light_only, bsdf_only };
 struct path_tracing_pass_t {
     const i_scene_t* scene = nullptr;
     bool has_lights = false;
-    int depth_limit = 16;            // diffuse or glossy events per path
-    int probe_count = 16;            // probe rays per hit in unlit scenes
-    float probe_length = 1000;       // their length
+    int depth_limit = 16;      // diffuse or glossy events per path
+    int probe_count = 16;      // probe rays per hit in unlit scenes
+    float probe_length = 1000; // their length
     float clamping = std::numeric_limits<float>::max();
-    int path_length_cap = 32;        // bounces per path
-    int roulette_start = 2;          // real scattering events before Russian roulette acts
+    int path_length_cap = 32; // bounces per path
+    int roulette_start = 2;   // real scattering events before Russian roulette acts
     float inverse_film_width = 1, inverse_film_height = 1;
     light_strategy_t strategy = light_strategy_t::mis;
-    emitter_medium_map_t* emitter_media = nullptr;  // null: not recorded
+    emitter_medium_map_t* emitter_media = nullptr; // null: not recorded
     // Caustic light paths carry the light of rough-smooth-rough chains: eye paths end at the
     // second rough event of such a chain. Off while no C-tree traces them, so that eye
     // paths keep all of that light.

@@ -1,14 +1,14 @@
 #include "integrators/pg_integrator.h"
 
 #include "base/i_instance.h"
+#include "base/i_scene.h"
 #include "base/light_calls.h"
-#include "ids.h"
 #include "base/path_media.h"
+#include "ids.h"
 #include "integrators/tile_rays.h"
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/ld_sampler.h"
 #include "sampling/sample_patterns.h"
-#include "base/i_scene.h"
 #include "sys/check.h"
 
 #include "render_api/params.h"
@@ -30,7 +30,7 @@ namespace {
 
 constexpr float filter_radius = 2.0f;
 constexpr int sampler_seed = 27;
-constexpr int light_points_per_slot = 32;  // one pre-sampled light point per bounce
+constexpr int light_points_per_slot = 32; // one pre-sampled light point per bounce
 constexpr double plain_budget = 15000.0;
 
 // (depth limit, probe count, samples per pixel) of the plain passes 0, 1, 2 and 3 on.
@@ -88,8 +88,7 @@ void pg_integrator_t::update(std::function<void(float, const std::string&)> prog
                              const plexo::iptr<i_scene_t>& scene_, const plexo::iptr<i_camera_t>& camera,
                              const vorta::math::vec<int, 2>& resolution_, float shutter_open_, float shutter_close_)
 {
-    progressive_integrator_t::update(std::move(progress), scene_, camera, resolution_, shutter_open_,
-                                     shutter_close_);
+    progressive_integrator_t::update(std::move(progress), scene_, camera, resolution_, shutter_open_, shutter_close_);
     sensor = plexo::iptr<i_sensor_rgb_t>::query(camera, iid_sensor_rgb);
 }
 
@@ -329,8 +328,8 @@ void pg_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64_t 
                 S.film_position = {float(x) + 0.5f + offsets[j].x, float(y) + 0.5f + offsets[j].y};
                 S.lens_sample = lens[j];
                 S.time_sample = times[j];
-                S.light_samples = light_samples.data() + std::size_t(light_points_per_slot) *
-                                                             std::size_t(S.slot_permutation[j]);
+                S.light_samples = light_samples.data() +
+                                  std::size_t(light_points_per_slot) * std::size_t(S.slot_permutation[j]);
                 S.probe_2d = sampler_.get_2d_array(array_handles[0]);
                 S.bounce_2d_a = sampler_.get_2d_array(array_handles[1]);
                 S.bounce_1d_a = sampler_.get_1d_array(array_handles[2]);

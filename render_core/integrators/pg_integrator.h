@@ -15,10 +15,10 @@
 
 #include "base/i_filter.h"
 #include "base/i_sampler.h"
+#include "camera/i_sensor.h"
 #include "guiding/c_tree.h"
 #include "guiding/guided_schedule.h"
 #include "guiding/sd_tree.h"
-#include "camera/i_sensor.h"
 #include "integrators/denoiser.h"
 #include "integrators/film_set.h"
 #include "integrators/path_state.h"
@@ -120,20 +120,20 @@ protected:
 
     float probe_ray_length = 1000.0f;
     pcg32_t pass_rng;
-    std::uint64_t slot_seed = 0;  // the sweep's seed of the tiles' light-slot permutations
+    std::uint64_t slot_seed = 0; // the sweep's seed of the tiles' light-slot permutations
     int samples_per_tile = 0;
     // Sampler arrays: probe 2-D (16), bounce 2-D a, 1-D a, 2-D b, 1-D b, 1-D c, 1-D d (32 each).
     std::array<std::uint64_t, 7> array_handles{};
-    sys::parallel_array<math::vec2f> light_points;            // written whole every sweep
-    sys::parallel_array<environment_sample_t> light_samples;  // likewise
+    sys::parallel_array<math::vec2f> light_points;           // written whole every sweep
+    sys::parallel_array<environment_sample_t> light_samples; // likewise
     std::vector<int> tile_order;
-    std::vector<std::int64_t> tile_cost;  // wall time of each tile in the last sweep (ns)
+    std::vector<std::int64_t> tile_cost; // wall time of each tile in the last sweep (ns)
     int tile_cost_width = -1, tile_cost_height = -1;
     int pass_probe_count = 0;
     int pass_depth_limit = 0;
     std::int64_t tile_time_ns = 0;
     bool has_lights = false;
-    bool full_resolution = false;  // the guided schedule renders at full resolution (denoiser quality)
+    bool full_resolution = false; // the guided schedule renders at full resolution (denoiser quality)
     light_strategy_t light_strategy = light_strategy_t::mis;
 
     // Path guiding: the trees (made at the guided pass 0) and the guided schedule's state.
@@ -141,13 +141,13 @@ protected:
     std::shared_ptr<path_guiding::c_tree_t> c_tree;
     path_guiding::guided_schedule_t guided;
     bool guided_sampling = true;
-    std::mutex trees_mutex;  // guards the two pointers: get_object reads them on other threads
-    static constexpr int sd_tree_max_mb = -1;  // no memory cap
+    std::mutex trees_mutex;                   // guards the two pointers: get_object reads them on other threads
+    static constexpr int sd_tree_max_mb = -1; // no memory cap
 
 private:
-    class guided_hooks_t;  // the guided schedule's view of this integrator
-    void trace_caustics(std::uint64_t pass, tbb::task_group_context& context,
-                        const std::atomic<std::uint64_t>* cancel, std::uint64_t samples, std::uint64_t path_budget);
+    class guided_hooks_t; // the guided schedule's view of this integrator
+    void trace_caustics(std::uint64_t pass, tbb::task_group_context& context, const std::atomic<std::uint64_t>* cancel,
+                        std::uint64_t samples, std::uint64_t path_budget);
 
     // One state per arena slot (at least `count`), each with its sampler clone and pools.
     void ensure_thread_states(std::size_t count);

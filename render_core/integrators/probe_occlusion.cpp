@@ -1,8 +1,8 @@
 #include "integrators/probe_occlusion.h"
 
+#include "base/i_scene.h"
 #include "integrators/shadow_ray.h"
 #include "math/constants.h"
-#include "base/i_scene.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 
 #include "vorta_ns.h"
 
+#include "base/path_context.h"
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
-#include "base/path_context.h"
 #include "math/vec.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
@@ -19,16 +19,16 @@ struct i_scene_t;
 
 struct probe_request_t {
     const i_scene_t* scene = nullptr;
-    int count = 0;                            // probe rays at this hit (the pass's probe count)
-    float length = 0;                         // far distance of every probe ray
-    const math::vec2f* probe_2d = nullptr;    // count points (azimuth, height) of the sample
+    int count = 0;                         // probe rays at this hit (the pass's probe count)
+    float length = 0;                      // far distance of every probe ray
+    const math::vec2f* probe_2d = nullptr; // count points (azimuth, height) of the sample
     const surface_record_t* hit = nullptr;
-    const RTCRay* ray = nullptr;              // the ray that reached the hit (direction, time)
-    simd::float4 position;                    // the path's offset position at the hit
+    const RTCRay* ray = nullptr; // the ray that reached the hit (direction, time)
+    simd::float4 position;       // the path's offset position at the hit
     const i_bsdf* bsdf = nullptr;
     simd::float4 throughput{1, 1, 1, 1};
     int scatter_count = 0;
-    path_context_t* sample = nullptr;         // pool, medium state (probe crossings toggle its top stack)
+    path_context_t* sample = nullptr; // pool, medium state (probe crossings toggle its top stack)
 };
 
 // The unoccluded fraction of the probe rays (0 when none is traced).

@@ -120,9 +120,8 @@ medium_stack_t progressive_integrator_t::build_medium_stack(const i_medium_t* va
                                                             const std::vector<camera_surface_t>& backward)
 {
     std::erase_if(forward, [&](const camera_surface_t& f) {
-        return std::none_of(backward.begin(), backward.end(), [&](const camera_surface_t& b) {
-            return b.object == f.object && b.medium == f.medium;
-        });
+        return std::none_of(backward.begin(), backward.end(),
+                            [&](const camera_surface_t& b) { return b.object == f.object && b.medium == f.medium; });
     });
     std::stable_sort(forward.begin(), forward.end(),
                      [](const camera_surface_t& a, const camera_surface_t& b) { return a.distance < b.distance; });

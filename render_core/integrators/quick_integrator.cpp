@@ -1,8 +1,8 @@
 #include "integrators/quick_integrator.h"
 
 #include "base/i_material.h"
-#include "ids.h"
 #include "base/path_media.h"
+#include "ids.h"
 #include "integrators/quick_studio_light.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/tile_rays.h"
@@ -31,8 +31,8 @@ namespace {
 
 constexpr int tile_size = 16;
 constexpr int tile_pixels = tile_size * tile_size;
-constexpr int sampler_seed = 27;  // the first start's sequence, drawn again at every restart
-constexpr float empty_count = 1e-9f;  // sample count of a cleared pixel: a mean never divides by 0
+constexpr int sampler_seed = 27;     // the first start's sequence, drawn again at every restart
+constexpr float empty_count = 1e-9f; // sample count of a cleared pixel: a mean never divides by 0
 
 float reciprocal(float x) noexcept { return simd::rcp(float4(x)).x(); }
 
@@ -258,7 +258,7 @@ void quick_integrator_t::render_tile(const tbb::blocked_range<int>&, std::uint64
     const int t = m_tile_order[next];
     VORTA_DCHECK(t >= 0 && t < m_tile_count);
     if (!S.sensor)
-        return;  // no camera: nothing to trace, the films stay as cleared
+        return; // no camera: nothing to trace, the films stay as cleared
 
     sys::sample_pool& pool = *S.sample_pool;
     path_context_t C;

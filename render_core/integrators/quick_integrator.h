@@ -81,16 +81,16 @@ private:
     plexo::iptr<i_sensor_rgb_t> m_sensor;
 
     std::vector<quick_thread_state_t> m_thread_states;
-    tiled_film_t<simd::float4> m_colour;  // (sum r, sum g, sum b, sample count + 1e-9)
-    tiled_film_t<float> m_alpha;          // sum of alpha
-    int m_width = 0, m_height = 0;        // working resolution
+    tiled_film_t<simd::float4> m_colour; // (sum r, sum g, sum b, sample count + 1e-9)
+    tiled_film_t<float> m_alpha;         // sum of alpha
+    int m_width = 0, m_height = 0;       // working resolution
     float m_inverse_width = 1, m_inverse_height = 1;
     int m_tiles_across = 0, m_tiles_down = 0, m_tile_count = 0;
     int m_path_length_cap = 32;
     int m_roulette_start = 2;
     float m_occlusion_distance = 1000.0f;
-    pcg32_t m_rng;                        // light points, tile order and the slot seed
-    std::uint64_t m_slot_seed = 0;        // the pass's seed of the tiles' light-slot permutations
+    pcg32_t m_rng;                 // light points, tile order and the slot seed
+    std::uint64_t m_slot_seed = 0; // the pass's seed of the tiles' light-slot permutations
     int m_samples_per_tile = 0;
     std::uint64_t m_occlusion_2d = 0, m_light_2d = 0, m_light_1d = 0, m_spare_2d = 0, m_spare_1d = 0;
     std::vector<math::vec2f> m_light_points;
@@ -104,7 +104,7 @@ private:
     std::vector<int> m_spp_schedule, m_budget_schedule, m_occlusion_schedule, m_light_schedule;
     plexo::iptr<i_param_t> m_environment_texture;
     plexo::iptr<i_instance_t> m_studio_light;
-    quick_pass_t m_pass;                  // what the shading reads, set every pass
+    quick_pass_t m_pass; // what the shading reads, set every pass
 };
 
 } // namespace VORTA_NS

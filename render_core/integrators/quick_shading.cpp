@@ -3,14 +3,14 @@
 #include "base/i_instance.h"
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/i_scene.h"
 #include "base/i_texture.h"
-#include "bsdf/bsdf_calls.h"
 #include "base/path_media.h"
+#include "bsdf/bsdf_calls.h"
 #include "integrators/path_steps.h"
 #include "integrators/ray_differentials.h"
 #include "integrators/shadow_ray.h"
 #include "math/constants.h"
-#include "base/i_scene.h"
 #include "textures/texture_queries.h"
 
 #include "render_api/params.h"
@@ -239,8 +239,7 @@ void trace_quick_shadow_ray(const i_scene_t& scene, quick_shadow_context_t& cont
     run_occlusion_query(scene, context.query, filter_quick_shadow_hit, ray);
 }
 
-void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
-                           path_context_t& C)
+void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C)
 {
     if (!has_lobes(P.bsdf, lobe_mask::diffuse) || pass.occlusion_samples <= 0 || !S.occlusion_2d)
         return;
@@ -270,8 +269,7 @@ void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, qu
     S.radiance += albedo * (float(count) * reciprocal(float(n))) * P.throughput;
 }
 
-void add_quick_direct_light(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
-                            path_context_t& C)
+void add_quick_direct_light(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C)
 {
     if (!P.bsdf)
         return;

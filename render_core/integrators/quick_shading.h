@@ -13,12 +13,12 @@
 
 #include "vorta_ns.h"
 
+#include "base/path_context.h"
 #include "base/surface_record.h"
 #include "bsdf/bsdf.h"
-#include "base/path_context.h"
 #include "integrators/quick_thread_state.h"
-#include "rtc/embree.h"
 #include "lights/light_query.h"
+#include "rtc/embree.h"
 #include "scene/scene_query_context.h"
 #include "simd/float4.h"
 
@@ -43,20 +43,20 @@ quick_mode_t quick_mode_of(const plexo::ustring& type);
 struct quick_pass_t {
     i_scene_t* scene = nullptr;
     quick_mode_t mode = quick_mode_t::albedo;
-    float inverse_width = 1, inverse_height = 1;  // of the working resolution
+    float inverse_width = 1, inverse_height = 1; // of the working resolution
     bool has_lights = false;
-    int occlusion_samples = 1;                    // occlusion rays per hit (dl mode without lights)
-    float occlusion_distance = 1000;              // their length: 0.2 × the scene diagonal
-    int path_length_cap = 32;                     // vertices of a path
-    int roulette_start = 2;                       // real scattering events before Russian roulette
+    int occlusion_samples = 1;       // occlusion rays per hit (dl mode without lights)
+    float occlusion_distance = 1000; // their length: 0.2 × the scene diagonal
+    int path_length_cap = 32;        // vertices of a path
+    int roulette_start = 2;          // real scattering events before Russian roulette
 };
 
 struct quick_path_state_t {
     simd::float4 throughput{1, 1, 1, 1};
-    simd::float4 weight;        // f·cos/density of the last sampled direction
-    simd::float4 wo;            // the negated current ray direction
-    simd::float4 wi;            // the newly sampled direction
-    float pdf = 0;              // density of wi (times the roulette survival probability)
+    simd::float4 weight; // f·cos/density of the last sampled direction
+    simd::float4 wo;     // the negated current ray direction
+    simd::float4 wi;     // the newly sampled direction
+    float pdf = 0;       // density of wi (times the roulette survival probability)
     float film_u = 0, film_v = 0;
     int bounce = 1;
     int scatter_count = 0;      // real (not pass-through) scattering events
@@ -72,9 +72,9 @@ struct quick_path_state_t {
     surface_record_t* hit = nullptr;
     const i_bsdf* bsdf = nullptr;
 
-    std::uint32_t flags = 0;    // lobe flags of the last sampled direction
-    bsdf_frame_t frame;         // its shading frame
-    float last_pdf = 1;         // density of the last real event times the pass-through densities since
+    std::uint32_t flags = 0; // lobe flags of the last sampled direction
+    bsdf_frame_t frame;      // its shading frame
+    float last_pdf = 1;      // density of the last real event times the pass-through densities since
     simd::float4 last_position;
     simd::float4 last_normal;
     int last_kind = 0;
@@ -85,12 +85,12 @@ struct quick_path_state_t {
 // scene and the filter first (filter_quick_shadow_hit finds the rest through it).
 struct quick_shadow_context_t {
     scene_query_context_t query;
-    simd::float4 origin;                      // the world-space ray
+    simd::float4 origin; // the world-space ray
     simd::float4 direction;
     float tnear = 0;
-    simd::float4 transmittance{1, 1, 1, 1};   // T
-    float density = 1;                        // q: the pass-through density
-    emitter_key_t ignored{~0u, ~0u, ~0u};     // a primitive that never blocks
+    simd::float4 transmittance{1, 1, 1, 1}; // T
+    float density = 1;                      // q: the pass-through density
+    emitter_key_t ignored{~0u, ~0u, ~0u};   // a primitive that never blocks
     const quick_pass_t* pass = nullptr;
     path_context_t* sample = nullptr;
     const quick_path_state_t* path = nullptr;
@@ -106,8 +106,7 @@ void shade_sample(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_
 void add_quick_direct_light(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
                             path_context_t& C);
 // ... and ambient occlusion with the diffuse albedo in a scene without lights.
-void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P,
-                           path_context_t& C);
+void add_ambient_occlusion(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_state_t& P, path_context_t& C);
 
 // Lets shadow and occlusion rays through invisible shapes, the ignored primitive and
 // surfaces with a straight-transmission lobe while their transmittance stays above 1e-6.

@@ -29,10 +29,10 @@ struct quick_thread_state_t {
     plexo::iptr<i_sampler_t> sampler;              // this worker's clone of the pass sampler
 
     // The current sample.
-    math::vec2f film_position;                     // pixel + 0.5 + filter offset
+    math::vec2f film_position; // pixel + 0.5 + filter offset
     math::vec2f lens_sample;
     float time_sample = 0;
-    const environment_sample_t* light_samples = nullptr;  // the sample's precomputed light samples, or null
+    const environment_sample_t* light_samples = nullptr; // the sample's precomputed light samples, or null
     const math::vec2f* light_2d = nullptr;
     const float* light_1d = nullptr;
     const math::vec2f* spare_2d = nullptr;

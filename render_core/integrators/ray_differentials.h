@@ -23,8 +23,7 @@ namespace VORTA_NS {
 // (for an environment hit, instance 0: the offset directions minus p), then duv_dxy.
 // False, leaving the record unchanged, when an offset ray is parallel to the plane or the
 // parameterisation is degenerate (|det| < 1e-10; dpdx and dpdy are then already set).
-bool footprint_from_differentials(const RTCRayHit& ray, const ray_differential_t& differentials,
-                                  surface_record_t& hit);
+bool footprint_from_differentials(const RTCRayHit& ray, const ray_differential_t& differentials, surface_record_t& hit);
 
 // dpdx, dpdy of length sqrt(d / spread) (d the hit distance, 1 for the environment) along
 // a tangent frame of ng, then duv_dxy as above.

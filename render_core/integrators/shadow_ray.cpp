@@ -3,11 +3,11 @@
 #include "base/i_instance.h"
 #include "base/i_material.h"
 #include "base/i_medium.h"
+#include "base/i_scene.h"
+#include "base/path_media.h"
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
-#include "base/path_media.h"
 #include "media/medium_queries.h"
-#include "base/i_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,8 +150,7 @@ void filter_shadow_hit(const RTCFilterFunctionNArguments* args)
     filter_occlusion_candidates<shadow_context_t>(args, blocks);
 }
 
-void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter,
-                         RTCRay& ray)
+void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter, RTCRay& ray)
 {
     rtcInitRayQueryContext(&query.context);
     query.scene = &scene;

@@ -16,10 +16,10 @@
 
 #include "vorta_ns.h"
 
-#include "base/surface_record.h"
 #include "base/path_context.h"
-#include "rtc/embree.h"
+#include "base/surface_record.h"
 #include "lights/light_query.h"
+#include "rtc/embree.h"
 #include "scene/scene_query_context.h"
 #include "simd/float4.h"
 
@@ -30,19 +30,19 @@ namespace VORTA_NS {
 struct i_scene_t;
 
 struct shadow_context_t {
-    scene_query_context_t query;             // first: Embree hands the filter this address
-    float segment_start = 0;                 // distance where the unattenuated stretch begins
-    simd::float4 origin;                     // the world-space ray
+    scene_query_context_t query; // first: Embree hands the filter this address
+    float segment_start = 0;     // distance where the unattenuated stretch begins
+    simd::float4 origin;         // the world-space ray
     simd::float4 direction;
-    simd::float4 transmittance{1, 1, 1, 1};  // T
-    float density = 1;                       // q: the pass-through density
-    emitter_key_t ignored{~0u, ~0u, ~0u};    // a primitive that never blocks (the sampled light's)
-    bool lit = false;                        // the scene has lights: media attenuate
-    int roulette_start = 2;                  // scatter count from which Russian roulette acts
-    path_context_t* sample = nullptr;        // pool, medium state and sampler of the sample
-    simd::float4 throughput{1, 1, 1, 1};     // of the path at the shading point
-    int scatter_count = 0;                   // of the path at the shading point
-    std::int64_t crossings = 0;              // pass-through surfaces crossed
+    simd::float4 transmittance{1, 1, 1, 1}; // T
+    float density = 1;                      // q: the pass-through density
+    emitter_key_t ignored{~0u, ~0u, ~0u};   // a primitive that never blocks (the sampled light's)
+    bool lit = false;                       // the scene has lights: media attenuate
+    int roulette_start = 2;                 // scatter count from which Russian roulette acts
+    path_context_t* sample = nullptr;       // pool, medium state and sampler of the sample
+    simd::float4 throughput{1, 1, 1, 1};    // of the path at the shading point
+    int scatter_count = 0;                  // of the path at the shading point
+    std::int64_t crossings = 0;             // pass-through surfaces crossed
     // The last surface crossed: a ray through an edge shared by two triangles meets both at
     // one distance, and that is one crossing.
     unsigned last_instance = ~0u, last_geometry = ~0u;
@@ -78,8 +78,7 @@ RTCRay make_world_hit_record(const i_scene_t& scene, const simd::float4& origin,
 // Runs the occlusion query for `ray` with `filter`, whose context begins with `query` (the
 // filter finds its context through it). The ray's far distance is -inf afterwards when it
 // was blocked.
-void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter,
-                         RTCRay& ray);
+void run_occlusion_query(const i_scene_t& scene, scene_query_context_t& query, RTCFilterFunctionN filter, RTCRay& ray);
 
 // The body of an occlusion filter whose context (a `Context` beginning with its
 // scene_query_context_t) was set up by its trace function: every valid candidate i for

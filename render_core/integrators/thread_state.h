@@ -27,9 +27,9 @@ namespace VORTA_NS {
 // point. A density of 0 marks an unusable record (the null environment leaves them so).
 // Only what the paths read is kept: a pass holds tens of thousands of these per sample.
 struct environment_sample_t {
-    simd::float4 direction;  // unit, world space
-    simd::float4 value;      // colour over density, 0 when the density is 0
-    float density = 0;       // solid angle
+    simd::float4 direction; // unit, world space
+    simd::float4 value;     // colour over density, 0 when the density is 0
+    float density = 0;      // solid angle
 };
 
 // The interaction record an environment fills while it samples a direction: scratch, in
@@ -52,25 +52,25 @@ struct pass_level_t {
 };
 
 struct thread_state_t {
-    pcg32_t rng;                                  // shuffles slot_permutation, seeded per tile
-    std::shared_ptr<sys::sample_pool> pass_pool;  // scratch of pass-level work
-    std::shared_ptr<sys::sample_pool> sample_pool;// scratch of one path sample, reset after it
-    sys::aligned_vector<int> slot_permutation;    // 0 .. samples per tile − 1, shuffled per tile
-    plexo::iptr<i_sensor_rgb_t> sensor;           // the camera's rgb sensor, refreshed per tile
-    plexo::iptr<i_sampler_t> sampler;             // this worker's clone of the pass sampler
+    pcg32_t rng;                                   // shuffles slot_permutation, seeded per tile
+    std::shared_ptr<sys::sample_pool> pass_pool;   // scratch of pass-level work
+    std::shared_ptr<sys::sample_pool> sample_pool; // scratch of one path sample, reset after it
+    sys::aligned_vector<int> slot_permutation;     // 0 .. samples per tile − 1, shuffled per tile
+    plexo::iptr<i_sensor_rgb_t> sensor;            // the camera's rgb sensor, refreshed per tile
+    plexo::iptr<i_sampler_t> sampler;              // this worker's clone of the pass sampler
 
     // The current sample.
-    math::vec2f film_position;                    // pixel + 0.5 + filter offset
+    math::vec2f film_position; // pixel + 0.5 + filter offset
     math::vec2f lens_sample;
     float time_sample = 0;
-    const environment_sample_t* light_samples = nullptr;  // 32 records, one per bounce
-    const math::vec2f* bounce_2d_a = nullptr;     // light point
-    const float* bounce_1d_a = nullptr;           // light choice
-    const math::vec2f* bounce_2d_b = nullptr;     // BSDF direction
-    const float* bounce_1d_b = nullptr;           // BSDF lobe
-    const float* bounce_1d_d = nullptr;           // Russian roulette
-    const float* bounce_1d_c = nullptr;           // BSDF or guide
-    const math::vec2f* probe_2d = nullptr;        // probe directions (16)
+    const environment_sample_t* light_samples = nullptr; // 32 records, one per bounce
+    const math::vec2f* bounce_2d_a = nullptr;            // light point
+    const float* bounce_1d_a = nullptr;                  // light choice
+    const math::vec2f* bounce_2d_b = nullptr;            // BSDF direction
+    const float* bounce_1d_b = nullptr;                  // BSDF lobe
+    const float* bounce_1d_d = nullptr;                  // Russian roulette
+    const float* bounce_1d_c = nullptr;                  // BSDF or guide
+    const math::vec2f* probe_2d = nullptr;               // probe directions (16)
 
     // Outputs of the path kernel, zeroed before every sample.
     simd::float4 radiance;

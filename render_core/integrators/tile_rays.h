@@ -35,10 +35,10 @@ struct tile_bounds_t {
 struct tile_ray_source_t {
     const i_scene_t* scene = nullptr;
     i_sensor_rgb_t* sensor = nullptr;
-    i_sampler_t* sampler = nullptr;          // prepared for the pass; gives offsets, lens, time
-    float inverse_width = 0, inverse_height = 0;  // of the film
+    i_sampler_t* sampler = nullptr;              // prepared for the pass; gives offsets, lens, time
+    float inverse_width = 0, inverse_height = 0; // of the film
     std::uint64_t samples_per_pixel = 1;
-    std::uint64_t samples_per_tile = 256;    // size of the work vectors
+    std::uint64_t samples_per_tile = 256; // size of the work vectors
 };
 
 // Clears the hit part of a ray record before a query: normal, u, v 0; ids invalid.

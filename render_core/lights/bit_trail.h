@@ -17,16 +17,13 @@ struct bit_trail {
     static constexpr int word_bits = int(sizeof(Word) * 8);
     static constexpr Word path_mask = (Word(1) << PathBits) - 1;
     static constexpr Word step_mask = (Word(1) << StepBits) - 1;
-    static constexpr int max_steps = PathBits / StepBits - 1;  // steps a trail records in full
+    static constexpr int max_steps = PathBits / StepBits - 1; // steps a trail records in full
 
-    Word word = Word(1) << PathBits;  // the root
+    Word word = Word(1) << PathBits; // the root
 
     bit_trail() noexcept = default;
     // Length 1 with path bits = w sign-extended and kept to the path bits.
-    explicit bit_trail(std::int32_t w) noexcept
-        : word((Word(1) << PathBits) | (Word(std::int64_t(w)) & path_mask))
-    {
-    }
+    explicit bit_trail(std::int32_t w) noexcept : word((Word(1) << PathBits) | (Word(std::int64_t(w)) & path_mask)) {}
     static bit_trail from_word(Word w) noexcept
     {
         bit_trail t;

@@ -42,16 +42,13 @@ void join_buckets(bucket_set_t& a, const bucket_set_t& b) noexcept
         a[k].merge(b[k]);
 }
 
-float4 bucket_scale(const float4& extent) noexcept
-{
-    return float4(1.0f) / (extent + float4(1e-9f));
-}
+float4 bucket_scale(const float4& extent) noexcept { return float4(1.0f) / (extent + float4(1e-9f)); }
 
 int bucket_of(const float4& c, const float4& lower, const float4& scale, int axis) noexcept
 {
     const float x = (c[axis] - lower[axis]) * float(buckets_per_axis) * scale[axis];
     if (!(x > 0))
-        return 0;  // negative, zero or NaN
+        return 0; // negative, zero or NaN
     return int(std::min(std::trunc(x), float(buckets_per_axis - 1)));
 }
 

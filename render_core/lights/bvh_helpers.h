@@ -100,7 +100,7 @@ int bucket_of(const simd::float4& c, const simd::float4& lower, const simd::floa
 inline std::uint32_t bucket_code(const simd::float4& c, const simd::float4& lower, const simd::float4& scale) noexcept
 {
     const simd::float4 x = (c - lower) * simd::float4(float(buckets_per_axis)) * scale;
-    const simd::float4 kept = simd::min(x, simd::float4(float(buckets_per_axis - 1)));  // NaN gives 11, masked below
+    const simd::float4 kept = simd::min(x, simd::float4(float(buckets_per_axis - 1))); // NaN gives 11, masked below
     const __m128i b = simd::as_int(simd::as_float(simd::to_int_trunc(kept)) & (x > simd::float4(0.0f)));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, b), _mm_setzero_si128());
     return std::uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;

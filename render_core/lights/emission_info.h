@@ -17,8 +17,8 @@ struct emission_info_t {
     simd::float4 bounds_min{simd::float4(std::numeric_limits<float>::infinity())};
     simd::float4 bounds_max{simd::float4(-std::numeric_limits<float>::infinity())};
     simd::float4 axis;
-    float theta_o = 0;  // half-angle of the cone around axis that holds every normal
-    float theta_e = 0;  // spread of the emission about each normal
+    float theta_o = 0; // half-angle of the cone around axis that holds every normal
+    float theta_e = 0; // spread of the emission about each normal
     float power = 0;
 
     // this := this ∪ b: the bounds' union, the sum of the powers and a cone that holds
@@ -27,7 +27,10 @@ struct emission_info_t {
 
 private:
     // x, y or z not 0 (NaN counts as not 0).
-    static bool has_axis(const simd::float4& a) noexcept { return (simd::movemask(a != simd::float4(0.0f)) & 0x7) != 0; }
+    static bool has_axis(const simd::float4& a) noexcept
+    {
+        return (simd::movemask(a != simd::float4(0.0f)) & 0x7) != 0;
+    }
     // Whether dot3(a, b) is NaN, with the same sums in the same order, without leaving the register.
     static bool dot3_is_nan(const simd::float4& a, const simd::float4& b) noexcept
     {

@@ -51,7 +51,7 @@ emission_info_t make_emission_info(const emitter_record_t& record) noexcept
     e.bounds_min = record.bounds_min;
     e.bounds_max = record.bounds_max;
     e.theta_e = record.theta_e;
-    e.power = record.power > 0 ? record.power : 0.0f;  // NaN and negative powers count as 0
+    e.power = record.power > 0 ? record.power : 0.0f; // NaN and negative powers count as 0
     if (has_axis(record.axis)) {
         e.axis = unit(record.axis);
         e.theta_o = record.theta_o;
@@ -81,10 +81,10 @@ std::span<const emitter_lookup_t>::iterator find_emitter(std::span<const emitter
                                                          std::uint32_t instance) noexcept
 {
     const emitter_lookup_t key{primitive, shape, instance, 0};
-    const auto it = std::lower_bound(table.begin(), table.end(), key, [](const emitter_lookup_t& a,
-                                                                         const emitter_lookup_t& b) {
-        return sort_key(a) < sort_key(b);
-    });
+    const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const emitter_lookup_t& a, const emitter_lookup_t& b) {
+                                         return sort_key(a) < sort_key(b);
+                                     });
     if (it == table.end() || sort_key(*it) != sort_key(key))
         return table.end();
     return it;

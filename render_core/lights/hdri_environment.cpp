@@ -1,12 +1,12 @@
 #include "lights/hdri_environment.h"
 
+#include "base/i_scene.h"
 #include "base/path_context.h"
 #include "lights/emitter_record.h"
 #include "math/constants.h"
 #include "math/rotation.h"
 #include "math/transform.h"
 #include "params/param_access.h"
-#include "base/i_scene.h"
 #include "scenix/params.h"
 #include "textures/texture_queries.h"
 
@@ -25,10 +25,7 @@ constexpr float two_pi_squared = 19.73921f;
 
 // v / |v| over x, y, z with an exact square root: the environment's angles near the poles
 // are sensitive to the last bits of a direction.
-float4 unit(const float4& v) noexcept
-{
-    return v * (1.0f / std::sqrt(simd::dot3(v, v)));
-}
+float4 unit(const float4& v) noexcept { return v * (1.0f / std::sqrt(simd::dot3(v, v))); }
 
 float4 direction_of(float theta, float phi) noexcept
 {
@@ -71,7 +68,8 @@ void hdri_environment_t::apply_inclination(const plexo::iptr<i_transform_t>& tra
 
     // Local axis i goes first through the rotation, then through the node's placement.
     const math::affine q = transform->get_sample(0);
-    const math::affine inclined{math::apply_vector(q, r.x), math::apply_vector(q, r.y), math::apply_vector(q, r.z), q.t};
+    const math::affine inclined{math::apply_vector(q, r.x), math::apply_vector(q, r.y), math::apply_vector(q, r.z),
+                                q.t};
     plexo::iptr<i_transform_t> next;
     transform_t::create(next, {inclined});
     m_transform = next;

@@ -19,8 +19,7 @@ class hdri_environment_t final : public environment_t {
 public:
     static void create(plexo::iptr<i_instance_t>& out, const std::shared_ptr<scenix::path_node_t>& node,
                        const plexo::any_map& params, const plexo::iptr<i_transform_t>& transform,
-                       const plexo::iptr<i_2d_spectrum_t>& texture,
-                       const plexo::iptr<i_latlong_samplable_t>& sampling);
+                       const plexo::iptr<i_2d_spectrum_t>& texture, const plexo::iptr<i_latlong_samplable_t>& sampling);
 
     float get_power() override { return m_texture->mean(); }
     // One environment record over the scene's bounds (the scene keeps it out of the light

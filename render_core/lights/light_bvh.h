@@ -21,10 +21,10 @@ using light_trail_table_t = std::vector<light_placement_t>;
 
 template <class Node>
 struct bvh {
-    std::vector<Node> nodes;          // child references index it; node 0 is the root
+    std::vector<Node> nodes; // child references index it; node 0 is the root
     light_trail_table_t trails;
     std::uint32_t root = make_leaf_reference(0, 0);
-    emission_info_t root_info;        // the summary of all emitters
+    emission_info_t root_info; // the summary of all emitters
 };
 
 using light_bvh_t = bvh<light_bvh_node_t>;

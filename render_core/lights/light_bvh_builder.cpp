@@ -14,9 +14,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <execution>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
@@ -26,9 +26,9 @@ using simd::float4;
 
 namespace {
 
-constexpr std::size_t parallel_threshold = 2000;  // emitters per range for parallel passes
-constexpr std::size_t task_threshold = 32;        // emitters per node for parallel children
-constexpr std::size_t reduce_grain = 1024;        // emitters per piece of a parallel pass
+constexpr std::size_t parallel_threshold = 2000; // emitters per range for parallel passes
+constexpr std::size_t task_threshold = 32;       // emitters per node for parallel children
+constexpr std::size_t reduce_grain = 1024;       // emitters per piece of a parallel pass
 
 // ---- SAOH cost ---------------------------------------------------------------------------
 
@@ -45,7 +45,8 @@ float orientation_measure(const emission_info_t& s) noexcept
     const float theta_w = std::min(theta_o + s.theta_e, math::pi);
     const float sin_o = std::sin(theta_o), cos_o = std::cos(theta_o);
     return 2.0f * math::pi * (1.0f - cos_o) +
-           0.5f * math::pi * (2.0f * theta_w * sin_o - std::cos(theta_o - 2.0f * theta_w) - 2.0f * theta_o * sin_o + cos_o);
+           0.5f * math::pi *
+               (2.0f * theta_w * sin_o - std::cos(theta_o - 2.0f * theta_w) - 2.0f * theta_o * sin_o + cos_o);
 }
 
 // orientation_measure with the last answer kept: the split search asks it for one cone after
@@ -64,7 +65,7 @@ public:
         }
         return value_;
     }
-    float cost(const emission_info_t& s) noexcept { return (*this)(s) * surface_area(s) * s.power; }
+    float cost(const emission_info_t& s) noexcept { return (*this)(s)*surface_area(s) * s.power; }
 
 private:
     std::uint64_t key_ = 0;
@@ -100,7 +101,8 @@ void reduce(std::size_t first, std::size_t last, Body& body)
         return;
     }
     tbb::task_group_context context;
-    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(first, last, reduce_grain), body, tbb::auto_partitioner(), context);
+    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(first, last, reduce_grain), body, tbb::auto_partitioner(),
+                         context);
 }
 
 centroid_box_t centroid_box(const emission_info_t* infos, const std::uint32_t* indices, std::size_t first,
@@ -133,7 +135,7 @@ int largest_axis(const float4& e) noexcept
 
 struct binned_split_t {
     int axis = 0;
-    int k = 0;  // buckets 0..k go left
+    int k = 0; // buckets 0..k go left
     emission_info_t left, right;
 };
 
@@ -160,8 +162,9 @@ binned_split_t best_binned_split(const bucket_set_t& buckets)
             best.right = suffix[buckets_per_axis - 2];
         }
         for (int k = 0; k < buckets_per_axis - 1; ++k) {
-            const float score = (measure.cost(prefix[k]) + measure.cost(suffix[buckets_per_axis - 2 - k])) * aspect * normaliser;
-            if (score < best_score) {  // strictly smaller: earlier axes and smaller k win ties; NaN never wins
+            const float score = (measure.cost(prefix[k]) + measure.cost(suffix[buckets_per_axis - 2 - k])) * aspect *
+                                normaliser;
+            if (score < best_score) { // strictly smaller: earlier axes and smaller k win ties; NaN never wins
                 best_score = score;
                 best.axis = axis;
                 best.k = k;
@@ -175,8 +178,8 @@ binned_split_t best_binned_split(const bucket_set_t& buckets)
 
 // The buckets of [first, last), their centroid boxes and the bucket code of each position.
 parallel_fill_buckets_obj_t fill_buckets(const emission_info_t* infos, const std::uint32_t* indices,
-                                         std::uint32_t* codes, std::size_t first, std::size_t last,
-                                         const float4& lower, const float4& scale)
+                                         std::uint32_t* codes, std::size_t first, std::size_t last, const float4& lower,
+                                         const float4& scale)
 {
     parallel_fill_buckets_obj_t body(infos, indices, lower, scale, codes);
     reduce(first, last, body);
@@ -266,9 +269,10 @@ std::size_t median_split(const Context& ctx, std::size_t first, std::size_t last
     if (reorder && last - first > 2) {
         const int axis = largest_axis(extent);
         const emission_info_t* infos = ctx.infos;
-        std::nth_element(ctx.indices + first, ctx.indices + mid, ctx.indices + last, [infos, axis](std::uint32_t a, std::uint32_t b) {
-            return centroid(infos[a])[axis] < centroid(infos[b])[axis];
-        });
+        std::nth_element(ctx.indices + first, ctx.indices + mid, ctx.indices + last,
+                         [infos, axis](std::uint32_t a, std::uint32_t b) {
+                             return centroid(infos[a])[axis] < centroid(infos[b])[axis];
+                         });
     }
     return sides_at(ctx.infos, ctx.indices, first, mid, last, left, right);
 }
@@ -279,7 +283,7 @@ std::size_t median_split(const Context& ctx, std::size_t first, std::size_t last
 // guarantee, so it is used only when even an unbalanced child stays within its budget.
 bool must_split_at_median(std::size_t count, int steps) noexcept
 {
-    const int exponent = 2 * (light_bvh_max_depth - steps);  // 4^(28 - steps): the child's budget
+    const int exponent = 2 * (light_bvh_max_depth - steps); // 4^(28 - steps): the child's budget
     return exponent < 64 && count > (std::uint64_t(1) << exponent);
 }
 
@@ -361,7 +365,7 @@ std::size_t bvh_builder<Node, Leaf>::partition(const context_t& ctx, std::size_t
     const float4 extent = box.upper - box.lower;
     const float max_extent = std::max({extent.x(), extent.y(), extent.z()});
 
-    if (max_extent < 1e-9f || !(max_extent == max_extent))  // coincident centroids
+    if (max_extent < 1e-9f || !(max_extent == max_extent)) // coincident centroids
         return median_split(ctx, first, last, extent, false, left, right);
     if (median)
         return median_split(ctx, first, last, extent, true, left, right);
@@ -378,7 +382,7 @@ std::size_t bvh_builder<Node, Leaf>::partition(const context_t& ctx, std::size_t
     const int axis = split.axis, k = split.k;
     mark_left(indices, codes, first, last, axis, k);
     const std::size_t m = partition_marked(indices, first, last);
-    if (m == first || m == last)  // no score was finite and everything fell on one side
+    if (m == first || m == last) // no score was finite and everything fell on one side
         return median_split(ctx, first, last, extent, true, left, right);
     left.summary = split.left;
     right.summary = split.right;
@@ -468,7 +472,8 @@ std::uint32_t bvh_builder<Node, Leaf>::build_node(const context_t& ctx, const li
 
 template class bvh_builder<light_bvh_node_t, light_bvh_leaf_t>;
 
-std::shared_ptr<light_bvh_t> build_light_sampler(const std::vector<emission_info_t>& input, std::vector<unsigned>& slots)
+std::shared_ptr<light_bvh_t> build_light_sampler(const std::vector<emission_info_t>& input,
+                                                 std::vector<unsigned>& slots)
 {
     using builder = bvh_builder<light_bvh_node_t, light_bvh_leaf_t>;
     const std::size_t n = input.size();
@@ -500,13 +505,15 @@ std::shared_ptr<light_bvh_t> build_light_sampler(const std::vector<emission_info
     tree->nodes.resize(nodes.size());
     slots.resize(slot_store.size());
     tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes.size()), [&](const tbb::blocked_range<std::size_t>& r) {
-            flatten_nodes(r.begin(), r.end(), nodes, tree->nodes.data(), 0);
-        });
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, nodes.size()),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              flatten_nodes(r.begin(), r.end(), nodes, tree->nodes.data(), 0);
+                          });
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, slot_store.size()),
                           [&](const tbb::blocked_range<std::size_t>& r) {
                               std::copy(slot_store.begin() + std::ptrdiff_t(r.begin()),
-                                        slot_store.begin() + std::ptrdiff_t(r.end()), slots.begin() + std::ptrdiff_t(r.begin()));
+                                        slot_store.begin() + std::ptrdiff_t(r.end()),
+                                        slots.begin() + std::ptrdiff_t(r.begin()));
                           });
     });
     return tree;

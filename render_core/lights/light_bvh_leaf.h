@@ -29,12 +29,12 @@ struct alignas(16) light_bvh_leaf_simd<2, 4> {
         axis_x, axis_y, axis_z, theta_e, power,
         min_x, min_y, min_z, max_x, max_y, max_z, theta_o,
         rows
-    // clang-format on
+        // clang-format on
     };
 
     float lanes[rows][4];
-    std::int32_t index[4];     // emitter index, -1 for an empty lane
-    std::int32_t boxed[4];     // all ones where the lane is scored from bounds and cone
+    std::int32_t index[4]; // emitter index, -1 for an empty lane
+    std::int32_t boxed[4]; // all ones where the lane is scored from bounds and cone
 
     light_bvh_leaf_simd() noexcept;
 

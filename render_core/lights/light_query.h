@@ -24,25 +24,25 @@ struct emitter_key_t {
 
 // The bounce's pre-sampled environment direction, as the integrators draw it.
 struct environment_direction_t {
-    simd::float4 direction;  // unit, world space
-    simd::float4 weight;     // radiance over density
-    float pdf = 0;           // solid angle
+    simd::float4 direction; // unit, world space
+    simd::float4 weight;    // radiance over density
+    float pdf = 0;          // solid angle
 };
 
 struct scene_light_sample_t {
     // inputs
     simd::float4 position;
-    simd::float4 normal;              // the offset normal; ignored without one
-    bool has_normal = false;          // false for a point in a medium
-    std::int32_t flags = 0;           // the scatter kind, for the light sampler's importance
-    float u_select = 0;               // picks the emitter
-    math::vec2f u_point;              // picks the point on it
+    simd::float4 normal;     // the offset normal; ignored without one
+    bool has_normal = false; // false for a point in a medium
+    std::int32_t flags = 0;  // the scatter kind, for the light sampler's importance
+    float u_select = 0;      // picks the emitter
+    math::vec2f u_point;     // picks the point on it
     const environment_direction_t* environment = nullptr;
     sys::sample_pool* pool = nullptr;
     // outputs
     simd::float4 direction;
     float distance = 0;
-    simd::float4 weight;              // radiance over density
+    simd::float4 weight; // radiance over density
     float pdf = 0;
     bool is_delta = false;
     emitter_key_t key;
@@ -56,7 +56,7 @@ struct scene_emission_pdf_t {
     bool has_normal = false;
     std::int32_t flags = 0;
     const surface_record_t* hit = nullptr;
-    simd::float4 direction;           // of the ray that reached the hit
+    simd::float4 direction; // of the ray that reached the hit
     sys::sample_pool* pool = nullptr;
     // outputs
     simd::float4 radiance;

@@ -93,8 +93,8 @@ void light_sampler<Bvh, Leaf>::walk_candidates(const shading_point_t& sp, const 
                 stack[top++] = {false, node.child[j], e.trail.child(j)};
             continue;
         }
-        const float importance =
-            is_leaf(e.ref) ? leaf_range_importance(e.ref, sp, nullptr) : lane_sum((*nodes)[e.ref].importance(sp));
+        const float importance = is_leaf(e.ref) ? leaf_range_importance(e.ref, sp, nullptr)
+                                                : lane_sum((*nodes)[e.ref].importance(sp));
         total += importance;
         visit(e.trail, std::int32_t(candidates.size()));
         candidates.push_back({importance, e.ref});
@@ -119,7 +119,7 @@ void light_sampler<Bvh, Leaf>::locate_candidate(sys::sample_pool&, const float4&
     const shading_point_t sp(position, normal, flags);
     walk_candidates(sp, position, candidates, total, [&](const light_trail_t& t, std::int32_t index) {
         const int lc = t.length();
-        const std::uint64_t mask = (std::uint64_t(1) << (2 * lc)) - 1;  // lc ≤ 29: below bit 58
+        const std::uint64_t mask = (std::uint64_t(1) << (2 * lc)) - 1; // lc ≤ 29: below bit 58
         if (trail.length() >= lc && (trail.path() & mask) == t.path())
             located = {index, t};
     });

@@ -31,7 +31,7 @@ namespace VORTA_NS {
 
 struct light_candidate_t {
     float importance;
-    std::uint32_t ref;  // child reference
+    std::uint32_t ref; // child reference
 };
 
 using light_candidate_vector = std::vector<light_candidate_t, sys::pool_allocator<light_candidate_t>>;

@@ -65,8 +65,9 @@ bool sample_emitter(i_instance_t& emitter, const emitter_record_t& record, scene
     float distance = 0;
     float4 weight;
     bool is_delta = false, valid = false;
-    const light_sample_query_t lq{&q.position, &q.u_point, &record.shape, &record.primitive, &surface, &direction,
-                                  &distance, &weight, &is_delta, &valid, q.pool};
+    const light_sample_query_t lq{&q.position, &q.u_point, &record.shape, &record.primitive,
+                                  &surface,    &direction, &distance,     &weight,
+                                  &is_delta,   &valid,     q.pool};
     emitter.sample_emitter(lq);
     if (!valid)
         return false;
@@ -140,7 +141,7 @@ float eval_light(const light_scene_view_t& scene, scene_emission_pdf_t& q)
     float probability = 0;
     scene.sampler->pdf(*q.pool, q.position, q.normal, vertex_flags(q.flags, q.has_normal), scene.environment_weight,
                        entry->emitter, probability);
-    if (!(probability > 0))  // NaN (a zero total) included: next-event estimation cannot produce it
+    if (!(probability > 0)) // NaN (a zero total) included: next-event estimation cannot produce it
         probability = 0;
 
     float pdf = 0;

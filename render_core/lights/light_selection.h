@@ -9,9 +9,9 @@
 #include "vorta_ns.h"
 
 #include "lights/emitter_record.h"
+#include "lights/light_query.h"
 #include "lights/light_sampler.h"
 #include "plexo/unknown.h"
-#include "lights/light_query.h"
 #include "simd/float4.h"
 
 #include <cstdint>
@@ -24,13 +24,13 @@ struct i_instance_t;
 // What the light queries read of the scene, fixed between two scene updates.
 struct light_scene_view_t {
     const light_sampler_t* sampler = nullptr;
-    std::span<const emitter_record_t> records;   // by emitter index
-    std::span<const emitter_lookup_t> lookup;    // sorted, with the environment's entry
+    std::span<const emitter_record_t> records; // by emitter index
+    std::span<const emitter_lookup_t> lookup;  // sorted, with the environment's entry
     // The object of attached instance `id` (0: the environment); null when there is none.
     i_instance_t* (*instance)(const void* context, std::uint32_t id) = nullptr;
     const void* instance_context = nullptr;
     float environment_weight = 0;
-    simd::float4 sphere_center;                  // the scene's bounding sphere
+    simd::float4 sphere_center; // the scene's bounding sphere
     float sphere_radius = 0;
 };
 

@@ -36,7 +36,7 @@ private:
 
     simd::float4 position() const noexcept;
 
-    simd::float4 m_emission;  // radiant intensity per channel: power × colour
+    simd::float4 m_emission; // radiant intensity per channel: power × colour
     bool m_on = true;
 };
 

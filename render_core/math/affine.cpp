@@ -21,11 +21,11 @@ matrix3 inverse(const matrix3& m) noexcept
 matrix3 transpose(const matrix3& m) noexcept
 {
     // Lane 3 of each column repeats lane 2 (z), so the result carries no garbage.
-    const __m128 xy_lo = _mm_unpacklo_ps(m.x, m.y);  // x0 y0 x1 y1
-    const __m128 xy_hi = _mm_unpackhi_ps(m.x, m.y);  // x2 y2 x3 y3
-    const __m128 c0 = _mm_movelh_ps(xy_lo, m.z);     // x0 y0 z0 z1
-    const __m128 c1 = _mm_shuffle_ps(xy_lo, m.z, _MM_SHUFFLE(1, 1, 3, 2));  // x1 y1 z1 z1
-    const __m128 c2 = _mm_shuffle_ps(xy_hi, m.z, _MM_SHUFFLE(2, 2, 1, 0));  // x2 y2 z2 z2
+    const __m128 xy_lo = _mm_unpacklo_ps(m.x, m.y);                        // x0 y0 x1 y1
+    const __m128 xy_hi = _mm_unpackhi_ps(m.x, m.y);                        // x2 y2 x3 y3
+    const __m128 c0 = _mm_movelh_ps(xy_lo, m.z);                           // x0 y0 z0 z1
+    const __m128 c1 = _mm_shuffle_ps(xy_lo, m.z, _MM_SHUFFLE(1, 1, 3, 2)); // x1 y1 z1 z1
+    const __m128 c2 = _mm_shuffle_ps(xy_hi, m.z, _MM_SHUFFLE(2, 2, 1, 0)); // x2 y2 z2 z2
     return {simd::shuffle<0, 1, 2, 2>(c0), c1, c2};
 }
 

@@ -12,16 +12,15 @@
 namespace VORTA_NS::math {
 
 struct matrix3 {
-    simd::float4 x, y, z;  // columns
+    simd::float4 x, y, z; // columns
 };
 
 struct affine {
-    simd::float4 x, y, z, t;  // columns: three axes, translation
+    simd::float4 x, y, z, t; // columns: three axes, translation
 
     static affine identity() noexcept
     {
-        return {simd::float4(1, 0, 0, 0), simd::float4(0, 1, 0, 0), simd::float4(0, 0, 1, 0),
-                simd::float4(0, 0, 0, 1)};
+        return {simd::float4(1, 0, 0, 0), simd::float4(0, 1, 0, 0), simd::float4(0, 0, 1, 0), simd::float4(0, 0, 0, 1)};
     }
     matrix3 linear() const noexcept { return {x, y, z}; }
 };

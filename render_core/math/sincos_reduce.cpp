@@ -107,7 +107,7 @@ double rem_pio2(float x, int& quadrant) noexcept
         frac = std::ldexp(p.to_double(), -sh);
     } else {
         const u192 f = p.low_bits(sh);
-        if (f.bit(sh - 1)) {  // fraction ≥ 1/2: round k up, the remainder turns negative
+        if (f.bit(sh - 1)) { // fraction ≥ 1/2: round k up, the remainder turns negative
             ++k;
             frac = -std::ldexp(complement(f, sh).to_double(), -sh);
         } else {

@@ -15,8 +15,7 @@ void transform_t::create(plexo::iptr<i_transform_t>& out, const std::vector<math
     out = plexo::iptr<i_transform_t>(new transform_t(samples));
 }
 
-transform_t::transform_t(const std::vector<math::affine>& samples)
-    : m_samples(samples.begin(), samples.end())
+transform_t::transform_t(const std::vector<math::affine>& samples) : m_samples(samples.begin(), samples.end())
 {
     m_inverses.reserve(samples.size());
     m_normal_matrices.reserve(samples.size());

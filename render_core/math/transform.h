@@ -32,8 +32,8 @@ private:
     explicit transform_t(const std::vector<math::affine>& samples);
 
     struct segment_t {
-        std::size_t i;  // first sample of the pair
-        float f;        // position between sample i and i + 1
+        std::size_t i; // first sample of the pair
+        float f;       // position between sample i and i + 1
     };
     segment_t segment(float tau) const noexcept;
 

@@ -15,18 +15,18 @@ struct path_context_t;
 
 // Distance sampling along one ray segment [0, tfar].
 struct medium_sample_query_t {
-    const RTCRay* ray;          // in: tfar
-    float* distance;            // out: the distance reached
-    rgb_spec* weight;           // out: transmittance (times σs at a scattering event) over pdf
-    float* pdf;                 // out
-    path_context_t* context;    // in: its sampler gives the numbers, its pool holds the phase function
+    const RTCRay* ray;       // in: tfar
+    float* distance;         // out: the distance reached
+    rgb_spec* weight;        // out: transmittance (times σs at a scattering event) over pdf
+    float* pdf;              // out
+    path_context_t* context; // in: its sampler gives the numbers, its pool holds the phase function
 };
 
 // The transmittance of a shadow segment [tnear, tfar].
 struct medium_transmittance_query_t {
     const RTCRay* ray;
-    rgb_spec* transmittance;    // out
-    float* mean;                // out: the channels' mean
+    rgb_spec* transmittance; // out
+    float* mean;             // out: the channels' mean
     const path_context_t* context;
 };
 

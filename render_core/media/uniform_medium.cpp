@@ -1,8 +1,8 @@
 #include "media/uniform_medium.h"
 
 #include "base/i_sampler.h"
-#include "bsdf/bsdf_math.h"
 #include "base/path_context.h"
+#include "bsdf/bsdf_math.h"
 #include "media/dielectric.h"
 #include "media/henyey_greenstein.h"
 #include "media/medium_queries.h"
@@ -53,7 +53,8 @@ plexo::iptr<i_medium_t> uniform_medium_t::create(int precedence, float ior, cons
         throw std::invalid_argument("uniform medium: the phase coefficient must lie in (-1, 1)");
     if (!(ior > 0.0f) || !std::isfinite(ior))
         throw std::invalid_argument("medium: the index of refraction must be a positive number");
-    return plexo::iptr<i_medium_t>(static_cast<i_medium_t*>(new uniform_medium_t(precedence, ior, sigma_a, sigma_s, g)));
+    return plexo::iptr<i_medium_t>(
+        static_cast<i_medium_t*>(new uniform_medium_t(precedence, ior, sigma_a, sigma_s, g)));
 }
 
 float uniform_medium_t::ior(const path_context_t&) { return m_ior; }

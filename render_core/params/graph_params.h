@@ -16,7 +16,10 @@ using scenix::params::_scale_;
 using scenix::params::_type_;
 
 // `base` with the entries of `given` laid over it (the given entries win).
-inline plexo::any_map merge(const plexo::any_map& base, const plexo::any_map& given) { return scenix::merge(base, given); }
+inline plexo::any_map merge(const plexo::any_map& base, const plexo::any_map& given)
+{
+    return scenix::merge(base, given);
+}
 
 // The translation of a user-visible text.
 inline std::string tr(const std::string& text) { return scenix::_Tr(text); }

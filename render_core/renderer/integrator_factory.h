@@ -3,8 +3,8 @@
 // Makes the integrator that a renderer parameter map's type entry names.
 
 #include "base/i_device.h"
-#include "integrators/i_integrator.h"
 #include "base/i_scene.h"
+#include "integrators/i_integrator.h"
 #include "vorta_ns.h"
 
 #include "plexo/any_map.h"
@@ -13,8 +13,8 @@
 
 namespace VORTA_NS {
 
-using integrator_maker_t = std::function<plexo::iptr<i_integrator_t>(
-    const plexo::iptr<i_device_t>&, const plexo::any_map&, const plexo::iptr<i_scene_t>&)>;
+using integrator_maker_t = std::function<
+    plexo::iptr<i_integrator_t>(const plexo::iptr<i_device_t>&, const plexo::any_map&, const plexo::iptr<i_scene_t>&)>;
 
 // The integrator for the map's type: a missing type throws plexo::key_not_found, a type
 // that is not a plexo::ustring boost::bad_any_cast, a type without an integrator

@@ -33,7 +33,8 @@ plexo::iptr<VORTA_NS::i_renderer_t> renderer_t::create(const plexo::iptr<i_devic
                                                        const plexo::any_map& params,
                                                        const plexo::iptr<i_scene_t>& scene)
 {
-    return plexo::iptr<VORTA_NS::i_renderer_t>(static_cast<VORTA_NS::i_renderer_t*>(new renderer_t(device, params, scene)));
+    return plexo::iptr<VORTA_NS::i_renderer_t>(
+        static_cast<VORTA_NS::i_renderer_t*>(new renderer_t(device, params, scene)));
 }
 
 renderer_t::renderer_t(const plexo::iptr<i_device_t>& device_, const plexo::any_map& params_,
@@ -82,8 +83,7 @@ long renderer_t::release()
 void renderer_t::set_params(const plexo::any_map& given)
 {
     params = graph_params::merge(params, given);
-    if (auto it = given.find(graph_params::_type_);
-        it != given.end() && it->second.type() == typeid(plexo::ustring)) {
+    if (auto it = given.find(graph_params::_type_); it != given.end() && it->second.type() == typeid(plexo::ustring)) {
         integrator = make_integrator(device, params, scene);
         return;
     }

@@ -10,8 +10,8 @@
 // shared only.
 
 #include "base/i_device.h"
-#include "integrators/i_integrator.h"
 #include "base/i_scene.h"
+#include "integrators/i_integrator.h"
 #include "vorta_ns.h"
 
 #include "render_api/i_renderer.h"
@@ -26,8 +26,7 @@
 namespace VORTA_NS {
 
 // The renderer's internal interface: the four base operations only.
-struct i_renderer_t : plexo::i_unknown_t {
-};
+struct i_renderer_t : plexo::i_unknown_t {};
 
 class renderer_t final : public VORTA_NS::i_renderer_t, public vorta::i_renderer_t {
 public:
@@ -57,7 +56,10 @@ public:
     bool is_stopped() override { return state.load(std::memory_order_acquire) == stopped; }
     std::uint64_t get_pass() override { return integrator->get_pass(); }
     vorta::math::vec<int, 2> get_resolution() override { return integrator->get_resolution(); }
-    const std::shared_ptr<vorta::render_buffer_t>& get_render_buffer() override { return integrator->get_render_buffer(); }
+    const std::shared_ptr<vorta::render_buffer_t>& get_render_buffer() override
+    {
+        return integrator->get_render_buffer();
+    }
     const std::shared_ptr<vorta::render_stats_t>& get_render_stats() override { return integrator->get_render_stats(); }
     int get_quality() override { return integrator->get_quality(); }
     tbb::task_group_context& get_task_group_context() override { return context; }

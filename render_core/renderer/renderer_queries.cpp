@@ -56,7 +56,7 @@ void clear_hit(RTCHit& hit)
     hit.primID = hit.geomID = hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
 }
 
-using pair_list = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // (instance id, geometry id)
+using pair_list = std::vector<std::pair<std::uint32_t, std::uint32_t>>; // (instance id, geometry id)
 
 pair_list selected_pairs(const i_scene_t& scene, const std::set<std::shared_ptr<scenix::path_node_t>>& selection)
 {
@@ -106,7 +106,8 @@ void render_mask_tiles(const i_scene_t& scene, i_sensor_rgb_t& sensor, const pai
             for (int x = x0; x < x1; ++x, ++n) {
                 const RTCHit& h = records[n].hit;
                 const bool selected = h.geomID != RTC_INVALID_GEOMETRY_ID &&
-                                      std::binary_search(pairs.begin(), pairs.end(), std::make_pair(h.instID[0], h.geomID));
+                                      std::binary_search(pairs.begin(), pairs.end(),
+                                                         std::make_pair(h.instID[0], h.geomID));
                 out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = selected ? 255 : 0;
             }
         }
@@ -182,7 +183,8 @@ void renderer_t::intersect(const vorta::ray& r, vorta::hit_t& hit)
         return;
 
     const float t = record.ray.tfar;
-    hit.position = {r.origin[0] + t * r.direction[0], r.origin[1] + t * r.direction[1], r.origin[2] + t * r.direction[2]};
+    hit.position = {r.origin[0] + t * r.direction[0], r.origin[1] + t * r.direction[1],
+                    r.origin[2] + t * r.direction[2]};
     hit.normal = {surface.ns.x(), surface.ns.y(), surface.ns.z()};
     hit.t = t;
     hit.node = scene->get_path_node(record.hit.instID[0], record.hit.geomID);

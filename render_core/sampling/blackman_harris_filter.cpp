@@ -27,4 +27,4 @@ float blackman_harris_filter_t::evaluate(const math::vec2f& p)
     return blackman_harris(2.0f * p.x * m_inv_radius) * blackman_harris(2.0f * p.y * m_inv_radius);
 }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

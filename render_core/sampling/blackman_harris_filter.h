@@ -27,4 +27,4 @@ private:
     float m_inv_radius;
 };
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

@@ -26,13 +26,13 @@ using table_t = sys::aligned_vector<T>;
 // The smallest power of two not below n; 0 stays 0.
 std::uint64_t round_up_pow2(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
 
-}  // namespace
+} // namespace
 
 struct ld_sampler_t::core_t {
     std::shared_ptr<regular_distribution_2d> filter_distribution;
     float filter_size = 0;
     std::uint64_t sample_count = 0;
-    std::uint64_t tile_seed = 0;  // the pass's seed of the tile permutations
+    std::uint64_t tile_seed = 0; // the pass's seed of the tile permutations
     table_t<math::vec2f> filter_pattern;
     table_t<math::vec2f> filter_offsets;
     table_t<math::vec2f> lens_pattern;
@@ -75,9 +75,18 @@ void fill_pattern(table_t<T>& table, std::uint64_t count, std::uint64_t groups, 
     make(count, groups, table.data(), rng);
 }
 
-void pattern_1d(table_t<float>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern_1d); }
-void pattern_2d(table_t<math::vec2f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern); }
-void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng) { fill_pattern(t, c, g, rng, make_sample_pattern_3d); }
+void pattern_1d(table_t<float>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
+{
+    fill_pattern(t, c, g, rng, make_sample_pattern_1d);
+}
+void pattern_2d(table_t<math::vec2f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
+{
+    fill_pattern(t, c, g, rng, make_sample_pattern);
+}
+void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
+{
+    fill_pattern(t, c, g, rng, make_sample_pattern_3d);
+}
 
 // The single values: `dimensions` values per pixel sample, entry k · dimensions + i for
 // sample k and dimension i. Every dimension is a pattern of its own (own scramble and own
@@ -87,21 +96,22 @@ void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32
 // longer be distributed as their densities say. The patterns are made side by side, then
 // interleaved.
 template <class T, class MakeAll>
-void single_values(table_t<T>& table, std::uint64_t dimensions, std::uint64_t samples_per_pixel,
-                   std::uint64_t pixels, pcg32_t& rng, MakeAll make_all)
+void single_values(table_t<T>& table, std::uint64_t dimensions, std::uint64_t samples_per_pixel, std::uint64_t pixels,
+                   pcg32_t& rng, MakeAll make_all)
 {
     const std::uint64_t samples = samples_per_pixel * pixels;
     table.resize(dimensions * samples);
-    table_t<T> patterns(dimensions * samples);  // dimension i at i · samples
+    table_t<T> patterns(dimensions * samples); // dimension i at i · samples
     make_all(dimensions, samples_per_pixel, pixels, patterns.data(), rng);
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256), [&](const tbb::blocked_range<std::uint64_t>& r) {
-        for (std::uint64_t k = r.begin(); k != r.end(); ++k)
-            for (std::uint64_t i = 0; i < dimensions; ++i)
-                table[k * dimensions + i] = patterns[i * samples + k];
-    });
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256),
+                      [&](const tbb::blocked_range<std::uint64_t>& r) {
+                          for (std::uint64_t k = r.begin(); k != r.end(); ++k)
+                              for (std::uint64_t i = 0; i < dimensions; ++i)
+                                  table[k * dimensions + i] = patterns[i * samples + k];
+                      });
 }
 
-}  // namespace
+} // namespace
 
 void ld_sampler_t::create(plexo::iptr<i_sampler_t>& out, const plexo::iptr<i_filter_t>& filter, int seed)
 {
@@ -181,7 +191,7 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     {
         std::lock_guard lock(c.registry_mutex);
         for (ld_sampler_t* sampler : c.registry) {
-            sampler->m_permutation.clear();  // until its next start_tile
+            sampler->m_permutation.clear(); // until its next start_tile
             c.single_count_1d = std::max(c.single_count_1d, sampler->m_mark_1d);
             c.single_count_2d = std::max(c.single_count_2d, sampler->m_mark_2d);
             c.single_count_3d = std::max(c.single_count_3d, sampler->m_mark_3d);
@@ -288,4 +298,4 @@ std::uint64_t ld_sampler_t::single_1d_count() const { return m_core->single_coun
 std::uint64_t ld_sampler_t::single_2d_count() const { return m_core->single_count_2d; }
 std::uint64_t ld_sampler_t::single_3d_count() const { return m_core->single_count_3d; }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

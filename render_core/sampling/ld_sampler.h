@@ -71,10 +71,10 @@ private:
 
     std::shared_ptr<core_t> m_core;
     pcg32_t m_rng;
-    std::uint64_t m_mark_1d = 0, m_mark_2d = 0, m_mark_3d = 0;  // most single values any sample used
-    std::uint64_t m_index = 0;                                   // samples since start_tile
-    std::uint64_t m_used_1d = 0, m_used_2d = 0, m_used_3d = 0;   // single values of this sample
+    std::uint64_t m_mark_1d = 0, m_mark_2d = 0, m_mark_3d = 0; // most single values any sample used
+    std::uint64_t m_index = 0;                                 // samples since start_tile
+    std::uint64_t m_used_1d = 0, m_used_2d = 0, m_used_3d = 0; // single values of this sample
     sys::aligned_vector<std::uint32_t> m_permutation;
 };
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

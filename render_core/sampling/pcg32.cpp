@@ -17,7 +17,7 @@ std::uint64_t mix_index(std::uint64_t z)
     return z;
 }
 
-}  // namespace
+} // namespace
 
 void pcg32_t::seed(std::uint64_t initstate, std::uint64_t initseq)
 {
@@ -63,17 +63,14 @@ void pcg32_t::advance(std::uint64_t delta)
     state_ = total_a * state_ + total_c;
 }
 
-float pcg32_t::next_float()
-{
-    return std::min(static_cast<float>(next_uint32()) * 0x1p-32f, one_minus_epsilon);
-}
+float pcg32_t::next_float() { return std::min(static_cast<float>(next_uint32()) * 0x1p-32f, one_minus_epsilon); }
 
 std::uint64_t pcg32_t::uniform_closed(std::uint64_t t)
 {
     constexpr std::uint64_t max32 = 0xffffffffULL;
     const std::uint64_t bound = t + 1;
     const std::uint64_t buckets = max32 / bound;
-    const bool exact = max32 % bound == t;  // 2^32 is a multiple of bound: nothing to reject
+    const bool exact = max32 % bound == t; // 2^32 is a multiple of bound: nothing to reject
     for (;;) {
         const std::uint64_t r = next_uint32();
         if (r / bound < buckets || exact)
@@ -81,4 +78,4 @@ std::uint64_t pcg32_t::uniform_closed(std::uint64_t t)
     }
 }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

@@ -70,4 +70,4 @@ private:
     std::uint64_t inc_ = default_increment;
 };
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

@@ -10,7 +10,7 @@ void build_cdf(int n, const float* weights, float* table, float& integral)
     for (int i = 0; i < n; ++i)
         table[i + 1] = table[i] + weights[i];
     integral = table[n];
-    if (!(integral == 0.0f)) {  // a NaN sum normalises too
+    if (!(integral == 0.0f)) { // a NaN sum normalises too
         const float inv = 1.0f / integral;
         for (int i = 1; i <= n; ++i)
             table[i] *= inv;
@@ -53,4 +53,4 @@ regular_distribution_1d::sample_t regular_distribution_1d::sample(float u, int& 
     return {(static_cast<float>(o) + (u - first[o]) / d) * m_inv_count, static_cast<float>(m_count) * d};
 }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

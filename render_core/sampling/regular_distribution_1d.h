@@ -20,8 +20,8 @@ void build_cdf(int n, const float* weights, float* table, float& integral);
 class regular_distribution_1d {
 public:
     struct sample_t {
-        float x;    // position in [0, 1)
-        float pdf;  // density at x with respect to [0, 1)
+        float x;   // position in [0, 1)
+        float pdf; // density at x with respect to [0, 1)
     };
 
     // Two equal cells.
@@ -47,4 +47,4 @@ private:
     float m_integral = 0;
 };
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

@@ -17,7 +17,7 @@ int cell_index(int n, float t)
     return std::min(static_cast<int>(f), n - 1);
 }
 
-}  // namespace
+} // namespace
 
 void regular_distribution_2d::init(const float* first, const float* last, int width)
 {
@@ -65,4 +65,4 @@ float regular_distribution_2d::pdf(const math::vec2f& p) const
     return p_y * p_x;
 }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

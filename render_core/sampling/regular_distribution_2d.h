@@ -18,7 +18,7 @@ class regular_distribution_2d {
 public:
     struct sample_t {
         math::vec2f p;
-        float pdf;  // density with respect to area in the unit square
+        float pdf; // density with respect to area in the unit square
     };
 
     // Row width `width`; the number of rows is the weight count / width (a remainder is
@@ -43,4 +43,4 @@ private:
     int m_height = 0;
 };
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

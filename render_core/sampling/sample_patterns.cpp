@@ -23,10 +23,7 @@ std::uint32_t reverse_bits(std::uint32_t v)
     return v;
 }
 
-float to_unit_24(std::uint32_t bits)
-{
-    return std::min(static_cast<float>(bits >> 8) * 0x1p-24f, one_minus_epsilon);
-}
+float to_unit_24(std::uint32_t bits) { return std::min(static_cast<float>(bits >> 8) * 0x1p-24f, one_minus_epsilon); }
 
 // Patterns of fewer points are made on the calling thread.
 constexpr std::uint64_t parallel_points = std::uint64_t(1) << 14;
@@ -69,7 +66,7 @@ void shuffle_groups(T* out, std::uint64_t count, std::uint64_t n, pcg32_t& rng)
     }
 }
 
-}  // namespace
+} // namespace
 
 void make_digit_permutations(std::uint8_t* out, pcg32_t& rng)
 {
@@ -81,10 +78,7 @@ void make_digit_permutations(std::uint8_t* out, pcg32_t& rng)
     }
 }
 
-float radical_inverse_2(std::uint32_t i, std::uint32_t scramble)
-{
-    return to_unit_24(reverse_bits(i) ^ scramble);
-}
+float radical_inverse_2(std::uint32_t i, std::uint32_t scramble) { return to_unit_24(reverse_bits(i) ^ scramble); }
 
 float sobol_2(std::uint32_t i, std::uint32_t scramble)
 {
@@ -116,14 +110,17 @@ float permuted_radical_inverse_in(std::uint64_t i, const std::uint8_t* perm)
     return std::min(value, one_minus_epsilon);
 }
 
-}  // namespace
+} // namespace
 
 float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::uint8_t* perm)
 {
     switch (base) {
-    case 2: return permuted_radical_inverse_in<2>(i, perm);
-    case 3: return permuted_radical_inverse_in<3>(i, perm);
-    case 5: return permuted_radical_inverse_in<5>(i, perm);
+    case 2:
+        return permuted_radical_inverse_in<2>(i, perm);
+    case 3:
+        return permuted_radical_inverse_in<3>(i, perm);
+    case 5:
+        return permuted_radical_inverse_in<5>(i, perm);
     }
     const double inv_base = 1.0 / base;
     std::uint64_t digits = 0;
@@ -178,10 +175,11 @@ void write_points(const Scramble& scramble, std::uint64_t total, T* out)
             out[i] = scramble.point(i);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, total, 4096), [&](const tbb::blocked_range<std::uint64_t>& r) {
-        for (std::uint64_t i = r.begin(); i != r.end(); ++i)
-            out[i] = scramble.point(i);
-    });
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, total, 4096),
+                      [&](const tbb::blocked_range<std::uint64_t>& r) {
+                          for (std::uint64_t i = r.begin(); i != r.end(); ++i)
+                              out[i] = scramble.point(i);
+                      });
 }
 
 template <class Scramble, class T>
@@ -208,16 +206,17 @@ void make_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t 
         rng.advance(shuffle_draws(count, n));
     }
     const std::uint64_t total = count * n;
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, dimensions, 1), [&](const tbb::blocked_range<std::uint64_t>& r) {
-        for (std::uint64_t d = r.begin(); d != r.end(); ++d) {
-            T* const pattern = out + d * total;
-            write_points(scrambles[d], total, pattern);
-            shuffle_groups(pattern, count, n, shuffles[d]);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, dimensions, 1),
+                      [&](const tbb::blocked_range<std::uint64_t>& r) {
+                          for (std::uint64_t d = r.begin(); d != r.end(); ++d) {
+                              T* const pattern = out + d * total;
+                              write_points(scrambles[d], total, pattern);
+                              shuffle_groups(pattern, count, n, shuffles[d]);
+                          }
+                      });
 }
 
-}  // namespace
+} // namespace
 
 void make_sample_pattern(std::uint64_t count, std::uint64_t n, math::vec2f* out, pcg32_t& rng)
 {
@@ -240,8 +239,7 @@ void make_sample_patterns(std::uint64_t dimensions, std::uint64_t count, std::ui
     make_patterns<scramble_2d_t>(dimensions, count, n, out, rng);
 }
 
-void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out,
-                             pcg32_t& rng)
+void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng)
 {
     make_patterns<scramble_1d_t>(dimensions, count, n, out, rng);
 }
@@ -252,4 +250,4 @@ void make_sample_patterns_3d(std::uint64_t dimensions, std::uint64_t count, std:
     make_patterns<scramble_3d_t>(dimensions, count, n, out, rng);
 }
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

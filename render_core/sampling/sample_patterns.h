@@ -58,9 +58,8 @@ void make_sample_pattern_3d(std::uint64_t count, std::uint64_t n, math::vec4f* o
 // leaving it in the same state, but with the patterns made in parallel.
 void make_sample_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec2f* out,
                           pcg32_t& rng);
-void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out,
-                             pcg32_t& rng);
+void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng);
 void make_sample_patterns_3d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec4f* out,
                              pcg32_t& rng);
 
-}  // namespace VORTA_NS
+} // namespace VORTA_NS

@@ -14,11 +14,11 @@
 
 #include "vorta_ns.h"
 
+#include "base/i_device.h"
 #include "base/i_instance.h"
 #include "base/i_material.h"
 #include "base/i_medium.h"
 #include "bsdf/principled_params.h"
-#include "base/i_device.h"
 #include "images/i_image.h"
 #include "math/affine.h"
 #include "params/param_access.h"

@@ -4,8 +4,8 @@
 #include "base/i_medium.h"
 #include "base/i_texture.h"
 #include "ids.h"
-#include "math/transform.h"
 #include "lights/null_environment.h"
+#include "math/transform.h"
 #include "scene/scene_cache.h"
 
 #include "render_api/ids.h"
@@ -53,7 +53,8 @@ scene_t::scene_t(const plexo::iptr<VORTA_NS::i_device_t>& device, const plexo::i
     rtcRetainDevice(m_rtc_device);
     m_rtc_scene = rtcNewScene(m_rtc_device);
     // A build is never cancelled.
-    rtcSetSceneProgressMonitorFunction(m_rtc_scene, [](void*, double) { return true; }, this);
+    rtcSetSceneProgressMonitorFunction(
+        m_rtc_scene, [](void*, double) { return true; }, this);
     rtcSetSceneFlags(m_rtc_scene, RTC_SCENE_FLAG_FILTER_FUNCTION_IN_ARGUMENTS);
 
     // Instance 0 while the graph has no environment of its own.
@@ -68,8 +69,8 @@ scene_t::scene_t(const plexo::iptr<VORTA_NS::i_device_t>& device, const plexo::i
         [this](scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes) {
             on_path_nodes_changed(type, nodes);
         });
-    m_graph_callback_id =
-        m_graph->register_scenix_callback([this](scenix::ScenixCallbackType type) { on_scenix_changed(type); });
+    m_graph_callback_id = m_graph->register_scenix_callback(
+        [this](scenix::ScenixCallbackType type) { on_scenix_changed(type); });
 
     for (const auto& node : *m_graph->get_path_nodes())
         if (plexo::iptr<plexo::i_unknown_t>::query(node->get_node(), scenix::iid_node) && is_instancing(*node))
@@ -155,14 +156,15 @@ void scene_t::mark_camera_followers()
 void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const scenix::path_node_set_t& nodes)
 {
     m_dirty |= scene_dirty::graph;
-    const scenix::path_t camera =
-        type == scenix::transforms_changed ? m_graph->get_current_camera_path() : scenix::path_t{};
+    const scenix::path_t camera = type == scenix::transforms_changed ? m_graph->get_current_camera_path()
+                                                                     : scenix::path_t{};
     for (const auto& p : nodes) {
         switch (type) {
         case scenix::path_nodes_added:
             if (is_instancing(*p)) {
                 add_record(p);
-                m_dirty |= scene_dirty::reattach | scene_dirty::commit | scene_dirty::transforms | scene_dirty::emitters;
+                m_dirty |= scene_dirty::reattach | scene_dirty::commit | scene_dirty::transforms |
+                           scene_dirty::emitters;
             }
             break;
         case scenix::path_nodes_removed:
@@ -178,7 +180,8 @@ void scene_t::on_path_nodes_changed(scenix::PathNodeCallbackType type, const sce
             if (auto it = m_instances.get<0>().find(p.get()); it != m_instances.get<0>().end()) {
                 (*it)->changes |= record_change::transform;
                 m_changed.insert(*it);
-                m_dirty |= scene_dirty::transforms | scene_dirty::commit | ((*it)->emissive ? scene_dirty::emitters : 0u);
+                m_dirty |= scene_dirty::transforms | scene_dirty::commit |
+                           ((*it)->emissive ? scene_dirty::emitters : 0u);
             }
             break;
         case scenix::params_changed:
@@ -228,7 +231,7 @@ plexo::iptr<i_camera_t> scene_t::get_camera()
 }
 
 gilext::tiled_levels_t scene_t::get_image_levels(const plexo::any_map& params,
-                                                const plexo::iptr<plexo::i_unknown_t>& node)
+                                                 const plexo::iptr<plexo::i_unknown_t>& node)
 {
     try {
         plexo::iptr<i_image_t> image;

@@ -11,12 +11,12 @@
 
 #include "vorta_ns.h"
 
-#include "base/i_instance.h"
 #include "base/i_device.h"
+#include "base/i_instance.h"
+#include "base/i_scene.h"
 #include "lights/emitter_record.h"
 #include "lights/light_query.h"
 #include "lights/light_sampler.h"
-#include "base/i_scene.h"
 #include "scene/i_scene_cache.h"
 #include "scene/path_node_ids.h"
 
@@ -37,12 +37,12 @@ namespace VORTA_NS {
 
 // What the next update redoes for the whole scene.
 namespace scene_dirty {
-inline constexpr std::uint32_t reattach = 0x01;    // attach the instance list again
-inline constexpr std::uint32_t commit = 0x02;      // commit the top-level scene
-inline constexpr std::uint32_t transforms = 0x04;  // recompute transforms of changed records
-inline constexpr std::uint32_t graph = 0x08;       // something in the graph changed
-inline constexpr std::uint32_t background = 0x10;  // rebuild the background
-inline constexpr std::uint32_t emitters = 0x20;    // rebuild the emitter list
+inline constexpr std::uint32_t reattach = 0x01;   // attach the instance list again
+inline constexpr std::uint32_t commit = 0x02;     // commit the top-level scene
+inline constexpr std::uint32_t transforms = 0x04; // recompute transforms of changed records
+inline constexpr std::uint32_t graph = 0x08;      // something in the graph changed
+inline constexpr std::uint32_t background = 0x10; // rebuild the background
+inline constexpr std::uint32_t emitters = 0x20;   // rebuild the emitter list
 inline constexpr std::uint32_t all = 0x3f;
 static_assert(all == (reattach | commit | transforms | graph | background | emitters));
 } // namespace scene_dirty
@@ -50,9 +50,9 @@ static_assert(all == (reattach | commit | transforms | graph | background | emit
 // What the next update redoes for one instance record.
 namespace record_change {
 inline constexpr std::uint32_t transform = 0x1;
-inline constexpr std::uint32_t children = 0x2;  // the children were replaced
-inline constexpr std::uint32_t params = 0x4;    // a child's parameters changed: read them again
-inline constexpr std::uint32_t contents = children | params;  // read the children again
+inline constexpr std::uint32_t children = 0x2;               // the children were replaced
+inline constexpr std::uint32_t params = 0x4;                 // a child's parameters changed: read them again
+inline constexpr std::uint32_t contents = children | params; // read the children again
 inline constexpr std::uint32_t all = transform | contents;
 } // namespace record_change
 
@@ -62,9 +62,9 @@ public:
     // a light) and what the scene made of it.
     struct instance_t {
         std::shared_ptr<scenix::path_node_t> path_node;
-        plexo::iptr<i_instance_t> object;       // empty until an update reaches it
+        plexo::iptr<i_instance_t> object; // empty until an update reaches it
         plexo::iptr<i_transform_t> transform;
-        shape_key_set shape_keys;               // of the shape group `object` was made from
+        shape_key_set shape_keys; // of the shape group `object` was made from
         bool emissive = false;
         std::uint32_t changes = record_change::all;
 
@@ -182,7 +182,7 @@ private:
     registry_t m_changed;
     std::vector<instance_ptr> m_attached;
     std::vector<unsigned> m_rtc_ids;  // ids attached to m_rtc_scene
-    instance_ptr m_empty_environment;  // instance 0 (a null environment) when the graph has none
+    instance_ptr m_empty_environment; // instance 0 (a null environment) when the graph has none
     path_node_ids_t m_path_node_ids;
     std::vector<emitter_record_t> m_emission_infos;
     std::vector<emitter_lookup_t> m_emitter_keys;

@@ -15,8 +15,8 @@
 #include "shapes/hair.h"
 #include "shapes/i_rtc_geometry.h"
 #include "shapes/mesh.h"
-#include "shapes/procedural_hair.h"
 #include "shapes/plane.h"
+#include "shapes/procedural_hair.h"
 #include "shapes/sphere.h"
 #include "surface/null_displacement.h"
 #include "surface/null_emission.h"
@@ -38,7 +38,6 @@ bool is_a(const plexo::iptr<I>& object, const plexo::guid_t& iid)
 {
     return bool(plexo::iptr<plexo::i_unknown_t>::query(object, iid));
 }
-
 
 // Drops the entries whose object only the table still holds.
 template <class Table>

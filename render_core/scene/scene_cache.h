@@ -36,8 +36,8 @@ public:
 
     void get_material(plexo::iptr<i_material_t>& out, const owner_node_t& owner,
                       const plexo::iptr<scenix::i_node_t>& material_node) override;
-    void make_param(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
-                    const any_map& map, const plexo::ustring& key) override;
+    void make_param(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping, const any_map& map,
+                    const plexo::ustring& key) override;
     void get_shape_group(plexo::iptr<i_shape_group_t>& out, const shape_key_set& key, const geometry_list& geometries,
                          const material_list& materials, const std::vector<float>& tessellations) override;
     void make_shape_instance(plexo::iptr<i_instance_t>& out, const path_node_list& path_nodes,
@@ -126,8 +126,8 @@ private:
     void cached_medium(plexo::iptr<i_medium_t>& out, const any_map& map, Make&& make);
     // The table entry of `path`, made from the picture by `finish` on a miss.
     template <class Finish>
-    void cached_image(image_table& table, plexo::iptr<i_image_t>& out, const owner_node_t& owner,
-                      const any_map& image, Finish&& finish);
+    void cached_image(image_table& table, plexo::iptr<i_image_t>& out, const owner_node_t& owner, const any_map& image,
+                      Finish&& finish);
     void load_image_file(boost::shared_ptr<gilext::any_tiled_image_t>& out, const owner_node_t& owner,
                          const plexo::ustring& path);
 
@@ -138,7 +138,7 @@ private:
     std::map<material_key_t, plexo::iptr<i_material_t>, material_key_less> m_materials;
     plexo::iptr<i_param_t> m_null_displacement;
     plexo::iptr<i_param_t> m_null_emission;
-    std::mutex m_image_mutex;  // guards the two image tables (the scene's image-level query)
+    std::mutex m_image_mutex; // guards the two image tables (the scene's image-level query)
     image_table m_images;
     image_table m_bump_images;
     std::map<any_map, plexo::iptr<i_medium_t>, any_map_less> m_media;

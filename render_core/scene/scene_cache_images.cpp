@@ -101,7 +101,7 @@ void scene_cache_t::load_image_file(boost::shared_ptr<gilext::any_tiled_image_t>
         std::error_code error;
         if (!std::filesystem::exists(resolved, error))
             std::cout << "Cannot find image: " << resolved.string() << '\n';
-        float gamma = 1.0f;  // the textures decode by pixel layout, not by this
+        float gamma = 1.0f; // the textures decode by pixel layout, not by this
         load_image(resolved.string(), out, &gamma);
     } catch (...) {
         out.reset();

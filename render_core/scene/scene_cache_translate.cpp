@@ -295,8 +295,8 @@ param_ptr scene_cache_t::fallback_param(const math::affine& default_mapping, con
     cannot_create(key);
 }
 
-void scene_cache_t::fill_principled_params(const owner_node_t& owner, const math::affine& mapping,
-                                           const any_map& side, principled_params_t& r)
+void scene_cache_t::fill_principled_params(const owner_node_t& owner, const math::affine& mapping, const any_map& side,
+                                           principled_params_t& r)
 {
     const auto grey = [](float r, float g, float b, float a) { return [=] { return colour(float4(r, g, b, a)); }; };
     const auto value = [](float v) { return [=] { return scalar(v); }; };
@@ -438,8 +438,8 @@ void scene_cache_t::make_vertex_displacement(param_ptr& out, const owner_node_t&
         out = displacement_mapping_t::create(height);
 }
 
-void scene_cache_t::make_normal_mapping(param_ptr& out, const owner_node_t& owner,
-                                        const math::affine& default_mapping, const any_map& map)
+void scene_cache_t::make_normal_mapping(param_ptr& out, const owner_node_t& owner, const math::affine& default_mapping,
+                                        const any_map& map)
 {
     out = m_null_displacement;
     if (!holds_map(map, sp::_normal_))

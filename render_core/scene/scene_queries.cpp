@@ -119,8 +119,8 @@ void filter_invisible(const RTCFilterFunctionNArguments* args)
     }
 }
 
-void clip_to_sphere(const float center[3], float radius, const float origin[3], const float direction[3],
-                    float tnear, float& tfar) noexcept
+void clip_to_sphere(const float center[3], float radius, const float origin[3], const float direction[3], float tnear,
+                    float& tfar) noexcept
 {
     const float o[3] = {origin[0] - center[0], origin[1] - center[1], origin[2] - center[2]};
     const float b = o[0] * direction[0] + o[1] * direction[1] + o[2] * direction[2];
@@ -261,9 +261,8 @@ float scene_t::sample_light(scene_light_sample_t& q) const
         return 0;
     surface_record_t surface;
     direction_pdf_t direction;
-    const light_sample_query_t query{&q.position, &q.u_point,  &emitter.shape, &emitter.primitive,
-                                     &surface,    &direction,  &q.distance,    &q.weight,
-                                     &q.is_delta, &q.valid,    q.pool};
+    const light_sample_query_t query{&q.position, &q.u_point, &emitter.shape, &emitter.primitive, &surface, &direction,
+                                     &q.distance, &q.weight,  &q.is_delta,    &q.valid,           q.pool};
     object->sample_emitter(query);
     if (!q.valid)
         return 0;
@@ -282,7 +281,7 @@ float scene_t::emission_pdf(scene_emission_pdf_t& q) const
     if (simd::dot3(q.direction, hit.ng) >= 0)
         primitive |= back_face_bit;
     if (hit.inst_id == 0)
-        primitive = 0;  // the environment has one key
+        primitive = 0; // the environment has one key
     const auto it = find_emitter(m_emitter_keys, primitive, hit.geom_id, hit.inst_id);
     if (it == std::span<const emitter_lookup_t>(m_emitter_keys).end())
         return 0;

@@ -47,7 +47,7 @@ constexpr ray_packets_t split_into_packets(std::size_t count) noexcept
 // Where a ray from `origin` along the unit `direction` leaves (or first meets) the sphere
 // (center, radius) within [tnear, tfar]: tfar becomes the nearer root in range, else the
 // farther one in range; unchanged when neither root is in range or the ray misses.
-void clip_to_sphere(const float center[3], float radius, const float origin[3], const float direction[3],
-                    float tnear, float& tfar) noexcept;
+void clip_to_sphere(const float center[3], float radius, const float origin[3], const float direction[3], float tnear,
+                    float& tfar) noexcept;
 
 } // namespace VORTA_NS

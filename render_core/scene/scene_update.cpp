@@ -78,8 +78,7 @@ private:
 
 } // namespace
 
-void scene_t::update(std::function<void(float, const std::string&)> progress, float shutter_open,
-                     float shutter_close)
+void scene_t::update(std::function<void(float, const std::string&)> progress, float shutter_open, float shutter_close)
 {
     walk_t walk{std::move(progress), scenix::_Tr("Updating Scene"), m_graph->get_path_nodes()};
     walk.shutter_open = shutter_open;
@@ -170,7 +169,8 @@ void scene_t::update_transforms(float shutter_open, float shutter_close)
     std::vector<instance_t*> moving, still;
     for (const auto& record : m_changed)
         if (record->changes & record_change::transform)
-            (shutter_open != shutter_close && record->path_node->is_animated() ? moving : still).push_back(record.get());
+            (shutter_open != shutter_close && record->path_node->is_animated() ? moving : still)
+                .push_back(record.get());
 
     m_compute->set_time(shutter_open);
     for (instance_t* record : still)
@@ -201,7 +201,7 @@ void scene_t::update_geometry_group(instance_t& record, std::span<const scenix::
     for (const auto& child : range) {
         const bool direct = scenix::is_child(record.path(), child->get_path());
         auto instance = direct ? plexo::iptr<scenix::i_geometry_instance_t>::query(child->get_node(),
-                                                                                     scenix::iid_geometry_instance)
+                                                                                   scenix::iid_geometry_instance)
                                : nullptr;
         if (instance && is_active(*child)) {
             plexo::iptr<i_material_t> material;

@@ -2,12 +2,12 @@
 
 #include "base/i_material.h"
 #include "base/path_context.h"
-#include "math/constants.h"
-#include "shapes/i_shape.h"
 #include "bsdf/surface_queries.h"
 #include "ids.h"
 #include "lights/emitter_record.h"
+#include "math/constants.h"
 #include "scene/i_rtc_scene.h"
+#include "shapes/i_shape.h"
 #include "shapes/rtc_error.h"
 
 #include <algorithm>
@@ -92,10 +92,7 @@ void shape_instance_t::commit()
         rtcCommitGeometry(m_rtc_geometry);
 }
 
-const displacement_context_t* shape_instance_t::get_displacement_context()
-{
-    return &default_displacement_context();
-}
+const displacement_context_t* shape_instance_t::get_displacement_context() { return &default_displacement_context(); }
 
 void shape_instance_t::set_time_steps()
 {
@@ -274,8 +271,8 @@ void shape_instance_t::sample_emitter(const light_sample_query_t& q)
     const bool back = *q.primitive & back_face_bit;
     const std::uint32_t prim = *q.primitive & ~back_face_bit;
     bool valid = false;
-    shape->sample_solid_angle({&placement, q.position, &prim, q.light_uv, q.surface, q.direction, q.distance,
-                               q.is_delta, &valid});
+    shape->sample_solid_angle(
+        {&placement, q.position, &prim, q.light_uv, q.surface, q.direction, q.distance, q.is_delta, &valid});
     const float pdf = q.direction->pdf;
     if (!valid || !(pdf > 0.0f) || !std::isfinite(pdf))
         return;
@@ -329,7 +326,8 @@ void shape_instance_t::sample_emission(const emission_sample_query_t& q)
     if (!shape)
         return;
 
-    const side_choice_t p = side_choice(power_of(material->get_front_emission()), power_of(material->get_back_emission()));
+    const side_choice_t p = side_choice(power_of(material->get_front_emission()),
+                                        power_of(material->get_back_emission()));
     const math::affine placement = m_transform->get_sample(0);
     const std::uint32_t prim = *q.primitive & ~back_face_bit;
     bool is_delta = false, valid = false;
@@ -375,7 +373,8 @@ void shape_instance_t::eval_emission(const emission_pdf_query_t& q)
     if (!shape)
         return;
 
-    const side_choice_t p = side_choice(power_of(material->get_front_emission()), power_of(material->get_back_emission()));
+    const side_choice_t p = side_choice(power_of(material->get_front_emission()),
+                                        power_of(material->get_back_emission()));
     const float4& d = *q.direction;
     const float dn = simd::dot3(d, s.ng);
     const bool front = dn > 0.0f;

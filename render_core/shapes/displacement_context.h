@@ -23,10 +23,10 @@ struct texture_context_t {
 };
 
 struct displacement_context_t {
-    i_vertex_displacement_t* displacement = nullptr;   // not owned
+    i_vertex_displacement_t* displacement = nullptr; // not owned
     RTCDisplacementFunctionN displacement_fn = nullptr;
-    std::int32_t uv_slot = -1;                         // vertex-attribute slot of the uv set looked up
-    float scale = 1.0f;                                // multiplies every height
+    std::int32_t uv_slot = -1; // vertex-attribute slot of the uv set looked up
+    float scale = 1.0f;        // multiplies every height
     texture_context_t texture_context;
 };
 
@@ -40,9 +40,9 @@ struct displacement_query_t {
     const void* shape;
     const std::uint32_t* prim_id;
     const std::uint32_t* time_step;
-    const float* uv;              // two floats
-    const simd::float4* normal;   // unit
-    simd::float4* offset;         // out: height · normal
+    const float* uv;            // two floats
+    const simd::float4* normal; // unit
+    simd::float4* offset;       // out: height · normal
     const void* context;
 };
 
@@ -53,9 +53,9 @@ struct displacement_derivatives_query_t {
     const std::uint32_t* time_step;
     const float* uv;
     const simd::float4* normal;
-    simd::float4* offset;         // out: h · n
-    simd::float4* offset_du;      // out: ∂h/∂s · n
-    simd::float4* offset_dv;      // out: ∂h/∂t · n
+    simd::float4* offset;    // out: h · n
+    simd::float4* offset_du; // out: ∂h/∂s · n
+    simd::float4* offset_dv; // out: ∂h/∂t · n
     const void* context;
 };
 

@@ -139,7 +139,8 @@ bool is_flat_curve(int rtc_type) noexcept
 
 std::uint64_t curve_memory_size(const curve_arrays_ref_t& a) noexcept
 {
-    const std::uint64_t vectors = a.vertices.size() + a.tangents.size() + a.normals.size() + a.normal_derivatives.size();
+    const std::uint64_t vectors = a.vertices.size() + a.tangents.size() + a.normals.size() +
+                                  a.normal_derivatives.size();
     return 16 * vectors + 8 * std::uint64_t(a.curve_uvs.size()) + 4 * std::uint64_t(a.indices.size()) +
            4 * std::uint64_t(a.curve_ids.size());
 }
@@ -166,8 +167,7 @@ std::string check_curve_arrays(int rtc_type, const curve_arrays_ref_t& a)
 }
 
 RTCGeometry make_curve_geometry(RTCDevice device, int rtc_type, i_rtc_geometry_t* self, std::uint32_t mask,
-                                const plexo::iptr<plexo::i_unknown_t>& filter_source,
-                                const curve_arrays_ref_t& arrays)
+                                const plexo::iptr<plexo::i_unknown_t>& filter_source, const curve_arrays_ref_t& arrays)
 {
     RTCGeometry geometry = rtcNewGeometry(device, RTCGeometryType(rtc_type));
     try {

@@ -66,8 +66,7 @@ std::string check_curve_arrays(int rtc_type, const curve_arrays_ref_t& arrays);
 // is checked after every call: std::bad_alloc for out-of-memory, rtc_error_t otherwise; a
 // partly made geometry is released before the exception leaves.
 RTCGeometry make_curve_geometry(RTCDevice device, int rtc_type, i_rtc_geometry_t* self, std::uint32_t mask,
-                                const plexo::iptr<plexo::i_unknown_t>& filter_source,
-                                const curve_arrays_ref_t& arrays);
+                                const plexo::iptr<plexo::i_unknown_t>& filter_source, const curve_arrays_ref_t& arrays);
 
 // The record of a hit on a curve of `geometry`: the normal faces the ray for flat types and
 // is the hit's geometric normal otherwise; s is the curve direction made perpendicular to

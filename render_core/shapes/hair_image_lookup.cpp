@@ -42,8 +42,8 @@ rgb_t rgb_of(const P& p)
 float wrap(float c) noexcept { return std::isfinite(c) ? c - std::floor(c) : 0.0f; }
 
 struct bilinear_t {
-    int x0, y0, x1, y1;  // x0, y0 clamped to the image
-    float a, b;           // weights from the unclamped x0, y0
+    int x0, y0, x1, y1; // x0, y0 clamped to the image
+    float a, b;         // weights from the unclamped x0, y0
 };
 
 bilinear_t bilinear_at(float u, float v, int w, int h) noexcept
@@ -92,7 +92,10 @@ T lookup(const i_image_t& image, float u, float v, Convert convert)
 
 } // namespace
 
-bool has_first_level(const i_image_t* image) noexcept { return image && !image->get_levels().empty() && image->get_levels().front(); }
+bool has_first_level(const i_image_t* image) noexcept
+{
+    return image && !image->get_levels().empty() && image->get_levels().front();
+}
 
 float sample_image_gray(const i_image_t* image, float u, float v)
 {

@@ -22,8 +22,10 @@ namespace {
 float displacement_scale(const plexo::iptr<scenix::i_mesh_t>& node)
 {
     auto instance = plexo::iptr<scenix::i_geometry_instance_t>::query(node, scenix::iid_geometry_instance);
-    plexo::iptr<scenix::i_geometry_t> geometry =
-        instance ? instance->get_geometry() : plexo::iptr<scenix::i_geometry_t>::query(node, scenix::iid_geometry);
+    plexo::iptr<scenix::i_geometry_t> geometry = instance
+                                                     ? instance->get_geometry()
+                                                     : plexo::iptr<scenix::i_geometry_t>::query(node,
+                                                                                                scenix::iid_geometry);
     if (!geometry)
         return 0.0f;
     const scenix::box_t box = geometry->get_bounds();
@@ -179,12 +181,12 @@ void mesh_t::set_buffers(RTCDevice device)
     if (m_rtc_type == RTC_GEOMETRY_TYPE_SUBDIVISION) {
         set_subdivision_topology(device);
     } else if (m_quads) {
-        rtcSetSharedGeometryBuffer(m_geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT4, m_indices->data(), 0,
-                                   16, m_indices->size() / 4);
+        rtcSetSharedGeometryBuffer(m_geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT4, m_indices->data(), 0, 16,
+                                   m_indices->size() / 4);
         check_rtc_error(device);
     } else {
-        rtcSetSharedGeometryBuffer(m_geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m_indices->data(), 0,
-                                   12, m_indices->size() / 3);
+        rtcSetSharedGeometryBuffer(m_geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m_indices->data(), 0, 12,
+                                   m_indices->size() / 3);
         check_rtc_error(device);
     }
 }

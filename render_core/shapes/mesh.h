@@ -55,7 +55,8 @@ public:
     // Why the node's arrays cannot be handed to Embree (an index outside an array it
     // selects from), or empty when they can.
     static std::string check_arrays(const std::vector<std::uint32_t>& indices, std::size_t position_count,
-                                    std::size_t normal_count, const std::vector<std::vector<scenix::math::vec4f>>& sets);
+                                    std::size_t normal_count,
+                                    const std::vector<std::vector<scenix::math::vec4f>>& sets);
 
 private:
     mesh_t(const plexo::iptr<plexo::i_unknown_t>& node, const plexo::iptr<plexo::i_unknown_t>& filter_source,
@@ -80,7 +81,10 @@ private:
     unsigned face_size() const noexcept { return m_quads ? 4u : 3u; }
     // Triangles that sampling and emitters may read: none for quads or bad index arrays.
     std::size_t triangle_count() const noexcept { return m_quads || !m_fault.empty() ? 0 : m_indices->size() / 3; }
-    bool has_set(std::size_t i) const noexcept { return m_attribute_sets->size() > i && !(*m_attribute_sets)[i].empty(); }
+    bool has_set(std::size_t i) const noexcept
+    {
+        return m_attribute_sets->size() > i && !(*m_attribute_sets)[i].empty();
+    }
 
     plexo::iptr<scenix::i_mesh_t> m_node;
     const std::vector<std::uint32_t>* m_indices;
@@ -92,8 +96,8 @@ private:
     displacement_context_t m_context;
     float m_tessellation;
     plexo::ustring m_primitive_type;
-    std::string m_fault;   // check_arrays of the node's arrays (which never change)
-    bool m_quads = false;  // the last build read `_quad_`
+    std::string m_fault;  // check_arrays of the node's arrays (which never change)
+    bool m_quads = false; // the last build read `_quad_`
     std::uint64_t m_memory_size = 0;
     RTCGeometry m_geometry = nullptr;
     std::vector<std::uint32_t> m_welded_indices;

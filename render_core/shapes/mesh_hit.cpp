@@ -53,7 +53,8 @@ void mesh_t::fill_surface_record(const RTCRay& ray, const RTCHit& hit, surface_r
 void mesh_t::fill_triangle_record(const RTCRay& ray, const RTCHit& hit, surface_record_t& record) const
 {
     const std::uint32_t* face = m_indices->data() + std::size_t(hit.primID) * face_size();
-    const triangle_hit tri = m_quads ? quad_triangle(face, hit.u, hit.v) : triangle_hit{face[0], face[1], face[2], hit.u, hit.v};
+    const triangle_hit tri = m_quads ? quad_triangle(face, hit.u, hit.v)
+                                     : triangle_hit{face[0], face[1], face[2], hit.u, hit.v};
     const float b0 = 1.0f - tri.b1 - tri.b2, b1 = tri.b1, b2 = tri.b2;
 
     const auto& P = *m_positions;
@@ -132,8 +133,8 @@ void mesh_t::fill_subdivision_record(const RTCRay& ray, const RTCHit& hit, surfa
     if (has_set(0)) {
         const float4 dir(ray.dir_x, ray.dir_y, ray.dir_z, 0.0f);
         const bool back = has_set(1) && simd::dot3(dir, ng) >= 0.0f;
-        rtcInterpolate1(m_geometry, hit.primID, hit.u, hit.v, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, back ? 2 : 1, uv,
-                        uv_du, uv_dv, 2);
+        rtcInterpolate1(m_geometry, hit.primID, hit.u, hit.v, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, back ? 2 : 1, uv, uv_du,
+                        uv_dv, 2);
     }
 
     const float det = uv_du[0] * uv_dv[1] - uv_du[1] * uv_dv[0];
@@ -148,8 +149,9 @@ void mesh_t::fill_subdivision_record(const RTCRay& ray, const RTCHit& hit, surfa
             // to the smooth surface's tangents.
             const std::uint32_t time_step = 0;
             float4 offset, d_s, d_t;
-            displacement_derivatives_query_t q{static_cast<const i_shape_t*>(this), &hit.primID, &time_step, uv, &ng,
-                                               &offset, &d_s, &d_t, &m_context.texture_context};
+            displacement_derivatives_query_t q{
+                static_cast<const i_shape_t*>(this), &hit.primID, &time_step, uv, &ng, &offset, &d_s, &d_t,
+                &m_context.texture_context};
             m_displacement->displace_derivatives(q);
             const float4 du = dpdu + m_context.scale * d_s, dv = dpdv + m_context.scale * d_t;
             ns = unit_or(simd::cross3(du, dv), ng);

@@ -16,8 +16,8 @@ using simd::float4;
 
 struct mesh_t::world_triangle_t {
     float4 q0, q1, q2;
-    float4 c;       // (q1 − q0) × (q2 − q0)
-    float length;   // |c|, twice the area
+    float4 c;     // (q1 − q0) × (q2 − q0)
+    float length; // |c|, twice the area
 
     float4 normal() const noexcept { return length > 0 ? c * simd::rcp(length) : float4(); }
     float area_pdf() const noexcept { return 2.0f * simd::rcp(length); }
@@ -124,8 +124,7 @@ void mesh_t::sample_area(const area_sample_query_t& q)
         return;
     }
     const math::vec2f w = uniform_weights(*q.samples);
-    fill_sample(*q.surface, t.point(w.x, w.y), t.normal(), sampled_uv(*q.prim_id, 0, w.x, w.y), *q.samples,
-                *q.prim_id);
+    fill_sample(*q.surface, t.point(w.x, w.y), t.normal(), sampled_uv(*q.prim_id, 0, w.x, w.y), *q.samples, *q.prim_id);
     *q.pdf = t.area_pdf();
     *q.valid = t.length > 0;
 }

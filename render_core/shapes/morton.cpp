@@ -8,14 +8,14 @@ namespace {
 
 std::uint64_t low_21_bits(float c) noexcept
 {
-    constexpr float limit = 9.2233715e18f;  // the largest float below 2^63
+    constexpr float limit = 9.2233715e18f; // the largest float below 2^63
     std::int64_t i = 0;
     if (c >= limit)
         i = INT64_MAX;
     else if (c <= -limit)
         i = INT64_MIN;
     else if (c == c)
-        i = std::int64_t(c);  // truncation toward zero
+        i = std::int64_t(c); // truncation toward zero
     return std::uint64_t(i) & 0x1FFFFFu;
 }
 

@@ -42,7 +42,7 @@ bool plane_t::candidate(const float o[3], const float d[3], float tnear, float t
                         RTCHit& hit) const noexcept
 {
     if (d[2] == 0.0f)
-        return false;  // parallel to the plane
+        return false; // parallel to the plane
     t = -o[2] / d[2];
     if (!(tnear <= t && t <= tfar))
         return false;

@@ -53,7 +53,8 @@ surfaces_t collect_surfaces(const i_any_map_ptr_t& params)
         if (!geometry)
             continue;
         const scenix::matrix_t world = path_node->get_world_matrix();
-        if (auto samplable = plexo::iptr<scenix::i_surface_samplable_t>::query(geometry, scenix::iid_surface_samplable)) {
+        if (auto samplable = plexo::iptr<scenix::i_surface_samplable_t>::query(geometry,
+                                                                               scenix::iid_surface_samplable)) {
             if (auto sampler = samplable->make_sampler(world)) {
                 s.areas.push_back(sampler->area());
                 s.samplers.push_back(std::move(sampler));
@@ -69,8 +70,8 @@ float4 centre_of(const scenix::box_t& box)
 {
     if (box.empty())
         return float4(0.0f);
-    return float4((box.min[0] + box.max[0]) * 0.5f, (box.min[1] + box.max[1]) * 0.5f,
-                  (box.min[2] + box.max[2]) * 0.5f, 0.0f);
+    return float4((box.min[0] + box.max[0]) * 0.5f, (box.min[1] + box.max[1]) * 0.5f, (box.min[2] + box.max[2]) * 0.5f,
+                  0.0f);
 }
 
 // The sampler whose cumulative area first reaches u: (the smallest i with cdf[i] ≥ u) − 1,
@@ -243,8 +244,8 @@ void procedural_hair_t::build(i_device_t& device)
         generate();
         if (m_arrays.vertices.empty() || m_arrays.indices.empty())
             return;
-        make_geometry(device.get_rtc_device(), std::uint32_t(param_or(scenix::node_params(m_node),
-                                                                      sp::_geometry_mask_, -1)));
+        make_geometry(device.get_rtc_device(),
+                      std::uint32_t(param_or(scenix::node_params(m_node), sp::_geometry_mask_, -1)));
     } catch (const std::bad_alloc&) {
         // Out of memory while growing or building: the scene renders without this hair.
         m_arrays.release();

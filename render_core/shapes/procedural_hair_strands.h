@@ -25,26 +25,26 @@ namespace VORTA_NS {
 
 struct hair_root_t {
     simd::float4 position;
-    simd::float4 normal;  // unit
+    simd::float4 normal; // unit
     float uv[2] = {0, 0};
 };
 
 struct strand_params_t {
     int segment_count = 5;
-    bool blade = false;                 // write the normals of normal-oriented curves
+    bool blade = false; // write the normals of normal-oriented curves
     float length = 0.2f;
     float start_radius = 0.01f;
     float end_radius = 0.01f;
-    float direction_fuzziness = 0.1f;   // cone half-angle as a fraction of π/2
-    float length_fuzziness = 0.1f;      // relative random change of the length
-    float gravity = 0.1f;               // fraction of the angle to gravity removed per step, times N
-    plexo::ustring dir_align;           // `_pos_normal_`, `_neg_x_axis_`, ...; else −z
-    plexo::ustring gravity_dir;         // the same names; else −z
+    float direction_fuzziness = 0.1f; // cone half-angle as a fraction of π/2
+    float length_fuzziness = 0.1f;    // relative random change of the length
+    float gravity = 0.1f;             // fraction of the angle to gravity removed per step, times N
+    plexo::ustring dir_align;         // `_pos_normal_`, `_neg_x_axis_`, ...; else −z
+    plexo::ustring gravity_dir;       // the same names; else −z
 };
 
 struct strand_images_t {
-    const i_image_t* length_scale = nullptr;  // gray: multiplies the length
-    const i_image_t* direction = nullptr;     // rgb: tangent-space direction 2c − 1
+    const i_image_t* length_scale = nullptr; // gray: multiplies the length
+    const i_image_t* direction = nullptr;    // rgb: tangent-space direction 2c − 1
 };
 
 // Grows the strand of `root` into `arrays`. Takes three draws (length, then the cone's two)

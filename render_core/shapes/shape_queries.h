@@ -23,12 +23,12 @@ struct solid_angle_sample_query_t {
     const math::affine* matrix;
     const simd::float4* reference;
     const std::uint32_t* prim_id;
-    const math::vec2f* samples;   // in [0, 1)²
-    surface_record_t* surface;    // out
-    direction_pdf_t* direction;   // out
-    float* distance;              // out
-    bool* is_delta;               // out: false for every shape
-    bool* valid;                  // out
+    const math::vec2f* samples; // in [0, 1)²
+    surface_record_t* surface;  // out
+    direction_pdf_t* direction; // out
+    float* distance;            // out
+    bool* is_delta;             // out: false for every shape
+    bool* valid;                // out
 };
 
 // The solid-angle density at `reference` of having sampled `surface` along `direction`.
@@ -36,9 +36,9 @@ struct solid_angle_pdf_query_t {
     const math::affine* matrix;
     const simd::float4* reference;
     const surface_record_t* surface;
-    const simd::float4* direction;  // unit, from the reference point
-    float* pdf;                     // out
-    bool* valid;                    // out
+    const simd::float4* direction; // unit, from the reference point
+    float* pdf;                    // out
+    bool* valid;                   // out
 };
 
 // A point on primitive `prim_id`, uniform by area.
@@ -46,17 +46,17 @@ struct area_sample_query_t {
     const math::affine* matrix;
     const std::uint32_t* prim_id;
     const math::vec2f* samples;
-    surface_record_t* surface;    // out
-    float* pdf;                   // out: area density
-    bool* is_delta;               // out: false for every shape
-    bool* valid;                  // out
+    surface_record_t* surface; // out
+    float* pdf;                // out: area density
+    bool* is_delta;            // out: false for every shape
+    bool* valid;               // out
 };
 
 struct area_pdf_query_t {
     const math::affine* matrix;
     const surface_record_t* surface;
-    float* pdf;                   // out
-    bool* valid;                  // out
+    float* pdf;  // out
+    bool* valid; // out
 };
 
 } // namespace VORTA_NS

@@ -50,9 +50,8 @@ struct lane_ray {
 
 lane_ray read_lane(RTCRayN* rays, unsigned N, unsigned i)
 {
-    return {RTCRayN_org_x(rays, N, i), RTCRayN_org_y(rays, N, i), RTCRayN_org_z(rays, N, i),
-            RTCRayN_dir_x(rays, N, i), RTCRayN_dir_y(rays, N, i), RTCRayN_dir_z(rays, N, i),
-            RTCRayN_tnear(rays, N, i), RTCRayN_tfar(rays, N, i)};
+    return {RTCRayN_org_x(rays, N, i), RTCRayN_org_y(rays, N, i), RTCRayN_org_z(rays, N, i), RTCRayN_dir_x(rays, N, i),
+            RTCRayN_dir_y(rays, N, i), RTCRayN_dir_z(rays, N, i), RTCRayN_tnear(rays, N, i), RTCRayN_tfar(rays, N, i)};
 }
 
 // The candidate hit at distance t of a lane.

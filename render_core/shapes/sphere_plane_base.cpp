@@ -119,8 +119,12 @@ bool sphere_plane_base_t::offer_hit(const RTCIntersectFunctionNArguments* args, 
     RTCRay ray = rtcGetRayFromRayN(rays, N, i);
     ray.tfar = t;
     int valid = -1;
-    RTCFilterFunctionNArguments f{&valid, args->geometryUserPtr, args->context, reinterpret_cast<RTCRayN*>(&ray),
-                                  reinterpret_cast<RTCHitN*>(&hit), 1};
+    RTCFilterFunctionNArguments f{&valid,
+                                  args->geometryUserPtr,
+                                  args->context,
+                                  reinterpret_cast<RTCRayN*>(&ray),
+                                  reinterpret_cast<RTCHitN*>(&hit),
+                                  1};
     rtcInvokeIntersectFilterFromGeometry(args, &f);
     if (valid != -1)
         return false;
@@ -136,8 +140,12 @@ bool sphere_plane_base_t::offer_occlusion(const RTCOccludedFunctionNArguments* a
     RTCRay ray = rtcGetRayFromRayN(args->ray, N, i);
     ray.tfar = t;
     int valid = -1;
-    RTCFilterFunctionNArguments f{&valid, args->geometryUserPtr, args->context, reinterpret_cast<RTCRayN*>(&ray),
-                                  reinterpret_cast<RTCHitN*>(&hit), 1};
+    RTCFilterFunctionNArguments f{&valid,
+                                  args->geometryUserPtr,
+                                  args->context,
+                                  reinterpret_cast<RTCRayN*>(&ray),
+                                  reinterpret_cast<RTCHitN*>(&hit),
+                                  1};
     rtcInvokeOccludedFilterFromGeometry(args, &f);
     if (valid != -1)
         return false;

@@ -46,7 +46,8 @@ public:
     std::int32_t rtc_type() const noexcept { return m_rtc_type; }
 
 protected:
-    sphere_plane_base_t(const plexo::iptr<plexo::i_unknown_t>& node, const plexo::iptr<plexo::i_unknown_t>& filter_source,
+    sphere_plane_base_t(const plexo::iptr<plexo::i_unknown_t>& node,
+                        const plexo::iptr<plexo::i_unknown_t>& filter_source,
                         const plexo::iptr<i_vertex_displacement_t>& displacement, float tessellation);
     virtual ~sphere_plane_base_t();
 

@@ -28,7 +28,7 @@ struct float4 {
     explicit float4(float s) noexcept : v(_mm_set1_ps(s)) {}
     float4(float a, float b, float c, float d) noexcept : v(_mm_setr_ps(a, b, c, d)) {}
 
-    static float4 load(const float* p) noexcept { return _mm_load_ps(p); }  // 16-byte aligned
+    static float4 load(const float* p) noexcept { return _mm_load_ps(p); } // 16-byte aligned
     static float4 loadu(const float* p) noexcept { return _mm_loadu_ps(p); }
     void store(float* p) const noexcept { _mm_store_ps(p, v); }
     void storeu(float* p) const noexcept { _mm_storeu_ps(p, v); }
@@ -157,7 +157,10 @@ inline float4 shuffle(const float4& a) noexcept
     return _mm_shuffle_ps(a, a, _MM_SHUFFLE(I3, I2, I1, I0));
 }
 template <int I>
-inline float4 broadcast(const float4& a) noexcept { return shuffle<I, I, I, I>(a); }
+inline float4 broadcast(const float4& a) noexcept
+{
+    return shuffle<I, I, I, I>(a);
+}
 
 inline float reduce_add(const float4& a) noexcept
 {
@@ -213,8 +216,8 @@ inline int4 operator&(const int4& a, const int4& b) noexcept { return _mm_and_si
 inline int4 operator|(const int4& a, const int4& b) noexcept { return _mm_or_si128(a, b); }
 inline int4 operator^(const int4& a, const int4& b) noexcept { return _mm_xor_si128(a, b); }
 inline int4 operator<<(const int4& a, int n) noexcept { return _mm_slli_epi32(a, n); }
-inline int4 operator>>(const int4& a, int n) noexcept { return _mm_srai_epi32(a, n); }  // arithmetic
-inline int4 srl(const int4& a, int n) noexcept { return _mm_srli_epi32(a, n); }          // logical
+inline int4 operator>>(const int4& a, int n) noexcept { return _mm_srai_epi32(a, n); } // arithmetic
+inline int4 srl(const int4& a, int n) noexcept { return _mm_srli_epi32(a, n); }        // logical
 inline int4 operator==(const int4& a, const int4& b) noexcept { return _mm_cmpeq_epi32(a, b); }
 inline int4 operator<(const int4& a, const int4& b) noexcept { return _mm_cmplt_epi32(a, b); }
 inline int4 operator>(const int4& a, const int4& b) noexcept { return _mm_cmpgt_epi32(a, b); }

@@ -38,7 +38,10 @@ float displacement_mapping_t::height(const float uv[2]) const
 void displacement_mapping_t::displace(displacement_query_t& q)
 {
     float h = 0.0f;
-    tex2d_query_t t{{q.uv[0], q.uv[1]}, {0.0f, 0.0f, 0.0f, 0.0f}, &h, static_cast<path_context_t*>(const_cast<void*>(q.context))};
+    tex2d_query_t t{{q.uv[0], q.uv[1]},
+                    {0.0f, 0.0f, 0.0f, 0.0f},
+                    &h,
+                    static_cast<path_context_t*>(const_cast<void*>(q.context))};
     m_height->lookup(t);
     *q.offset = *q.normal * h;
 }

@@ -2,9 +2,9 @@
 
 #include "base/surface_record.h"
 #include "bsdf/bsdf_math.h"
+#include "bsdf/surface_queries.h"
 #include "ids.h"
 #include "math/constants.h"
-#include "bsdf/surface_queries.h"
 #include "textures/texture_queries.h"
 
 #include <cmath>

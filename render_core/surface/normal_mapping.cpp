@@ -1,8 +1,8 @@
 #include "surface/normal_mapping.h"
 
 #include "base/surface_record.h"
-#include "ids.h"
 #include "bsdf/surface_queries.h"
+#include "ids.h"
 #include "textures/texture_queries.h"
 
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "surface/null_displacement.h"
 
 #include "base/surface_record.h"
+#include "bsdf/surface_queries.h"
 #include "ids.h"
 #include "shapes/displacement_context.h"
-#include "bsdf/surface_queries.h"
 
 namespace VORTA_NS {
 

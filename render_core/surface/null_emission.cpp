@@ -1,7 +1,7 @@
 #include "surface/null_emission.h"
 
-#include "ids.h"
 #include "bsdf/surface_queries.h"
+#include "ids.h"
 
 namespace VORTA_NS {
 

@@ -24,7 +24,7 @@ void* allocate_large(std::size_t bytes) noexcept
     const std::size_t size = round_up(bytes, huge_page);
     void* block = std::aligned_alloc(huge_page, size);
     if (block)
-        ::madvise(block, size, MADV_HUGEPAGE);  // advice only: without it the block still works
+        ::madvise(block, size, MADV_HUGEPAGE); // advice only: without it the block still works
     return block;
 }
 

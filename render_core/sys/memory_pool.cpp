@@ -34,7 +34,7 @@ void* memory_pool<BlockSize>::allocate_from_next_block(std::size_t size, std::si
         next = free_blocks.back();
         free_blocks.pop_back();
     } else {
-        blocks.reserve(blocks.size() + 1);  // so that push_back below cannot throw
+        blocks.reserve(blocks.size() + 1); // so that push_back below cannot throw
         next = obtain_block(BlockSize);
         blocks.push_back(next);
     }
@@ -59,7 +59,7 @@ void* memory_pool<BlockSize>::allocate_large(std::size_t size)
         return p;
     }
     large_blocks.reserve(large_blocks.size() + 1);
-    free_large_blocks.reserve(large_blocks.size() + 1);  // reset() copies without growing
+    free_large_blocks.reserve(large_blocks.size() + 1); // reset() copies without growing
     void* p = obtain_block(size);
     large_blocks.push_back({p, size});
     return p;

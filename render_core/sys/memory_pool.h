@@ -64,11 +64,11 @@ private:
     void* allocate_large(std::size_t size);
 
     // Field order matters to callers that zero-fill a pool in place.
-    void* block = nullptr;           // current block
-    std::uint64_t offset = 0;        // first free byte in `block`
-    std::uint64_t capacity = 0;      // BlockSize while a block is current, 0 after a reset
-    std::vector<void*> free_blocks;  // ready for reuse, taken from the end
-    std::vector<void*> blocks;       // every regular block, in the order obtained
+    void* block = nullptr;                      // current block
+    std::uint64_t offset = 0;                   // first free byte in `block`
+    std::uint64_t capacity = 0;                 // BlockSize while a block is current, 0 after a reset
+    std::vector<void*> free_blocks;             // ready for reuse, taken from the end
+    std::vector<void*> blocks;                  // every regular block, in the order obtained
     std::vector<large_block> large_blocks;      // dedicated blocks of oversize requests
     std::vector<large_block> free_large_blocks; // dedicated blocks ready for reuse
 };
@@ -86,7 +86,9 @@ public:
 
     explicit pool_allocator(memory_pool<BlockSize>* pool) noexcept : m_pool(pool) {}
     template <class U>
-    pool_allocator(const pool_allocator<U, BlockSize>& other) noexcept : m_pool(other.pool()) {}
+    pool_allocator(const pool_allocator<U, BlockSize>& other) noexcept : m_pool(other.pool())
+    {
+    }
 
     T* allocate(std::size_t n) { return static_cast<T*>(m_pool->allocate(n * sizeof(T), alignof(T))); }
     void deallocate(T*, std::size_t) noexcept {}

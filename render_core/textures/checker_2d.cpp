@@ -16,32 +16,28 @@ plexo::iptr<I> ask(const plexo::iptr<plexo::i_unknown_t>& object, const plexo::g
     return plexo::iptr<I>::query(object, iid);
 }
 
-void zero4(float* out)
-{
-    out[0] = out[1] = out[2] = out[3] = 0.0f;
-}
+void zero4(float* out) { out[0] = out[1] = out[2] = out[3] = 0.0f; }
 
 } // namespace
 
 checker_2d_t::checker_2d_t(const plexo::iptr<plexo::i_unknown_t>& a, const plexo::iptr<plexo::i_unknown_t>& b,
-    const plexo::iptr<plexo::i_unknown_t>& mapping)
-    : m_numeric_a(ask<i_2d_numeric_t>(a, iid_2d_numeric))
-    , m_numeric_b(ask<i_2d_numeric_t>(b, iid_2d_numeric))
-    , m_spectrum_a(ask<i_2d_spectrum_t>(a, iid_2d_spectrum))
-    , m_spectrum_b(ask<i_2d_spectrum_t>(b, iid_2d_spectrum))
-    , m_surface_spectrum_a(ask<i_surface_spectrum_t>(a, iid_surface_spectrum))
-    , m_surface_spectrum_b(ask<i_surface_spectrum_t>(b, iid_surface_spectrum))
-    , m_surface_normal_a(ask<i_surface_normal_t>(a, iid_surface_normal))
-    , m_surface_normal_b(ask<i_surface_normal_t>(b, iid_surface_normal))
-    , m_surface_numeric_a(ask<i_surface_numeric_t>(a, iid_surface_numeric))
-    , m_surface_numeric_b(ask<i_surface_numeric_t>(b, iid_surface_numeric))
-    , m_uv_mapping(ask<i_uvw_mapping_t>(mapping, iid_uvw_mapping))
-    , m_surface_mapping(ask<i_surface_uvw_mapping_t>(mapping, iid_surface_uvw_mapping))
+                           const plexo::iptr<plexo::i_unknown_t>& mapping)
+    : m_numeric_a(ask<i_2d_numeric_t>(a, iid_2d_numeric)), m_numeric_b(ask<i_2d_numeric_t>(b, iid_2d_numeric)),
+      m_spectrum_a(ask<i_2d_spectrum_t>(a, iid_2d_spectrum)), m_spectrum_b(ask<i_2d_spectrum_t>(b, iid_2d_spectrum)),
+      m_surface_spectrum_a(ask<i_surface_spectrum_t>(a, iid_surface_spectrum)),
+      m_surface_spectrum_b(ask<i_surface_spectrum_t>(b, iid_surface_spectrum)),
+      m_surface_normal_a(ask<i_surface_normal_t>(a, iid_surface_normal)),
+      m_surface_normal_b(ask<i_surface_normal_t>(b, iid_surface_normal)),
+      m_surface_numeric_a(ask<i_surface_numeric_t>(a, iid_surface_numeric)),
+      m_surface_numeric_b(ask<i_surface_numeric_t>(b, iid_surface_numeric)),
+      m_uv_mapping(ask<i_uvw_mapping_t>(mapping, iid_uvw_mapping)),
+      m_surface_mapping(ask<i_surface_uvw_mapping_t>(mapping, iid_surface_uvw_mapping))
 {
 }
 
 void checker_2d_t::create(plexo::iptr<i_param_t>& out, const plexo::iptr<plexo::i_unknown_t>& operand_a,
-    const plexo::iptr<plexo::i_unknown_t>& operand_b, const plexo::iptr<plexo::i_unknown_t>& mapping)
+                          const plexo::iptr<plexo::i_unknown_t>& operand_b,
+                          const plexo::iptr<plexo::i_unknown_t>& mapping)
 {
     out = plexo::iptr<i_param_t>(static_cast<i_param_t*>(new checker_2d_t(operand_a, operand_b, mapping)));
 }
@@ -139,7 +135,7 @@ void checker_2d_t::evaluate_normal(const tex_surface_query_t& q)
         return;
     }
     zero4(q.value);
-    q.value[2] = 1.0f;  // the unperturbed normal
+    q.value[2] = 1.0f; // the unperturbed normal
 }
 
 } // namespace VORTA_NS

@@ -17,7 +17,8 @@ public:
     // answer reads as 0 (value and colour) or as the unperturbed normal (0, 0, 1); a mapping
     // that does not answer maps as the identity.
     static void create(plexo::iptr<i_param_t>& out, const plexo::iptr<plexo::i_unknown_t>& operand_a,
-        const plexo::iptr<plexo::i_unknown_t>& operand_b, const plexo::iptr<plexo::i_unknown_t>& mapping);
+                       const plexo::iptr<plexo::i_unknown_t>& operand_b,
+                       const plexo::iptr<plexo::i_unknown_t>& mapping);
 
     void lookup(const tex2d_query_t& query) override;
     void lookup_derivatives(const tex2d_ref_query_t& query) override;
@@ -34,7 +35,7 @@ public:
 
 private:
     checker_2d_t(const plexo::iptr<plexo::i_unknown_t>& a, const plexo::iptr<plexo::i_unknown_t>& b,
-        const plexo::iptr<plexo::i_unknown_t>& mapping);
+                 const plexo::iptr<plexo::i_unknown_t>& mapping);
 
     bool odd_2d(const float* uv, path_context_t* context) const;
     bool odd_hit(const tex_surface_query_t& query) const;

@@ -12,9 +12,9 @@ namespace {
 // Layouts with an environment texture: the colour layouts, and (read linearly) the
 // floating-point gray layouts.
 template <typename P>
-constexpr bool has_env_texture = gilext::pixel_traits<P>::model != gilext::colour_model::gray
-    || gilext::pixel_traits<P>::channel == gilext::channel_kind::f16
-    || gilext::pixel_traits<P>::channel == gilext::channel_kind::f32;
+constexpr bool has_env_texture = gilext::pixel_traits<P>::model != gilext::colour_model::gray ||
+                                 gilext::pixel_traits<P>::channel == gilext::channel_kind::f16 ||
+                                 gilext::pixel_traits<P>::channel == gilext::channel_kind::f32;
 
 constexpr int mean_sample_count = 1000;
 constexpr std::uint64_t mean_sample_state = 0xa2261d646962f185ULL;
@@ -22,7 +22,8 @@ constexpr std::uint64_t mean_sample_increment = 0x23;
 
 } // namespace
 
-void env_texture_t::create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image, const simd::float4& multiplier)
+void env_texture_t::create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image,
+                           const simd::float4& multiplier)
 {
     out = nullptr;
     if (!image || image->get_levels().empty())

@@ -25,7 +25,8 @@ class env_texture_t : public param_t, public i_2d_spectrum_t, public i_latlong_s
 public:
     // out receives the texture holding one reference, or null for an image without levels
     // or of a layout without an environment texture.
-    static void create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image, const simd::float4& multiplier);
+    static void create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image,
+                       const simd::float4& multiplier);
 
     // Answers i_latlong_samplable_t (fetching the image's lat-long distribution on the
     // first such query) and i_2d_spectrum_t, then i_param_t.

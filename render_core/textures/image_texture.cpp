@@ -6,16 +6,15 @@
 namespace VORTA_NS {
 
 image_texture_t::image_texture_t(const plexo::iptr<i_image_t>& image, const plexo::iptr<plexo::i_unknown_t>& mapping)
-    : m_image(image)
-    , m_uv_mapping(plexo::iptr<i_uvw_mapping_t>::query(mapping, iid_uvw_mapping))
-    , m_surface_mapping(plexo::iptr<i_surface_uvw_mapping_t>::query(mapping, iid_surface_uvw_mapping))
+    : m_image(image), m_uv_mapping(plexo::iptr<i_uvw_mapping_t>::query(mapping, iid_uvw_mapping)),
+      m_surface_mapping(plexo::iptr<i_surface_uvw_mapping_t>::query(mapping, iid_surface_uvw_mapping))
 {
 }
 
 image_texture_t::~image_texture_t() = default;
 
 void image_texture_t::create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image,
-    const simd::float4& multiplier, const plexo::iptr<plexo::i_unknown_t>& mapping)
+                             const simd::float4& multiplier, const plexo::iptr<plexo::i_unknown_t>& mapping)
 {
     out = nullptr;
     if (!image || image->get_levels().empty())
@@ -54,7 +53,7 @@ void image_texture_t::pdf(const pdf_2d_query_t& query)
 }
 
 void image_texture_t::map_2d(const float* uv, const float* footprint, simd::float4& p, simd::float4& d1,
-    simd::float4& d2, path_context_t* context) const
+                             simd::float4& d2, path_context_t* context) const
 {
     p = simd::float4(uv[0], uv[1], 0.0f, 0.0f);
     d1 = simd::float4(footprint[0], footprint[1], 0.0f, 0.0f);
@@ -64,7 +63,7 @@ void image_texture_t::map_2d(const float* uv, const float* footprint, simd::floa
 }
 
 void image_texture_t::map_hit(const tex_surface_query_t& query, simd::float4& p, simd::float4& d1,
-    simd::float4& d2) const
+                              simd::float4& d2) const
 {
     if (m_surface_mapping) {
         m_surface_mapping->map({query.hit, &p, &d1, &d2, query.context});

@@ -26,8 +26,8 @@ public:
     // Every layout of the image library has a class; the 32-bit float layouts read linearly.
     // `mapping` should answer i_uvw_mapping_t and i_surface_uvw_mapping_t; an interface it
     // does not answer maps as the identity.
-    static void create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image,
-        const simd::float4& multiplier, const plexo::iptr<plexo::i_unknown_t>& mapping);
+    static void create(plexo::iptr<i_param_t>& out, const plexo::iptr<i_image_t>& image, const simd::float4& multiplier,
+                       const plexo::iptr<plexo::i_unknown_t>& mapping);
 
     // Answers i_2d_samplable_t (fetching the image's distribution on the first such query),
     // then the texture interfaces and i_param_t.
@@ -48,7 +48,7 @@ protected:
 
     // Step 1 of the 2D lookups: (u, v, 0, 0) and the footprint through the uv mapping.
     void map_2d(const float* uv, const float* footprint, simd::float4& p, simd::float4& d1, simd::float4& d2,
-        path_context_t* context) const;
+                path_context_t* context) const;
     // The surface lookups' step 1: the hit's coordinates and derivatives through the
     // surface mapping.
     void map_hit(const tex_surface_query_t& query, simd::float4& p, simd::float4& d1, simd::float4& d2) const;
@@ -66,6 +66,6 @@ private:
 // The layout class of pixel type P, made by the factory (instantiated per layout).
 template <typename P>
 image_texture_t* new_image_texture(const plexo::iptr<i_image_t>& image, const simd::float4& multiplier,
-    const plexo::iptr<plexo::i_unknown_t>& mapping);
+                                   const plexo::iptr<plexo::i_unknown_t>& mapping);
 
 } // namespace VORTA_NS

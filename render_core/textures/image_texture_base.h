@@ -55,7 +55,7 @@ inline int level_index(int n, float d1u, float d1v, float d2u, float d2v) noexce
 
 // The columns (or rows) a coordinate blends and the weight of the second.
 struct axis_taps {
-    int i0, i1, i2;  // K clamped, (K + 1) mod size, (K + 2) mod size
+    int i0, i1, i2; // K clamped, (K + 1) mod size, (K + 2) mod size
     float f;
 };
 
@@ -70,7 +70,7 @@ inline axis_taps wrap(float u, int size) noexcept
 }
 
 inline simd::float4 blend(const simd::float4& t00, const simd::float4& t10, const simd::float4& t01,
-    const simd::float4& t11, float fx, float fy) noexcept
+                          const simd::float4& t11, float fx, float fy) noexcept
 {
     const simd::float4 wx(fx), wy(fy);
     const simd::float4 top = (t10 - t00) * wx + t00;
@@ -110,13 +110,13 @@ public:
             return simd::float4();
         const mip::axis_taps x = mip::wrap(u, w), y = mip::wrap(v, h);
         return mip::blend(dec(texel(l, x.i0, y.i0)), dec(texel(l, x.i1, y.i0)), dec(texel(l, x.i0, y.i1)),
-            dec(texel(l, x.i1, y.i1)), x.f, y.f);
+                          dec(texel(l, x.i1, y.i1)), x.f, y.f);
     }
 
     // The numeric value and its unmapped gradient ((cx - c)·W·m0, (cy - c)·H·m0): c blends
     // the 2 x 2 block, cx the block one texel right, cy the block one texel down.
     void filtered_gradient(float u, float v, const simd::float4& d1, const simd::float4& d2, float& value,
-        simd::float4& gradient) const
+                           simd::float4& gradient) const
     {
         const int n = int(m_levels.size());
         if (n == 0) {

@@ -13,7 +13,7 @@ class image_texture_of final : public image_texture_base<P>, public image_textur
 
 public:
     image_texture_of(const plexo::iptr<i_image_t>& image, const simd::float4& multiplier,
-        const plexo::iptr<plexo::i_unknown_t>& mapping)
+                     const plexo::iptr<plexo::i_unknown_t>& mapping)
         : base(image->get_levels(), multiplier), image_texture_t(image, mapping)
     {
     }
@@ -89,13 +89,13 @@ private:
 
 template <typename P>
 image_texture_t* new_image_texture(const plexo::iptr<i_image_t>& image, const simd::float4& multiplier,
-    const plexo::iptr<plexo::i_unknown_t>& mapping)
+                                   const plexo::iptr<plexo::i_unknown_t>& mapping)
 {
     return new image_texture_of<P>(image, multiplier, mapping);
 }
 
 } // namespace VORTA_NS
 
-#define VORTA_INSTANTIATE_IMAGE_TEXTURE(P)                                                                        \
-    template image_texture_t* new_image_texture<P>(const plexo::iptr<i_image_t>&, const simd::float4&,           \
-        const plexo::iptr<plexo::i_unknown_t>&);
+#define VORTA_INSTANTIATE_IMAGE_TEXTURE(P)                                                             \
+    template image_texture_t* new_image_texture<P>(const plexo::iptr<i_image_t>&, const simd::float4&, \
+                                                   const plexo::iptr<plexo::i_unknown_t>&);

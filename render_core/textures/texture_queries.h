@@ -45,7 +45,7 @@ struct tex_surface_query_t {
 // i_2d_samplable_t::sample (uv receives u, v) and i_latlong_samplable_t::sample (uv receives
 // u, v and the density).
 struct sample_2d_query_t {
-    const float* numbers;  // two uniform numbers in [0, 1)
+    const float* numbers; // two uniform numbers in [0, 1)
     float* uv;
     path_context_t* context;
 };
