@@ -39,7 +39,11 @@ boost::shared_ptr<gilext::any_image_t> copy_pixels(const scenix::jpeg_image_t& d
 {
     Image image(decoded.size[0], decoded.size[1]);
     auto view = boost::gil::view(image);
-    std::memcpy(&view(0, 0), decoded.pixels.data(), std::min(decoded.pixels.size(), view.size() * sizeof(view(0, 0))));
+    // The pixels are plain bytes in the JPEG's channel order; an empty picture has none to
+    // copy (and no first pixel to address).
+    if (view.size() > 0)
+        std::memcpy(static_cast<void*>(&view(0, 0)), decoded.pixels.data(),
+                    std::min(decoded.pixels.size(), view.size() * sizeof(view(0, 0))));
     return boost::make_shared<gilext::any_image_t>(std::move(image));
 }
 

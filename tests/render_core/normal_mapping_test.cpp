@@ -90,9 +90,10 @@ TEST(normal_mapping, frames)
         expect_orthonormal(f, r.what);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(f.n[c], r.expect_n[c], 1e-5f) << r.what;
-        if (simd::dot3(r.expect_s, r.expect_s) > 0.0f)
+        if (simd::dot3(r.expect_s, r.expect_s) > 0.0f) {
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(f.s[c], r.expect_s[c], 1e-5f) << r.what;
+        }
         EXPECT_GT(simd::dot3(f.n, r.hit.ng), 0.0f) << r.what;
         EXPECT_EQ(f.dndu.y(), 0.2f);
         EXPECT_EQ(f.dndv.z(), 0.5f);

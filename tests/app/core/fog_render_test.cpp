@@ -148,8 +148,9 @@ TEST_F(FogRender, DenserFogLetsLessLightThroughAndDensityZeroIsNoFog)
     for (float density : {0.0f, 0.001f, 0.01f, 0.1f}) {
         set_fog({{sp::_fog_density_, density}, {sp::_fog_end_, 1000.0f}});
         const picture_t picture = render();
-        if (density == 0.0f)
+        if (density == 0.0f) {
             EXPECT_TRUE(picture == clear) << "density 0 must render exactly the fog-free picture";
+        }
         means.push_back(picture.mean_luminance());
     }
     for (std::size_t i = 1; i < means.size(); ++i)

@@ -91,8 +91,9 @@ TEST_F(MainFrameInteraction, EndingADragBringsTheOutlineBackAndEndingIdleDoesNot
         EXPECT_FALSE(frame->canvas->HasCapture());
         EXPECT_EQ(frame->mask_enabled, drag) << "drag " << drag;
         EXPECT_EQ(frame->selection_timer.IsRunning(), !drag) << "drag " << drag;
-        if (drag)
+        if (drag) {
             EXPECT_TRUE(idle_when_destroyed) << "the drag ends with the idle state already in place";
+        }
     }
     frame->selection_timer.Stop();
 }
