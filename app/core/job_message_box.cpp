@@ -11,13 +11,16 @@ namespace app {
 
 int job_message_box(const wxString& message, const wxString& caption, long style)
 {
-    if (wxThread::IsMain() || !wxTheApp)
+    // The application object as the base library knows it: wxTheApp would name the
+    // window library's class, which this library does not link.
+    wxAppConsole* const application = wxAppConsole::GetInstance();
+    if (wxThread::IsMain() || !application)
         return message_box(message, caption, style);
     std::promise<int> answer;
     auto result = answer.get_future();
     // Copies of the texts: wxString is not safe to share between threads.
     const wxString text(message.ToStdWstring()), title(caption.ToStdWstring());
-    wxTheApp->CallAfter([&answer, text, title, style] {
+    application->CallAfter([&answer, text, title, style] {
         try {
             answer.set_value(message_box(text, title, style));
         } catch (...) {

@@ -172,7 +172,13 @@ void renderer_t::stop()
     wake_render_thread();
 }
 
-void renderer_t::join() { thread.join(); }
+// A second join returns at once: callers that join and then hand the renderer to a guard
+// that stops and joins again must get on to releasing what they hold.
+void renderer_t::join()
+{
+    if (thread.joinable())
+        thread.join();
+}
 
 void renderer_t::lock()
 {

@@ -285,6 +285,20 @@ TEST_F(RendererTest, DestructionStopsAndJoinsTheRenderThread)
     EXPECT_EQ(alive.use_count(), 1) << "the observers went with the renderer";
 }
 
+// The program's preview guard stops and joins a renderer its caller has already joined,
+// and only then removes its observer (which holds the renderer): a join that threw there
+// left every preview's renderer and scene alive.
+TEST_F(RendererTest, StopAndJoinAgainAfterAJoinDoNothing)
+{
+    auto r = make();
+    r->unlock({}, true);
+    r->stop();
+    r->join();
+    EXPECT_NO_THROW(r->stop());
+    EXPECT_NO_THROW(r->join());
+    EXPECT_TRUE(r->is_stopped());
+}
+
 TEST_F(RendererTest, SetParamsToneChangesCallEachParamsObserverOnce)
 {
     auto r = make();

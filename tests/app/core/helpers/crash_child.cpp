@@ -20,7 +20,9 @@ namespace {
 int* volatile nowhere = nullptr; // volatile: the compiler cannot see that it is null
 volatile int depth_limit = 1 << 30; // far beyond any stack
 
-__attribute__((noinline)) void write_through_null()
+// The fault itself is what the test needs: the undefined-behaviour check would stop the
+// program before the write, and the crash handler would have nothing to catch.
+__attribute__((noinline, no_sanitize("null"))) void write_through_null()
 {
     *nowhere = 42; // crash line: fault
 }
