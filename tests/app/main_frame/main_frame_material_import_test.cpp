@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/eventfilter.h>
+
 #include <boost/filesystem.hpp>
 #include <boost/gil.hpp>
 #include <boost/make_shared.hpp>
@@ -194,6 +196,28 @@ TEST_F(MainFrameMaterialImport, IesImportAlsoTakesHdrAndExrImages)
     EXPECT_EQ(requests[0].message, "Select the folder containing the IES profiles to import");
 }
 
+// Calls `seen` with every progress dialog as it opens. The dialog of a quick job can open
+// and close between two polls of a modal answerer; its init event cannot be missed.
+class progress_dialog_watch : public wxEventFilter {
+public:
+    explicit progress_dialog_watch(std::function<void(app::ProgressDialog&)> seen) : seen(std::move(seen))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~progress_dialog_watch() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_INIT_DIALOG)
+            if (auto* dialog = dynamic_cast<app::ProgressDialog*>(event.GetEventObject()))
+                seen(*dialog);
+        return Event_Skip;
+    }
+
+private:
+    std::function<void(app::ProgressDialog&)> seen;
+};
+
 TEST_F(MainFrameMaterialImport, TheDialogClosesOnDoneWhateverTheNumberOfFiles)
 {
     // Reports run from 0 to 100 whatever the count: a dialog whose range were the count
@@ -204,7 +228,7 @@ TEST_F(MainFrameMaterialImport, TheDialogClosesOnDoneWhateverTheNumberOfFiles)
             write_text(folder / ("p" + std::to_string(i) + ".ies"), "not a profile");
         answers = {folder, usr_lib("Materials")};
         std::vector<int> ranges;
-        wxtest::answer_next_modal([&](wxDialog& dialog) { ranges.push_back(dynamic_cast<app::ProgressDialog&>(dialog).get_range()); });
+        const progress_dialog_watch watch([&](app::ProgressDialog& dialog) { ranges.push_back(int(dialog.get_range())); });
         send(app::command_id::import_materials_from_ies);
         EXPECT_EQ(ranges, std::vector<int>{100}) << n;
         EXPECT_TRUE(boxes.empty()) << n;
