@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace VORTA_NS {
@@ -92,10 +93,11 @@ float sobol_2(std::uint32_t i, std::uint32_t scramble)
 
 namespace {
 
-// The radical inverse with the base known to the compiler: its divisions become
-// multiplications, which the per-pass patterns of the 3-D values depend on.
-template <std::uint32_t base>
-float permuted_radical_inverse_in(std::uint64_t i, const std::uint8_t* perm)
+// The radical inverse, for a base given at run time or as a constant: with the base known
+// to the compiler its divisions become multiplications, which the per-pass patterns of the
+// 3-D values depend on.
+template <class Base>
+float radical_inverse_permuted(Base base, std::uint64_t i, const std::uint8_t* perm)
 {
     // value = b^-k · (D + p[0]·(1/b)/(1 − 1/b)), D the k digits of i reversed and permuted.
     const double inv_base = 1.0 / base;
@@ -110,6 +112,12 @@ float permuted_radical_inverse_in(std::uint64_t i, const std::uint8_t* perm)
     return std::min(value, one_minus_epsilon);
 }
 
+template <std::uint32_t base>
+float permuted_radical_inverse_in(std::uint64_t i, const std::uint8_t* perm)
+{
+    return radical_inverse_permuted(std::integral_constant<std::uint32_t, base>{}, i, perm);
+}
+
 } // namespace
 
 float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::uint8_t* perm)
@@ -122,16 +130,7 @@ float permuted_radical_inverse(std::uint32_t base, std::uint64_t i, const std::u
     case 5:
         return permuted_radical_inverse_in<5>(i, perm);
     }
-    const double inv_base = 1.0 / base;
-    std::uint64_t digits = 0;
-    double inv_base_k = 1.0;
-    for (; i != 0; i /= base) {
-        digits = digits * base + perm[i % base];
-        inv_base_k *= inv_base;
-    }
-    const double tail = perm[0] * inv_base / (1.0 - inv_base);
-    const auto value = static_cast<float>(inv_base_k * (static_cast<double>(digits) + tail));
-    return std::min(value, one_minus_epsilon);
+    return radical_inverse_permuted(base, i, perm);
 }
 
 namespace {
