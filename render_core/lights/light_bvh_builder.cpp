@@ -3,6 +3,7 @@
 #include "lights/light_bvh_leaf.h"
 #include "math/constants.h"
 #include "sys/aligned.h"
+#include "sys/parallel_array.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <execution>
 #include <limits>
 #include <memory>
@@ -304,17 +304,15 @@ bool has_nan_centroid(std::span<const emission_info_t> infos)
 }
 
 // A subtree's own copy of its records, in the order of its index range, and their emitters.
+// Written whole by gather_records before anything reads them.
 struct gathered_records_t {
-    struct free_block {
-        void operator()(void* p) const noexcept { sys::aligned_free(p); }
-    };
-    std::unique_ptr<emission_info_t[], free_block> infos;
-    std::unique_ptr<std::uint32_t[], free_block> ids;
+    sys::parallel_array<emission_info_t> infos;
+    sys::parallel_array<std::uint32_t> ids;
 
     explicit gathered_records_t(std::size_t n)
-        : infos(static_cast<emission_info_t*>(sys::aligned_malloc(n * sizeof(emission_info_t), 64))),
-          ids(static_cast<std::uint32_t*>(sys::aligned_malloc(n * sizeof(std::uint32_t), 64)))
     {
+        infos.resize_for_overwrite(n);
+        ids.resize_for_overwrite(n);
     }
 };
 
@@ -329,7 +327,7 @@ void gather_records(const emission_info_t* infos, const std::uint32_t* ids, std:
                               for (std::size_t i = r.begin(); i != r.end(); ++i) {
                                   const std::uint32_t e = indices[i];
                                   const std::size_t j = i - first;
-                                  std::memcpy(static_cast<void*>(&out.infos[j]), &infos[e], sizeof(emission_info_t));
+                                  out.infos[j] = infos[e];
                                   out.ids[j] = ids ? ids[e] : e;
                                   indices[i] = std::uint32_t(j);
                               }
@@ -434,8 +432,8 @@ std::uint32_t bvh_builder<Node, Leaf>::build(const context_t& ctx, const light_t
     gathered_records_t own(c);
     gather_records(ctx.infos, ctx.ids, ctx.indices, first, last, own);
     context_t sub = ctx;
-    sub.infos = own.infos.get();
-    sub.ids = own.ids.get();
+    sub.infos = own.infos.data();
+    sub.ids = own.ids.data();
     sub.records = c;
     return build_node(sub, trail, first, last, box, summary);
 }
