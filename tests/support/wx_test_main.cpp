@@ -11,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -54,43 +55,91 @@ wxDialog* shown_modal_dialog()
     return shown.empty() ? nullptr : shown.back();
 }
 
-// Polls for a modal dialog from inside whatever loop runs (the dialog's own, once shown).
-// The answer goes to the first dialog that opens after it was asked for: one opened from
-// inside an open dialog (a picker), not the open dialog; and not a later one opened while
-// the awaited dialog runs (a background job's progress).
-class modal_answerer : public wxTimer {
+// Answers the first modal dialog shown after it was asked for: one opened from inside an
+// open dialog (a picker), not the open dialog; and not a later one opened while the awaited
+// dialog runs (a background job's progress). wxWidgets announces every modal dialog to the
+// hook before showing it, so a dialog that opens and closes between two polls is still the
+// one awaited and uses the answer up, instead of leaving it to whichever dialog comes next
+// (in this test or a later one). The answer itself runs from the poll, inside the dialog's
+// modal loop.
+class modal_answerer : public wxTimer, public wxModalDialogHook {
 public:
     modal_answerer(std::function<void(wxDialog&)> answer, int timeout_ms)
-        : answer(std::move(answer)), already_open(shown_modal_dialogs()), deadline(deadline_after(timeout_ms))
+        : answer(std::move(answer)), deadline(deadline_after(timeout_ms))
     {
+        Register();
+        pending().push_back(this);
         Start(20);
     }
 
+    ~modal_answerer() override { std::erase(pending(), this); }
+
     void Notify() override
     {
-        wxDialog* dialog = newly_opened();
-        if (!dialog && steady_clock::now() < deadline)
-            return;
-        Stop();
-        if (dialog)
-            answer(*dialog);
-        else
+        if (awaited && awaited->IsModal() && awaited->IsShownOnScreen()) {
+            finish();
+            answer(*awaited);
+            retire();
+        } else if (!awaited && steady_clock::now() >= deadline) {
+            finish();
+            retire();
             ADD_FAILURE() << "no modal dialog appeared to answer";
-        // The timer object ends with its one answer.
-        wxTheApp->CallAfter([this] { delete this; });
+        }
+    }
+
+    // Answers still waiting when their test ends fail there, not in a later test.
+    static void fail_unused(const char* test_name)
+    {
+        for (modal_answerer* waiting : std::vector(pending())) {
+            waiting->finish();
+            waiting->retire();
+            ADD_FAILURE() << test_name << " asked to answer a modal dialog but none came to be answered";
+        }
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!awaited && !finished)
+            awaited = dialog;
+        return wxID_NONE;
+    }
+
+    // A dialog that ended on its own before the poll came needed no answer (a job that
+    // finished at once); the answer is used up all the same.
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == awaited && !finished) {
+            finish();
+            retire();
+        }
     }
 
 private:
-    wxDialog* newly_opened() const
+    static std::vector<modal_answerer*>& pending()
     {
-        for (wxDialog* dialog : shown_modal_dialogs())
-            if (std::find(already_open.begin(), already_open.end(), dialog) == already_open.end())
-                return dialog;
-        return nullptr;
+        static std::vector<modal_answerer*> answerers;
+        return answerers;
+    }
+
+    // The answerer has its one answer (or failure) and takes no more dialogs.
+    void finish()
+    {
+        finished = true;
+        Stop();
+        std::erase(pending(), this);
+    }
+
+    // Deleted later, not here: this may run inside wxWidgets' walk over the hooks, and the
+    // answer, which may run event loops of its own, must not see its answerer go.
+    void retire()
+    {
+        wxTheApp->CallAfter([this] { delete this; });
     }
 
     std::function<void(wxDialog&)> answer;
-    std::vector<wxDialog*> already_open;
+    wxWeakRef<wxDialog> awaited;
+    bool finished = false;
     steady_clock::time_point deadline;
 };
 
@@ -230,8 +279,9 @@ public:
         hard.test_started(std::string(info.test_suite_name()) + "." + info.name());
         modal.arm();
     }
-    void OnTestEnd(const testing::TestInfo&) override
+    void OnTestEnd(const testing::TestInfo& info) override
     {
+        modal_answerer::fail_unused((std::string(info.test_suite_name()) + "." + info.name()).c_str());
         modal.disarm();
         hard.test_ended();
         destroy_top_level_windows();

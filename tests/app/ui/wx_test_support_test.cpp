@@ -1,5 +1,6 @@
-// The window-test harness itself: a wx assert, a modal dialog nobody answers and an
-// answer that finds no dialog must each fail the test instead of hanging or passing.
+// The window-test harness itself: a wx assert, a modal dialog nobody answers and an answer
+// that finds no dialog must each fail the test instead of hanging or passing; an answer goes
+// to the one dialog it was meant for.
 
 #include "support/wx_test.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 namespace {
 
@@ -44,6 +46,28 @@ TEST(WxTestSupport, AnsweredDialogEndsWithTheAnswer)
     wxDialog dialog(nullptr, wxID_ANY, "answered");
     wxtest::answer_next_modal([](wxDialog& shown) { shown.EndModal(wxID_APPLY); });
     EXPECT_EQ(dialog.ShowModal(), wxID_APPLY);
+}
+
+// A dialog that ends on its own before the answerer's poll sees it (a job done at once)
+// uses the answer up: it must not go to the next dialog shown.
+TEST(WxTestSupport, QuickDialogUsesUpItsAnswer)
+{
+    bool answered = false;
+    {
+        wxDialog quick(nullptr, wxID_ANY, "quick");
+        wxtest::answer_next_modal([&](wxDialog& shown) {
+            answered = true;
+            shown.EndModal(wxID_APPLY);
+        });
+        quick.CallAfter([&quick] { quick.EndModal(wxID_OK); });
+        EXPECT_EQ(quick.ShowModal(), wxID_OK);
+    }
+    wxDialog next(nullptr, wxID_ANY, "next");
+    wxTimer end_next;
+    end_next.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { next.EndModal(wxID_CANCEL); });
+    end_next.StartOnce(300);
+    EXPECT_EQ(next.ShowModal(), wxID_CANCEL);
+    EXPECT_FALSE(answered);
 }
 
 } // namespace
