@@ -26,6 +26,16 @@ using table_t = sys::aligned_vector<T>;
 // The smallest power of two not below n; 0 stays 0.
 std::uint64_t round_up_pow2(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
 
+// n entries of a table that is written whole: a table that keeps its size costs nothing,
+// and one that outgrows its storage drops the old entries instead of copying them over.
+template <class T>
+void resize_whole(table_t<T>& table, std::uint64_t n)
+{
+    if (n > table.capacity())
+        table_t<T>().swap(table);
+    table.resize(n);
+}
+
 } // namespace
 
 struct ld_sampler_t::core_t {
@@ -43,6 +53,10 @@ struct ld_sampler_t::core_t {
     table_t<float> single_1d;
     table_t<math::vec2f> single_2d;
     table_t<math::vec4f> single_3d;
+    // The single values' patterns before they are interleaved, kept from pass to pass.
+    table_t<float> single_patterns_1d;
+    table_t<math::vec2f> single_patterns_2d;
+    table_t<math::vec4f> single_patterns_3d;
     std::vector<std::uint64_t> array_sizes_1d, array_sizes_2d, array_sizes_3d;
     std::vector<table_t<float>> arrays_1d;
     std::vector<table_t<math::vec2f>> arrays_2d;
@@ -73,7 +87,7 @@ template <class T>
 void add_pattern(sample_pattern_batch_t& batch, table_t<T>& table, std::uint64_t count, std::uint64_t groups,
                  pcg32_t& rng)
 {
-    table.resize(count * groups);
+    resize_whole(table, count * groups);
     batch.add(count, groups, table.data(), rng);
 }
 
@@ -89,7 +103,7 @@ void add_single_values(sample_pattern_batch_t& batch, table_t<T>& patterns, std:
                        std::uint64_t samples_per_pixel, std::uint64_t pixels, pcg32_t& rng)
 {
     const std::uint64_t samples = samples_per_pixel * pixels;
-    patterns.resize(dimensions * samples);
+    resize_whole(patterns, dimensions * samples);
     for (std::uint64_t i = 0; i < dimensions; ++i)
         batch.add(samples_per_pixel, pixels, patterns.data() + i * samples, rng);
 }
@@ -98,7 +112,7 @@ template <class T>
 void interleave_single_values(table_t<T>& table, const table_t<T>& patterns, std::uint64_t dimensions)
 {
     const std::uint64_t samples = dimensions ? patterns.size() / dimensions : 0;
-    table.resize(patterns.size());
+    resize_whole(table, patterns.size());
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256),
                       [&](const tbb::blocked_range<std::uint64_t>& r) {
                           for (std::uint64_t k = r.begin(); k != r.end(); ++k)
@@ -112,7 +126,7 @@ void interleave_single_values(table_t<T>& table, const table_t<T>& patterns, std
 void map_filter_offsets(table_t<math::vec2f>& offsets, const table_t<math::vec2f>& pattern,
                         const regular_distribution_2d& distribution, float w)
 {
-    offsets.resize(pattern.size());
+    resize_whole(offsets, pattern.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pattern.size(), 1024),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -206,18 +220,15 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     c.single_count_2d = round_up_pow2(c.single_count_2d);
     c.single_count_3d = round_up_pow2(c.single_count_3d);
 
-    table_t<float> singles_1d;
-    table_t<math::vec2f> singles_2d;
-    table_t<math::vec4f> singles_3d;
-    add_single_values(batch, singles_1d, c.single_count_1d, S, P, m_rng);
-    add_single_values(batch, singles_2d, c.single_count_2d, S, P, m_rng);
-    add_single_values(batch, singles_3d, c.single_count_3d, S, P, m_rng);
+    add_single_values(batch, c.single_patterns_1d, c.single_count_1d, S, P, m_rng);
+    add_single_values(batch, c.single_patterns_2d, c.single_count_2d, S, P, m_rng);
+    add_single_values(batch, c.single_patterns_3d, c.single_count_3d, S, P, m_rng);
 
     batch.make();
     map_filter_offsets(c.filter_offsets, c.filter_pattern, *c.filter_distribution, c.filter_size);
-    interleave_single_values(c.single_1d, singles_1d, c.single_count_1d);
-    interleave_single_values(c.single_2d, singles_2d, c.single_count_2d);
-    interleave_single_values(c.single_3d, singles_3d, c.single_count_3d);
+    interleave_single_values(c.single_1d, c.single_patterns_1d, c.single_count_1d);
+    interleave_single_values(c.single_2d, c.single_patterns_2d, c.single_count_2d);
+    interleave_single_values(c.single_3d, c.single_patterns_3d, c.single_count_3d);
 }
 
 // The tile's permutation, and the generator for values beyond the tables, seeded by the
