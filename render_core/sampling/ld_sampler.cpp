@@ -2,12 +2,14 @@
 
 #include "sampling/regular_distribution_2d.h"
 #include "sampling/sample_patterns.h"
+#include "sys/parallel_array.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -20,21 +22,13 @@ namespace {
 constexpr int filter_table_size = 256;
 constexpr std::uint64_t initial_single_count = 16;
 
+// Every table is written whole each pass: it grows without keeping or clearing its old
+// entries, and fresh storage is first touched by the parallel tasks that fill it.
 template <class T>
-using table_t = sys::aligned_vector<T>;
+using table_t = sys::parallel_array<T, sys::page_kind::ordinary>;
 
 // The smallest power of two not below n; 0 stays 0.
 std::uint64_t round_up_pow2(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
-
-// n entries of a table that is written whole: a table that keeps its size costs nothing,
-// and one that outgrows its storage drops the old entries instead of copying them over.
-template <class T>
-void resize_whole(table_t<T>& table, std::uint64_t n)
-{
-    if (n > table.capacity())
-        table_t<T>().swap(table);
-    table.resize(n);
-}
 
 } // namespace
 
@@ -58,9 +52,9 @@ struct ld_sampler_t::core_t {
     table_t<math::vec2f> single_patterns_2d;
     table_t<math::vec4f> single_patterns_3d;
     std::vector<std::uint64_t> array_sizes_1d, array_sizes_2d, array_sizes_3d;
-    std::vector<table_t<float>> arrays_1d;
-    std::vector<table_t<math::vec2f>> arrays_2d;
-    std::vector<table_t<math::vec4f>> arrays_3d;
+    std::deque<table_t<float>> arrays_1d; // a deque adds a table without moving the others
+    std::deque<table_t<math::vec2f>> arrays_2d;
+    std::deque<table_t<math::vec4f>> arrays_3d;
     // Every live sampler on this core, in address order; guarded for construction and
     // destruction on different threads.
     std::set<ld_sampler_t*> registry;
@@ -87,7 +81,7 @@ template <class T>
 void add_pattern(sample_pattern_batch_t& batch, table_t<T>& table, std::uint64_t count, std::uint64_t groups,
                  pcg32_t& rng)
 {
-    resize_whole(table, count * groups);
+    table.resize_for_overwrite(count * groups);
     batch.add(count, groups, table.data(), rng);
 }
 
@@ -103,7 +97,7 @@ void add_single_values(sample_pattern_batch_t& batch, table_t<T>& patterns, std:
                        std::uint64_t samples_per_pixel, std::uint64_t pixels, pcg32_t& rng)
 {
     const std::uint64_t samples = samples_per_pixel * pixels;
-    resize_whole(patterns, dimensions * samples);
+    patterns.resize_for_overwrite(dimensions * samples);
     for (std::uint64_t i = 0; i < dimensions; ++i)
         batch.add(samples_per_pixel, pixels, patterns.data() + i * samples, rng);
 }
@@ -112,7 +106,7 @@ template <class T>
 void interleave_single_values(table_t<T>& table, const table_t<T>& patterns, std::uint64_t dimensions)
 {
     const std::uint64_t samples = dimensions ? patterns.size() / dimensions : 0;
-    resize_whole(table, patterns.size());
+    table.resize_for_overwrite(patterns.size());
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256),
                       [&](const tbb::blocked_range<std::uint64_t>& r) {
                           for (std::uint64_t k = r.begin(); k != r.end(); ++k)
@@ -126,7 +120,7 @@ void interleave_single_values(table_t<T>& table, const table_t<T>& patterns, std
 void map_filter_offsets(table_t<math::vec2f>& offsets, const table_t<math::vec2f>& pattern,
                         const regular_distribution_2d& distribution, float w)
 {
-    resize_whole(offsets, pattern.size());
+    offsets.resize_for_overwrite(pattern.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pattern.size(), 1024),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t i = r.begin(); i != r.end(); ++i) {
