@@ -124,8 +124,9 @@ protected:
     int samples_per_tile = 0;
     // Sampler arrays: probe 2-D (16), bounce 2-D a, 1-D a, 2-D b, 1-D b, 1-D c, 1-D d (32 each).
     std::array<std::uint64_t, 7> array_handles{};
-    sys::parallel_array<math::vec2f> light_points;           // written whole every sweep
-    sys::parallel_array<environment_sample_t> light_samples; // likewise
+    // Written whole every sweep; ordinary pages, since they grow between sweeps (sys/parallel_array.h).
+    sys::parallel_array<math::vec2f, sys::page_kind::ordinary> light_points;
+    sys::parallel_array<environment_sample_t, sys::page_kind::ordinary> light_samples;
     std::vector<int> tile_order;
     std::vector<std::int64_t> tile_cost; // wall time of each tile in the last sweep (ns)
     int tile_cost_width = -1, tile_cost_height = -1;

@@ -2,12 +2,14 @@
 
 #include "sampling/regular_distribution_2d.h"
 #include "sampling/sample_patterns.h"
+#include "sys/parallel_array.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -20,8 +22,10 @@ namespace {
 constexpr int filter_table_size = 256;
 constexpr std::uint64_t initial_single_count = 16;
 
+// Every table is written whole each pass: it grows without keeping or clearing its old
+// entries, and fresh storage is first touched by the parallel tasks that fill it.
 template <class T>
-using table_t = sys::aligned_vector<T>;
+using table_t = sys::parallel_array<T, sys::page_kind::ordinary>;
 
 // The smallest power of two not below n; 0 stays 0.
 std::uint64_t round_up_pow2(std::uint64_t n) { return n == 0 ? 0 : std::bit_ceil(n); }
@@ -43,10 +47,14 @@ struct ld_sampler_t::core_t {
     table_t<float> single_1d;
     table_t<math::vec2f> single_2d;
     table_t<math::vec4f> single_3d;
+    // The single values' patterns before they are interleaved, kept from pass to pass.
+    table_t<float> single_patterns_1d;
+    table_t<math::vec2f> single_patterns_2d;
+    table_t<math::vec4f> single_patterns_3d;
     std::vector<std::uint64_t> array_sizes_1d, array_sizes_2d, array_sizes_3d;
-    std::vector<table_t<float>> arrays_1d;
-    std::vector<table_t<math::vec2f>> arrays_2d;
-    std::vector<table_t<math::vec4f>> arrays_3d;
+    std::deque<table_t<float>> arrays_1d; // a deque adds a table without moving the others
+    std::deque<table_t<math::vec2f>> arrays_2d;
+    std::deque<table_t<math::vec4f>> arrays_3d;
     // Every live sampler on this core, in address order; guarded for construction and
     // destruction on different threads.
     std::set<ld_sampler_t*> registry;
@@ -68,24 +76,13 @@ std::shared_ptr<regular_distribution_2d> make_filter_distribution(i_filter_t& fi
     return std::make_shared<regular_distribution_2d>(grid.data(), grid.data() + grid.size(), filter_table_size);
 }
 
-template <class T, class Make>
-void fill_pattern(table_t<T>& table, std::uint64_t count, std::uint64_t groups, pcg32_t& rng, Make make)
+// A table of count · groups points, added to the batch that makes it.
+template <class T>
+void add_pattern(sample_pattern_batch_t& batch, table_t<T>& table, std::uint64_t count, std::uint64_t groups,
+                 pcg32_t& rng)
 {
-    table.resize(count * groups);
-    make(count, groups, table.data(), rng);
-}
-
-void pattern_1d(table_t<float>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
-{
-    fill_pattern(t, c, g, rng, make_sample_pattern_1d);
-}
-void pattern_2d(table_t<math::vec2f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
-{
-    fill_pattern(t, c, g, rng, make_sample_pattern);
-}
-void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32_t& rng)
-{
-    fill_pattern(t, c, g, rng, make_sample_pattern_3d);
+    table.resize_for_overwrite(count * groups);
+    batch.add(count, groups, table.data(), rng);
 }
 
 // The single values: `dimensions` values per pixel sample, entry k · dimensions + i for
@@ -93,21 +90,43 @@ void pattern_3d(table_t<math::vec4f>& t, std::uint64_t c, std::uint64_t g, pcg32
 // shuffles), stratified over the samples of each pixel. One pattern shared by all the
 // values of a sample would make them draws without replacement from one stratified set:
 // no two could share a stratum, and a d-tree descent or a medium's two values would no
-// longer be distributed as their densities say. The patterns are made side by side, then
-// interleaved.
-template <class T, class MakeAll>
-void single_values(table_t<T>& table, std::uint64_t dimensions, std::uint64_t samples_per_pixel, std::uint64_t pixels,
-                   pcg32_t& rng, MakeAll make_all)
+// longer be distributed as their densities say. The patterns are made side by side (into
+// `patterns`, dimension i at i · samples), then interleaved.
+template <class T>
+void add_single_values(sample_pattern_batch_t& batch, table_t<T>& patterns, std::uint64_t dimensions,
+                       std::uint64_t samples_per_pixel, std::uint64_t pixels, pcg32_t& rng)
 {
     const std::uint64_t samples = samples_per_pixel * pixels;
-    table.resize(dimensions * samples);
-    table_t<T> patterns(dimensions * samples); // dimension i at i · samples
-    make_all(dimensions, samples_per_pixel, pixels, patterns.data(), rng);
+    patterns.resize_for_overwrite(dimensions * samples);
+    for (std::uint64_t i = 0; i < dimensions; ++i)
+        batch.add(samples_per_pixel, pixels, patterns.data() + i * samples, rng);
+}
+
+template <class T>
+void interleave_single_values(table_t<T>& table, const table_t<T>& patterns, std::uint64_t dimensions)
+{
+    const std::uint64_t samples = dimensions ? patterns.size() / dimensions : 0;
+    table.resize_for_overwrite(patterns.size());
     tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, samples, 256),
                       [&](const tbb::blocked_range<std::uint64_t>& r) {
                           for (std::uint64_t k = r.begin(); k != r.end(); ++k)
                               for (std::uint64_t i = 0; i < dimensions; ++i)
                                   table[k * dimensions + i] = patterns[i * samples + k];
+                      });
+}
+
+// Filter offsets: the pattern's points mapped through the filter distribution onto the
+// filter's support, centred on the pixel centre.
+void map_filter_offsets(table_t<math::vec2f>& offsets, const table_t<math::vec2f>& pattern,
+                        const regular_distribution_2d& distribution, float w)
+{
+    offsets.resize_for_overwrite(pattern.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pattern.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              const auto s = distribution.sample(pattern[i].x, pattern[i].y);
+                              offsets[i] = {s.p.x * w - w / 2, s.p.y * w - w / 2};
+                          }
                       });
 }
 
@@ -161,31 +180,25 @@ std::uint64_t ld_sampler_t::request_3d_array(std::uint64_t n)
     return m_core->array_sizes_3d.size() - 1;
 }
 
+// Every table is what making the patterns one after another would make (the same draws
+// in the same order: filter, lens, time, the arrays, the tile seed, the single values);
+// the batch makes them side by side.
 void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel)
 {
     core_t& c = *m_core;
     const std::uint64_t P = pixels, S = samples_per_pixel;
     c.sample_count = P * S;
 
-    // Filter offsets: the pattern's points mapped through the filter distribution onto
-    // the filter's support, centred on the pixel centre.
-    pattern_2d(c.filter_pattern, S, P, m_rng);
-    c.filter_offsets.resize(c.filter_pattern.size());
-    const float w = c.filter_size;
-    for (std::size_t i = 0; i < c.filter_pattern.size(); ++i) {
-        const auto s = c.filter_distribution->sample(c.filter_pattern[i].x, c.filter_pattern[i].y);
-        c.filter_offsets[i] = {s.p.x * w - w / 2, s.p.y * w - w / 2};
-    }
-
-    pattern_2d(c.lens_pattern, S, P, m_rng);
-    pattern_1d(c.time_pattern, S, P, m_rng);
-
+    sample_pattern_batch_t batch;
+    add_pattern(batch, c.filter_pattern, S, P, m_rng);
+    add_pattern(batch, c.lens_pattern, S, P, m_rng);
+    add_pattern(batch, c.time_pattern, S, P, m_rng);
     for (std::size_t h = 0; h < c.arrays_1d.size(); ++h)
-        pattern_1d(c.arrays_1d[h], c.array_sizes_1d[h] * S, P, m_rng);
+        add_pattern(batch, c.arrays_1d[h], c.array_sizes_1d[h] * S, P, m_rng);
     for (std::size_t h = 0; h < c.arrays_2d.size(); ++h)
-        pattern_2d(c.arrays_2d[h], c.array_sizes_2d[h] * S, P, m_rng);
+        add_pattern(batch, c.arrays_2d[h], c.array_sizes_2d[h] * S, P, m_rng);
     for (std::size_t h = 0; h < c.arrays_3d.size(); ++h)
-        pattern_3d(c.arrays_3d[h], c.array_sizes_3d[h] * S, P, m_rng);
+        add_pattern(batch, c.arrays_3d[h], c.array_sizes_3d[h] * S, P, m_rng);
 
     c.tile_seed = m_rng.next_uint64();
     {
@@ -201,9 +214,15 @@ void ld_sampler_t::prepare(std::uint64_t pixels, std::uint64_t samples_per_pixel
     c.single_count_2d = round_up_pow2(c.single_count_2d);
     c.single_count_3d = round_up_pow2(c.single_count_3d);
 
-    single_values(c.single_1d, c.single_count_1d, S, P, m_rng, make_sample_patterns_1d);
-    single_values(c.single_2d, c.single_count_2d, S, P, m_rng, make_sample_patterns);
-    single_values(c.single_3d, c.single_count_3d, S, P, m_rng, make_sample_patterns_3d);
+    add_single_values(batch, c.single_patterns_1d, c.single_count_1d, S, P, m_rng);
+    add_single_values(batch, c.single_patterns_2d, c.single_count_2d, S, P, m_rng);
+    add_single_values(batch, c.single_patterns_3d, c.single_count_3d, S, P, m_rng);
+
+    batch.make();
+    map_filter_offsets(c.filter_offsets, c.filter_pattern, *c.filter_distribution, c.filter_size);
+    interleave_single_values(c.single_1d, c.single_patterns_1d, c.single_count_1d);
+    interleave_single_values(c.single_2d, c.single_patterns_2d, c.single_count_2d);
+    interleave_single_values(c.single_3d, c.single_patterns_3d, c.single_count_3d);
 }
 
 // The tile's permutation, and the generator for values beyond the tables, seeded by the

@@ -189,30 +189,28 @@ void make_pattern(std::uint64_t count, std::uint64_t n, T* out, pcg32_t& rng)
     shuffle_groups(out, count, n, rng);
 }
 
-// `dimensions` patterns as that many calls of make_pattern make them. The scrambles are
-// drawn in sequence, each followed by a jump over its pattern's shuffle draws; then every
-// pattern is made and shuffled on its own, from the generator state its shuffle starts at.
+// A pattern of a batch: its scramble is drawn now and the generator jumped over its
+// shuffles; the job makes its points and shuffles them from the state they start at.
 template <class Scramble, class T>
+std::function<void()> pattern_job(std::uint64_t count, std::uint64_t n, T* out, pcg32_t& rng)
+{
+    const Scramble scramble(rng);
+    const pcg32_t shuffle_start = rng;
+    rng.advance(shuffle_draws(count, n));
+    return [=] {
+        pcg32_t shuffle = shuffle_start;
+        write_points(scramble, count * n, out);
+        shuffle_groups(out, count, n, shuffle);
+    };
+}
+
+template <class T>
 void make_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, T* out, pcg32_t& rng)
 {
-    std::vector<Scramble> scrambles;
-    std::vector<pcg32_t> shuffles;
-    scrambles.reserve(dimensions);
-    shuffles.reserve(dimensions);
-    for (std::uint64_t d = 0; d < dimensions; ++d) {
-        scrambles.emplace_back(rng);
-        shuffles.push_back(rng);
-        rng.advance(shuffle_draws(count, n));
-    }
-    const std::uint64_t total = count * n;
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, dimensions, 1),
-                      [&](const tbb::blocked_range<std::uint64_t>& r) {
-                          for (std::uint64_t d = r.begin(); d != r.end(); ++d) {
-                              T* const pattern = out + d * total;
-                              write_points(scrambles[d], total, pattern);
-                              shuffle_groups(pattern, count, n, shuffles[d]);
-                          }
-                      });
+    sample_pattern_batch_t batch;
+    for (std::uint64_t d = 0; d < dimensions; ++d)
+        batch.add(count, n, out + d * count * n, rng);
+    batch.make();
 }
 
 } // namespace
@@ -232,21 +230,48 @@ void make_sample_pattern_3d(std::uint64_t count, std::uint64_t n, math::vec4f* o
     make_pattern<scramble_3d_t>(count, n, out, rng);
 }
 
+void sample_pattern_batch_t::add(std::uint64_t count, std::uint64_t n, math::vec2f* out, pcg32_t& rng)
+{
+    m_jobs.push_back(pattern_job<scramble_2d_t>(count, n, out, rng));
+}
+
+void sample_pattern_batch_t::add(std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng)
+{
+    m_jobs.push_back(pattern_job<scramble_1d_t>(count, n, out, rng));
+}
+
+void sample_pattern_batch_t::add(std::uint64_t count, std::uint64_t n, math::vec4f* out, pcg32_t& rng)
+{
+    m_jobs.push_back(pattern_job<scramble_3d_t>(count, n, out, rng));
+}
+
+// Large patterns are themselves made in parallel blocks (write_points, shuffle_groups),
+// nested inside this loop.
+void sample_pattern_batch_t::make()
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m_jobs.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              m_jobs[i]();
+                      });
+    m_jobs.clear();
+}
+
 void make_sample_patterns(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec2f* out,
                           pcg32_t& rng)
 {
-    make_patterns<scramble_2d_t>(dimensions, count, n, out, rng);
+    make_patterns(dimensions, count, n, out, rng);
 }
 
 void make_sample_patterns_1d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng)
 {
-    make_patterns<scramble_1d_t>(dimensions, count, n, out, rng);
+    make_patterns(dimensions, count, n, out, rng);
 }
 
 void make_sample_patterns_3d(std::uint64_t dimensions, std::uint64_t count, std::uint64_t n, math::vec4f* out,
                              pcg32_t& rng)
 {
-    make_patterns<scramble_3d_t>(dimensions, count, n, out, rng);
+    make_patterns(dimensions, count, n, out, rng);
 }
 
 } // namespace VORTA_NS

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace VORTA_NS {
 
@@ -52,6 +54,26 @@ void make_sample_pattern(std::uint64_t count, std::uint64_t n, math::vec2f* out,
 void make_sample_pattern_1d(std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng);
 // Halton points in bases 2, 3, 5 with fresh digit permutations; w repeats z.
 void make_sample_pattern_3d(std::uint64_t count, std::uint64_t n, math::vec4f* out, pcg32_t& rng);
+
+// Patterns made together from one generator: each add() takes from the generator what the
+// single-pattern function above would take before its points (the scramble) and jumps it
+// over the pattern's shuffle draws, so after a sequence of adds (and of other draws in
+// between) the generator is where as many single-pattern calls would have left it. make()
+// then makes every pattern added, all in parallel, each bit for bit what its single call
+// would have made. The outputs must stay valid until make().
+class sample_pattern_batch_t {
+public:
+    // The 2-D, 1-D and 3-D pattern of count·n points, as make_sample_pattern{,_1d,_3d}.
+    void add(std::uint64_t count, std::uint64_t n, math::vec2f* out, pcg32_t& rng);
+    void add(std::uint64_t count, std::uint64_t n, float* out, pcg32_t& rng);
+    void add(std::uint64_t count, std::uint64_t n, math::vec4f* out, pcg32_t& rng);
+
+    // Makes the patterns added so far and empties the batch.
+    void make();
+
+private:
+    std::vector<std::function<void()>> m_jobs; // one a pattern: its points and shuffles
+};
 
 // `dimensions` patterns of count·n points, pattern d at out + d·count·n: what as many calls
 // of the single-pattern function above would make, drawing the same values from rng and

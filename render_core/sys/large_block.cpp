@@ -15,10 +15,17 @@ std::size_t round_up(std::size_t n, std::size_t to) noexcept { return (n + to - 
 
 } // namespace
 
+void* allocate_ordinary(std::size_t bytes) noexcept
+{
+    if (bytes > std::size_t(-1) - 64)
+        return nullptr;
+    return std::aligned_alloc(64, round_up(bytes == 0 ? 1 : bytes, 64));
+}
+
 void* allocate_large(std::size_t bytes) noexcept
 {
     if (bytes < huge_page)
-        return std::aligned_alloc(64, round_up(bytes == 0 ? 1 : bytes, 64));
+        return allocate_ordinary(bytes);
     if (bytes > std::size_t(-1) - huge_page)
         return nullptr;
     const std::size_t size = round_up(bytes, huge_page);

@@ -14,6 +14,10 @@ namespace VORTA_NS::sys {
 
 // A block of at least `bytes` (uninitialised); nullptr when the allocation fails.
 void* allocate_large(std::size_t bytes) noexcept;
+// The same in ordinary pages at any size, 64-byte aligned: for blocks that come and go
+// while other threads wait, where a huge page fault on a fragmented machine can stall for
+// milliseconds while the kernel compacts memory. Freed with free_large too.
+void* allocate_ordinary(std::size_t bytes) noexcept;
 // Frees a block of allocate_large; null is ignored.
 void free_large(void* block) noexcept;
 

@@ -26,7 +26,12 @@
 
 namespace VORTA_NS::sys {
 
-template <class T>
+// Where the storage comes from (sys/large_block.h): huge pages for blocks of 2 MiB and
+// more, for images that are written once and kept; ordinary pages for tables that grow now
+// and then between the passes of a render, while the workers wait.
+enum class page_kind { huge, ordinary };
+
+template <class T, page_kind Pages = page_kind::huge>
 class parallel_array {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -67,7 +72,7 @@ public:
     void resize_for_overwrite(std::size_t n)
     {
         if (n > m_capacity) {
-            void* block = allocate_large(n * sizeof(T));
+            void* block = Pages == page_kind::huge ? allocate_large(n * sizeof(T)) : allocate_ordinary(n * sizeof(T));
             if (!block)
                 throw std::bad_alloc();
             m_data.reset(static_cast<T*>(block));

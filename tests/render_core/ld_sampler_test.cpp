@@ -2,6 +2,7 @@
 
 #include "sampling/blackman_harris_filter.h"
 #include "sampling/pcg32.h"
+#include "sampling/sample_patterns.h"
 
 #include "base/filter.h"
 #include "ids.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -329,4 +332,211 @@ TEST(LdSampler, AnswersOnlyTheSamplerInterface)
     out = nullptr;
     EXPECT_FALSE(s->query_interface(plexo::iid_unknown, &out));
     EXPECT_EQ(out, nullptr);
+}
+
+namespace {
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// What a pass's tables hold, whole and in group order.
+struct pass_tables_t {
+    std::vector<math::vec2f> filter, lens;  // for the filter table, the unmapped pattern
+    std::vector<float> time;
+    std::vector<std::vector<float>> arrays_1d;
+    std::vector<std::vector<math::vec2f>> arrays_2d;
+    std::vector<std::vector<math::vec4f>> arrays_3d;
+    std::vector<std::uint32_t> permutation;  // of the tile at column 0, row 0
+    std::vector<float> single_1d;            // entry k · count + i: value i of group k
+    std::vector<math::vec2f> single_2d;
+    std::vector<math::vec4f> single_3d;
+};
+
+struct array_sizes_t {
+    std::vector<std::uint64_t> d1, d2, d3;
+};
+
+template <class T, class Make>
+std::vector<T> serial_pattern(std::uint64_t count, std::uint64_t n, pcg32_t& rng, Make make)
+{
+    std::vector<T> out(count * n);
+    make(count, n, out.data(), rng);
+    return out;
+}
+
+// `dimensions` patterns made in turn, interleaved: value i of sample k from pattern i.
+template <class T, class Make>
+std::vector<T> serial_single_values(std::uint64_t dimensions, std::uint64_t spp, std::uint64_t pixels, pcg32_t& rng,
+                                    Make make)
+{
+    const std::uint64_t samples = spp * pixels;
+    std::vector<T> table(dimensions * samples);
+    for (std::uint64_t i = 0; i < dimensions; ++i) {
+        const std::vector<T> pattern = serial_pattern<T>(spp, pixels, rng, make);
+        for (std::uint64_t k = 0; k < samples; ++k)
+            table[k * dimensions + i] = pattern[k];
+    }
+    return table;
+}
+
+// A pass made one pattern after another from the sampler's generator: filter, lens, time,
+// the 1-D, 2-D and 3-D arrays, the tile seed (with the tile's permutation drawn from it),
+// then the single values with the given counts of 1-D, 2-D and 3-D dimensions.
+pass_tables_t serial_pass(pcg32_t& rng, std::uint64_t pixels, std::uint64_t spp, const array_sizes_t& arrays,
+                          const std::uint64_t (&singles)[3])
+{
+    pass_tables_t t;
+    t.filter = serial_pattern<math::vec2f>(spp, pixels, rng, make_sample_pattern);
+    t.lens = serial_pattern<math::vec2f>(spp, pixels, rng, make_sample_pattern);
+    t.time = serial_pattern<float>(spp, pixels, rng, make_sample_pattern_1d);
+    for (std::uint64_t size : arrays.d1)
+        t.arrays_1d.push_back(serial_pattern<float>(size * spp, pixels, rng, make_sample_pattern_1d));
+    for (std::uint64_t size : arrays.d2)
+        t.arrays_2d.push_back(serial_pattern<math::vec2f>(size * spp, pixels, rng, make_sample_pattern));
+    for (std::uint64_t size : arrays.d3)
+        t.arrays_3d.push_back(serial_pattern<math::vec4f>(size * spp, pixels, rng, make_sample_pattern_3d));
+
+    pcg32_t tile;
+    tile.seed_item(rng.next_uint64(), 0);
+    t.permutation.resize(pixels * spp);
+    std::iota(t.permutation.begin(), t.permutation.end(), 0u);
+    VORTA_NS::shuffle(t.permutation.begin(), t.permutation.end(), tile);
+
+    t.single_1d = serial_single_values<float>(singles[0], spp, pixels, rng, make_sample_pattern_1d);
+    t.single_2d = serial_single_values<math::vec2f>(singles[1], spp, pixels, rng, make_sample_pattern);
+    t.single_3d = serial_single_values<math::vec4f>(singles[2], spp, pixels, rng, make_sample_pattern_3d);
+    return t;
+}
+
+template <class T>
+void copy_group(std::vector<T>& table, const T* values, std::uint64_t group, std::uint64_t size)
+{
+    if (size != 0)
+        std::copy(values, values + size, table.begin() + std::ptrdiff_t(group * size));
+}
+
+// The tables of the prepared pass as a worker reads them: the tile at column 0, row 0,
+// every sample of it put back at its group. The filter pattern is read as the offsets
+// of a filter whose distribution is flat, mapped back to the unit square.
+pass_tables_t read_pass(ld_sampler_t& s, std::uint64_t samples, const array_sizes_t& arrays)
+{
+    pass_tables_t t;
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        const math::vec2f o = s.get_filter_offsets()[k];
+        t.filter.push_back({(o.x + 2.0f) / 4.0f, (o.y + 2.0f) / 4.0f});
+    }
+    t.lens.assign(s.get_lens_samples(), s.get_lens_samples() + samples);
+    t.time.assign(s.get_time_samples(), s.get_time_samples() + samples);
+    for (std::uint64_t size : arrays.d1)
+        t.arrays_1d.emplace_back(size * samples);
+    for (std::uint64_t size : arrays.d2)
+        t.arrays_2d.emplace_back(size * samples);
+    for (std::uint64_t size : arrays.d3)
+        t.arrays_3d.emplace_back(size * samples);
+    const std::uint64_t n1 = s.single_1d_count(), n2 = s.single_2d_count(), n3 = s.single_3d_count();
+    t.single_1d.resize(n1 * samples);
+    t.single_2d.resize(n2 * samples);
+    t.single_3d.resize(n3 * samples);
+
+    s.start_tile(0, 16, 0);
+    t.permutation.assign(s.permutation().begin(), s.permutation().end());
+    for (std::uint64_t j = 0; j < samples; ++j) {
+        const std::uint64_t group = t.permutation[j];
+        s.start_sample();
+        for (std::size_t h = 0; h < arrays.d1.size(); ++h)
+            copy_group(t.arrays_1d[h], s.get_1d_array(h), group, arrays.d1[h]);
+        for (std::size_t h = 0; h < arrays.d2.size(); ++h)
+            copy_group(t.arrays_2d[h], s.get_2d_array(h), group, arrays.d2[h]);
+        for (std::size_t h = 0; h < arrays.d3.size(); ++h)
+            copy_group(t.arrays_3d[h], s.get_3d_array(h), group, arrays.d3[h]);
+        for (std::uint64_t i = 0; i < n1; ++i)
+            t.single_1d[group * n1 + i] = s.get_1d();
+        for (std::uint64_t i = 0; i < n2; ++i)
+            t.single_2d[group * n2 + i] = s.get_2d();
+        for (std::uint64_t i = 0; i < n3; ++i)
+            t.single_3d[group * n3 + i] = s.get_3d();
+        s.end_sample();
+    }
+    return t;
+}
+
+void expect_same_tables(const pass_tables_t& made, const pass_tables_t& want)
+{
+    ASSERT_EQ(made.filter.size(), want.filter.size());
+    for (std::size_t k = 0; k < want.filter.size(); ++k) {
+        ASSERT_NEAR(made.filter[k].x, want.filter[k].x, 2e-5) << "filter offset " << k;
+        ASSERT_NEAR(made.filter[k].y, want.filter[k].y, 2e-5) << "filter offset " << k;
+    }
+    EXPECT_TRUE(same_bits(made.lens, want.lens)) << "lens";
+    EXPECT_TRUE(same_bits(made.time, want.time)) << "time";
+    for (std::size_t h = 0; h < want.arrays_1d.size(); ++h)
+        EXPECT_TRUE(same_bits(made.arrays_1d[h], want.arrays_1d[h])) << "1-D array " << h;
+    for (std::size_t h = 0; h < want.arrays_2d.size(); ++h)
+        EXPECT_TRUE(same_bits(made.arrays_2d[h], want.arrays_2d[h])) << "2-D array " << h;
+    for (std::size_t h = 0; h < want.arrays_3d.size(); ++h)
+        EXPECT_TRUE(same_bits(made.arrays_3d[h], want.arrays_3d[h])) << "3-D array " << h;
+    EXPECT_EQ(made.permutation, want.permutation);
+    EXPECT_TRUE(same_bits(made.single_1d, want.single_1d)) << "1-D single values";
+    EXPECT_TRUE(same_bits(made.single_2d, want.single_2d)) << "2-D single values";
+    EXPECT_TRUE(same_bits(made.single_3d, want.single_3d)) << "3-D single values";
+}
+
+}  // namespace
+
+// prepare() makes its patterns side by side; every table must still be what making them
+// one after another from the sampler's generator makes, pass after pass (a pass starts
+// where the last one left the generator), whatever the arrays and their sizes.
+TEST(LdSampler, PreparedTablesAreThePatternsMadeOneAfterAnother)
+{
+    struct case_t {
+        std::uint64_t pixels, spp;
+        array_sizes_t arrays;
+    };
+    const case_t cases[] = {
+        {4, 1, {}},
+        // The path tracer's arrays: large enough for patterns shuffled in parallel blocks.
+        {256, 8, {{32, 32, 32, 32}, {16, 32, 32}, {}}},
+        // Uneven sizes, an empty array, every kind.
+        {9, 3, {{7}, {0, 5}, {2, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixels << " pixels, " << c.spp << " samples per pixel");
+        plexo::iptr<i_filter_t> flat(new zero_filter_t);
+        plexo::iptr<i_sampler_t> sampler;
+        const int seed = 11;
+        ld_sampler_t::create(sampler, flat, seed);
+        for (std::uint64_t size : c.arrays.d1)
+            sampler->request_1d_array(size);
+        for (std::uint64_t size : c.arrays.d2)
+            sampler->request_2d_array(size);
+        for (std::uint64_t size : c.arrays.d3)
+            sampler->request_3d_array(size);
+        pcg32_t reference;
+        reference.seed_index(seed);
+        ld_sampler_t& s = as_ld(sampler);
+        // A worker's clone reads the tables; the sampler that prepares them draws from its
+        // generator for nothing else.
+        const auto clone = sampler->clone(seed + 1);
+        ld_sampler_t& worker = as_ld(clone);
+
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass);
+            s.prepare(c.pixels, c.spp);
+            const std::uint64_t singles[3] = {s.single_1d_count(), s.single_2d_count(), s.single_3d_count()};
+            const pass_tables_t want = serial_pass(reference, c.pixels, c.spp, c.arrays, singles);
+            expect_same_tables(read_pass(worker, c.pixels * c.spp, c.arrays), want);
+
+            // One sample asks for more single values: the next pass has more dimensions.
+            worker.start_sample();
+            for (int i = 0; i < 20 * (pass + 1); ++i) {
+                worker.get_1d();
+                worker.get_3d();
+            }
+            worker.end_sample();
+        }
+        EXPECT_GT(s.single_1d_count(), 16u);
+    }
 }

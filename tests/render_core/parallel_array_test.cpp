@@ -18,7 +18,8 @@ using simd::float4;
 namespace {
 
 // Every element in [first, last) has all four lanes equal to v.
-::testing::AssertionResult all_lanes(const sys::parallel_array<float4>& a, std::size_t first, std::size_t last, float v)
+template <class Array>
+::testing::AssertionResult all_lanes(const Array& a, std::size_t first, std::size_t last, float v)
 {
     for (std::size_t i = first; i < last; ++i)
         for (int k = 0; k < 4; ++k)
@@ -27,30 +28,39 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// Sizes below, at and far above the parallel block (the largest beyond a huge page).
+template <sys::page_kind Pages>
+void check_growth_and_shrinking()
+{
+    SCOPED_TRACE(Pages == sys::page_kind::huge ? "huge pages" : "ordinary pages");
+    for (std::size_t n : {std::size_t(1), std::size_t(1000), std::size_t(16384), std::size_t(300001)}) {
+        sys::parallel_array<float4, Pages> a;
+        a.resize(n);
+        ASSERT_EQ(a.size(), n);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u);
+        ASSERT_TRUE(all_lanes(a, 0, n, 0.0f)) << n;
+
+        a.fill(0, n, float4(7.0f));
+        const float4* storage = a.data();
+        a.resize(n / 2);
+        EXPECT_EQ(a.data(), storage) << "a smaller size reallocated";
+        EXPECT_TRUE(all_lanes(a, 0, n / 2, 7.0f)) << "a smaller size changed the kept elements";
+
+        // Back to n within the capacity: the kept half stays, the rest is fresh.
+        a.resize(n);
+        EXPECT_EQ(a.data(), storage);
+        EXPECT_TRUE(all_lanes(a, 0, n / 2, 7.0f)) << n;
+        EXPECT_TRUE(all_lanes(a, n / 2, n, 0.0f)) << n;
+    }
+}
+
 TEST(ParallelArray, GrowthValueInitialisesAndShrinkingKeepsTheStorage)
 {
-    // Sizes below, at and far above the parallel block, in an arena of several workers.
+    // In an arena of several workers, for storage in either kind of page.
     tbb::task_arena arena(4);
     arena.execute([] {
-        for (std::size_t n : {std::size_t(1), std::size_t(1000), std::size_t(16384), std::size_t(300001)}) {
-            sys::parallel_array<float4> a;
-            a.resize(n);
-            ASSERT_EQ(a.size(), n);
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u);
-            ASSERT_TRUE(all_lanes(a, 0, n, 0.0f)) << n;
-
-            a.fill(0, n, float4(7.0f));
-            const float4* storage = a.data();
-            a.resize(n / 2);
-            EXPECT_EQ(a.data(), storage) << "a smaller size reallocated";
-            EXPECT_TRUE(all_lanes(a, 0, n / 2, 7.0f)) << "a smaller size changed the kept elements";
-
-            // Back to n within the capacity: the kept half stays, the rest is fresh.
-            a.resize(n);
-            EXPECT_EQ(a.data(), storage);
-            EXPECT_TRUE(all_lanes(a, 0, n / 2, 7.0f)) << n;
-            EXPECT_TRUE(all_lanes(a, n / 2, n, 0.0f)) << n;
-        }
+        check_growth_and_shrinking<sys::page_kind::huge>();
+        check_growth_and_shrinking<sys::page_kind::ordinary>();
     });
 }
 

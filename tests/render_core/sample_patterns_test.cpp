@@ -300,3 +300,59 @@ TEST(SamplePattern, PatternsMadeTogetherEqualPatternsMadeInTurn)
         EXPECT_EQ(together.state(), in_turn.state());
     }
 }
+
+// A batch takes patterns of every kind and size, with other draws from the generator in
+// between: the generator moves at each add as a single call would move it, and make()
+// writes what the single calls would have written.
+TEST(SamplePattern, BatchOfMixedPatternsEqualsSingleCallsInTurn)
+{
+    struct shape_t {
+        int kind;  // 1, 2 or 3 dimensions
+        std::uint64_t count, n;
+    };
+    // Tiny, empty (no points, yet one draw per group), uneven and large enough to be
+    // shuffled in parallel blocks.
+    const shape_t shapes[] = {{2, 1, 1}, {1, 0, 7}, {3, 5, 3}, {2, 64, 512}, {1, 33, 17}, {3, 12, 2048},
+                              {1, 128, 256}, {2, 3, 1}, {3, 0, 0}};
+    pcg32_t rng, reference;
+    rng.seed_index(17);
+    reference = rng;
+
+    std::vector<std::vector<float>> made_1d, want_1d;
+    std::vector<std::vector<math::vec2f>> made_2d, want_2d;
+    std::vector<std::vector<math::vec4f>> made_3d, want_3d;
+    for (const auto& s : shapes) {
+        made_1d.emplace_back(s.kind == 1 ? s.count * s.n : 0);
+        made_2d.emplace_back(s.kind == 2 ? s.count * s.n : 0);
+        made_3d.emplace_back(s.kind == 3 ? s.count * s.n : 0);
+    }
+    want_1d = made_1d;
+    want_2d = made_2d;
+    want_3d = made_3d;
+
+    sample_pattern_batch_t batch;
+    std::vector<std::uint32_t> between, want_between;
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        const auto& s = shapes[i];
+        if (s.kind == 1) {
+            batch.add(s.count, s.n, made_1d[i].data(), rng);
+            make_sample_pattern_1d(s.count, s.n, want_1d[i].data(), reference);
+        } else if (s.kind == 2) {
+            batch.add(s.count, s.n, made_2d[i].data(), rng);
+            make_sample_pattern(s.count, s.n, want_2d[i].data(), reference);
+        } else {
+            batch.add(s.count, s.n, made_3d[i].data(), rng);
+            make_sample_pattern_3d(s.count, s.n, want_3d[i].data(), reference);
+        }
+        between.push_back(rng.next_uint32());
+        want_between.push_back(reference.next_uint32());
+    }
+    EXPECT_EQ(between, want_between);
+    EXPECT_EQ(rng.state(), reference.state());
+    batch.make();
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        EXPECT_TRUE(same_bits(made_1d[i], want_1d[i])) << "pattern " << i;
+        EXPECT_TRUE(same_bits(made_2d[i], want_2d[i])) << "pattern " << i;
+        EXPECT_TRUE(same_bits(made_3d[i], want_3d[i])) << "pattern " << i;
+    }
+}
