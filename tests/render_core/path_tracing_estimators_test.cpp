@@ -46,7 +46,8 @@ bool in_disc(float theta, float phi)
 // LUMIVEX_STATISTICS_SCALE=n multiplies every sample count by n (default 1). The default
 // keeps the test quick, at the price of bounds wider than 1 % where the samples do not resolve
 // it; at a raised scale the samples must resolve 1 % (four standard errors below it), so
-// that the bound is the plain 1 %.
+// that the bound is the plain 1 %. From 150 on every case resolves it (light sampling
+// through the rough glass needs the most).
 int statistics_scale()
 {
     const char* text = std::getenv("LUMIVEX_STATISTICS_SCALE");
@@ -284,9 +285,9 @@ TEST_F(estimators_test, rough_glass_sphere_agrees_under_a_white_sky)
                           {{sp::_medium_, medium}}));
     prepare_scene(24, 24);
     // Light sampling alone is by far the noisiest estimator here (narrow lobes met by few
-    // light samples): a standard error of about 2.3 % at this count, which its bound
-    // follows; at eight times the samples it came out 0.25 % below MIS (0.9 % standard
-    // error), so it converges to the same image.
+    // light samples): a standard error of about 2.4 % at this count, which its bound
+    // follows. At 150 times the samples (a standard error of 0.19 %) it came out 0.21 %
+    // below MIS, so it converges to the same image.
     expect_agreement(24, 24, 1024);
 }
 
