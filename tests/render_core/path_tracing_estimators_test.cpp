@@ -152,8 +152,7 @@ protected:
                 ADD_FAILURE() << "pass " << pass << " failed";
                 return {};
             }
-            const film_total_t now =
-                films.width() == w && films.height() == h ? film_total(films) : film_total_t{};
+            const film_total_t now = films.width() == w && films.height() == h ? film_total(films) : film_total_t{};
             if (now.samples < last.samples || now.samples == 0) {
                 passes.clear();
                 last = {};
@@ -199,10 +198,11 @@ protected:
         EXPECT_NEAR(m.mean, reference.mean, bound) << what;
         const int scale = statistics_scale();
         if (scale > 1) {
-            // The samples grow as the square of the precision.
+            // The samples grow as the square of the precision, and the final film keeps a
+            // smaller share of them as the count grows: a lower bound on the scale.
             const double enough = std::ceil(scale * (4.0 * noise / percent) * (4.0 * noise / percent));
-            EXPECT_LE(4.0 * noise, percent) << what << ": the samples do not resolve 1 %; a statistics scale of about "
-                                            << enough << " would";
+            EXPECT_LE(4.0 * noise, percent) << what << ": the samples do not resolve 1 %; raise the statistics scale "
+                                            << "to more than " << enough;
         }
         std::printf("%s: %.5f ± %.5f, reference %.5f ± %.5f: %+.2f %% (%+.2f standard errors, bound %.2f %%); "
                     "%.3g samples, %.1f s\n",
