@@ -12,10 +12,14 @@
 
 #include "path_tracing_fixture.h"
 
+#include "imaging/pixel_convert.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,8 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 
 // The disc sky: radiance 16 inside a cap of angular radius 14° whose centre lies 45° from
-// the zenith (towards -x), 0.5 elsewhere; both values are exact in the picture's
-// shared-exponent pixels. The cap stays clear of the poles, where the picture's rows crowd.
+// the zenith (towards -x), 0.5 elsewhere. The cap stays clear of the poles, where the
+// picture's rows crowd.
 constexpr int sky_width = 512, sky_height = 256;
 constexpr float disc_radiance = 16.0f, sky_radiance = 0.5f;
 constexpr float disc_angle = 14.0f * pi / 180.0f, disc_zenith_angle = 45.0f * pi / 180.0f;
@@ -39,6 +43,37 @@ bool in_disc(float theta, float phi)
     return c > std::cos(disc_angle);
 }
 
+// LUMIVEX_STATISTICS_SCALE=n multiplies every sample count by n (default 1). The default
+// keeps the test quick, at the price of bounds wider than 1 % where the samples do not resolve
+// it; at a raised scale the samples must resolve 1 % (four standard errors below it), so
+// that the bound is the plain 1 %. From 150 on every case resolves it (light sampling
+// through the rough glass needs the most).
+int statistics_scale()
+{
+    const char* text = std::getenv("LUMIVEX_STATISTICS_SCALE");
+    if (!text || !*text)
+        return 1;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (*end || n < 1 || n > 100000) {
+        ADD_FAILURE() << "LUMIVEX_STATISTICS_SCALE must be a whole number from 1 to 100000, not \"" << text << '"';
+        return 1;
+    }
+    return int(n);
+}
+
+// The radiance a picture written with value v holds when read: the shared-exponent encoder
+// scales mantissas by 256, the decoder divides them by 255, so that 0.5 and 16 (mantissas
+// 128) come back 256/255 times as large, 0.4 % above the values written.
+float as_read(float v)
+{
+    gilext::rgbe8_pixel_t stored;
+    gilext::rgb32f_to_rgbe8(gilext::rgb32f_pixel_t(v, v, v), stored);
+    gilext::rgb32f_pixel_t read;
+    gilext::convert_pixel(stored, read);
+    return float(read[0]);
+}
+
 const char* name_of(light_strategy_t s)
 {
     switch (s) {
@@ -48,49 +83,100 @@ const char* name_of(light_strategy_t s)
     }
 }
 
-// An image mean (luminance weights) with its standard error, from the pixels' own sample
-// variances: the tiles draw their sample values independently of each other, and the
-// pixels of a tile independently too, so the errors of the pixel means add as variances.
+// An image mean (luminance weights) with its standard error.
 struct estimate_t {
     double mean = 0;
     double error = 0;
+    double samples = 0; // in the film (0 for an analytic value)
+    double seconds = 0; // of the render
 };
+
+// The luminance summed over a film's pixels, and the samples it holds.
+struct film_total_t {
+    double radiance = 0;
+    double samples = 0;
+};
+
+film_total_t film_total(film_set_t& films)
+{
+    film_total_t t;
+    for (int y = 0; y < films.height(); ++y)
+        for (int x = 0; x < films.width(); ++x) {
+            const float4 s = films.radiance().at(x, y);
+            t.radiance += 0.2126 * s.x() + 0.7152 * s.y() + 0.0722 * s.z();
+            t.samples += s.w();
+        }
+    return t;
+}
+
+// The mean of the samples of a film's passes, with its standard error from how the pass
+// means scatter. The passes are the independent draws: each pass makes new tables of sample
+// values and of pre-sampled light points, but every tile of a pass takes its values from
+// the same tables (in an order of its own), so the pixels of one pass are no independent
+// draws, and their own variances can understate the error of the image mean several-fold
+// in an image of many tiles.
+estimate_t mean_of_passes(const std::vector<film_total_t>& passes)
+{
+    film_total_t all;
+    for (const film_total_t& p : passes) {
+        all.radiance += p.radiance;
+        all.samples += p.samples;
+    }
+    const double mean = all.radiance / all.samples, k = double(passes.size());
+    double scatter = 0; // of the pass means about the mean, by their shares of the samples
+    for (const film_total_t& p : passes) {
+        const double share = p.samples * k / all.samples, d = p.radiance / p.samples - mean;
+        scatter += share * share * d * d;
+    }
+    return {mean, k > 1 ? std::sqrt(scatter / (k * (k - 1))) : mean, all.samples, 0};
+}
 
 class estimators_test : public render_test {
 protected:
-    // The mean radiance of the current film after `quality` samples per pixel with the given
-    // strategy; unguided, so that only the estimator differs.
+    // The mean radiance of the final film after `quality` samples per pixel (times the
+    // statistics scale) with the given strategy; unguided, so that only the estimator
+    // differs. The film's total is read after every pass; a total that falls is a new film.
     estimate_t render_mean(int w, int h, int quality, light_strategy_t strategy)
     {
+        const auto start = std::chrono::steady_clock::now();
+        quality *= statistics_scale();
         const auto integrator = make_integrator(w, h, {{vorta::params::_quality_, quality}});
         integrator->set_light_strategy(strategy);
         integrator->set_guided_sampling(false);
-        const int passes = run_until(*integrator, float(quality));
-        if (passes < 4)
-            run_passes(*integrator, 4 - passes);
         auto& films = integrator->get_films();
-        const auto luminance = [](const float4& c) { return 0.2126 * c.x() + 0.7152 * c.y() + 0.0722 * c.z(); };
-        double sum = 0, variance = 0;
-        const int fw = films.width(), fh = films.height();
-        for (int y = 0; y < fh; ++y)
-            for (int x = 0; x < fw; ++x) {
-                const float4 s = films.radiance().at(x, y), q = films.radiance_squared().at(x, y);
-                const double n = s.w(), m = luminance(s) / n;
-                sum += m;
-                // The luminance of the squared channels: never below the squared luminance
-                // (the weights sum to 1), so the error is never understated.
-                const double m2 = luminance(q) / n;
-                if (n > 1)
-                    variance += std::max(0.0, m2 - m * m) / (n - 1);
+        std::vector<film_total_t> passes;
+        film_total_t last;
+        tbb::task_group_context context;
+        for (int pass = 0; pass < 4 || integrator->get_render_stats()->samples_per_pixel < float(quality); ++pass) {
+            if (!integrator->run_pass(context, nullptr)) {
+                ADD_FAILURE() << "pass " << pass << " failed";
+                return {};
             }
-        const double pixels = double(fw) * double(fh);
-        return {sum / pixels, std::sqrt(variance) / pixels};
+            const film_total_t now = films.width() == w && films.height() == h ? film_total(films) : film_total_t{};
+            if (now.samples < last.samples || now.samples == 0) {
+                passes.clear();
+                last = {};
+            }
+            if (now.samples > 0)
+                passes.push_back({now.radiance - last.radiance, now.samples - last.samples});
+            last = now;
+        }
+        // The final film's passes each add the same samples per pixel (but for the few
+        // samples a film refuses), which a new film missed above would not.
+        for (const film_total_t& p : passes)
+            EXPECT_NEAR(p.samples, passes.back().samples, 0.01 * passes.back().samples) << "a pass of another film";
+        EXPECT_GE(passes.size(), 8u) << "too few passes for their scatter";
+        estimate_t e = mean_of_passes(passes);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        e.seconds = seconds.count();
+        return e;
     }
 
     // Renders with the three strategies and expects each single strategy to agree with MIS
-    // within 1 %, or, where the samples do not resolve 1 %, within four standard errors of
-    // the difference (a render is deterministic, so the bound must hold for the noise of any
-    // sample pattern, not just this one); returns the MIS estimate.
+    // within 1 %, or, where the samples do not resolve 1 % (only at the default statistics
+    // scale), within four standard errors of the difference (a render is deterministic, so
+    // the bound must hold for the noise of any sample pattern, not just this one); returns
+    // the MIS estimate.
     estimate_t expect_agreement(int w, int h, int quality)
     {
         const estimate_t mis = render_mean(w, h, quality, light_strategy_t::mis);
@@ -107,11 +193,21 @@ protected:
     static void expect_within(const estimate_t& m, const estimate_t& reference, const char* what)
     {
         const double noise = std::sqrt(m.error * m.error + reference.error * reference.error);
-        const double bound = std::max(0.01 * reference.mean, 4.0 * noise);
+        const double percent = 0.01 * reference.mean;
+        const double bound = std::max(percent, 4.0 * noise);
         EXPECT_NEAR(m.mean, reference.mean, bound) << what;
-        std::printf("%s: %.5f ± %.5f, reference %.5f ± %.5f: %+.2f %% (%+.2f standard errors, bound %.2f %%)\n", what,
-                    m.mean, m.error, reference.mean, reference.error, 100.0 * (m.mean / reference.mean - 1.0),
-                    (m.mean - reference.mean) / noise, 100.0 * bound / reference.mean);
+        const int scale = statistics_scale();
+        if (scale > 1) {
+            // The samples grow as the square of the precision, and the final film keeps a
+            // smaller share of them as the count grows: a lower bound on the scale.
+            const double enough = std::ceil(scale * (4.0 * noise / percent) * (4.0 * noise / percent));
+            EXPECT_LE(4.0 * noise, percent) << what << ": the samples do not resolve 1 %; raise the statistics scale "
+                                            << "to more than " << enough;
+        }
+        std::printf("%s: %.5f ± %.5f, reference %.5f ± %.5f: %+.2f %% (%+.2f standard errors, bound %.2f %%); "
+                    "%.3g samples, %.1f s\n",
+                    what, m.mean, m.error, reference.mean, reference.error, 100.0 * (m.mean / reference.mean - 1.0),
+                    (m.mean - reference.mean) / noise, 100.0 * bound / reference.mean, m.samples, m.seconds);
     }
 
     // Lambertian surfaces of albedo 0.5 replace the principled ones after each scene update.
@@ -135,7 +231,8 @@ protected:
 
 // A diffuse floor alone under the disc sky: its radiance is
 // ρ · (L_sky + (L_disc − L_sky) · sin²α · cos θc) for a cap of angular radius α whose centre
-// lies θc from the normal, whichever estimator finds it.
+// lies θc from the normal, whichever estimator finds it (with the radiances the picture
+// holds; its bilinear texels move the result by less than 0.02 %).
 TEST_F(estimators_test, floor_under_a_disc_sky_has_the_analytic_radiance)
 {
     add_disc_sky();
@@ -144,7 +241,8 @@ TEST_F(estimators_test, floor_under_a_disc_sky_has_the_analytic_radiance)
     prepare_scene(16, 16);
     after_prepare();
     const float s2 = std::sin(disc_angle) * std::sin(disc_angle);
-    const float expected = albedo * (sky_radiance + (disc_radiance - sky_radiance) * s2 * std::cos(disc_zenith_angle));
+    const float sky = as_read(sky_radiance), disc = as_read(disc_radiance);
+    const float expected = albedo * (sky + (disc - sky) * s2 * std::cos(disc_zenith_angle));
     expect_within(expect_agreement(16, 16, 1024), {expected, 0.0}, "MIS against the analytic radiance");
 }
 
@@ -187,9 +285,9 @@ TEST_F(estimators_test, rough_glass_sphere_agrees_under_a_white_sky)
                           {{sp::_medium_, medium}}));
     prepare_scene(24, 24);
     // Light sampling alone is by far the noisiest estimator here (narrow lobes met by few
-    // light samples): a standard error of about 2.3 % at this count, which its bound
-    // follows; at eight times the samples it came out 0.25 % below MIS (0.9 % standard
-    // error), so it converges to the same image.
+    // light samples): a standard error of about 2.4 % at this count, which its bound
+    // follows. At 150 times the samples (a standard error of 0.19 %) it came out 0.21 %
+    // below MIS, so it converges to the same image.
     expect_agreement(24, 24, 1024);
 }
 
