@@ -215,6 +215,8 @@ protected:
     {
         for (const auto& g : diffuse)
             set_material(g, lambert_material(albedo));
+        for (const auto& g : black)
+            set_material(g, lambert_material(0.0f));
     }
 
     void add_disc_sky()
@@ -227,6 +229,7 @@ protected:
 
     static constexpr float albedo = 0.5f;
     std::vector<scenix::path_node_ptr> diffuse;
+    std::vector<scenix::path_node_ptr> black; // absorb all light: they only occlude
 };
 
 // A diffuse floor alone under the disc sky: its radiance is
@@ -245,6 +248,51 @@ TEST_F(estimators_test, floor_under_a_disc_sky_has_the_analytic_radiance)
     const float expected = albedo * (sky + (disc - sky) * s2 * std::cos(disc_zenith_angle));
     expect_within(expect_agreement(16, 16, 1024), {expected, 0.0}, "MIS against the analytic radiance");
 }
+
+// A black ball (it only occludes) over a diffuse floor under a constant sky: the floor point
+// P below the camera sees the sky but for the ball's cap, of angular radius α (sin α = R/d
+// for a ball of radius R whose centre lies d from P) around a centre θc from the normal, and
+// has the radiance ρ·L·(1 − sin²α·cos θc) while the cap stays above the horizon. Each
+// estimator must find it alone: light samples meet the ball through shadow rays, BSDF
+// samples through path rays, so a ball that the two kinds of ray see differently (other
+// distances, offsets or roots) shows as a gap between them. The camera looks straight down
+// through a narrow field; its patch of floor is small enough that the cap changes across it
+// by far less than the precision here.
+struct occluder_case_t {
+    const char* name;
+    float radius, distance, zenith_degrees; // of the ball's centre, seen from P
+};
+
+class occluder_test : public estimators_test, public ::testing::WithParamInterface<occluder_case_t> {};
+
+TEST_P(occluder_test, floor_under_a_black_ball_has_the_analytic_radiance)
+{
+    const occluder_case_t c = GetParam();
+    const float zenith = c.zenith_degrees * pi / 180.0f;
+    ASSERT_LE(std::asin(c.radius / c.distance) + zenith, 0.5f * pi + 1e-4f) << "the cap must stay above the horizon";
+    add_constant_environment(1.0f);
+    add_camera({0, 0, 0.5f}, {0, 0, 0}, 1.0f, {0, 1, 0}); // below the overhead ball
+    diffuse.push_back(add_plane("Floor", {0, 0, 0}, 40.0f));
+    black.push_back(add_sphere("Ball", {c.distance * std::sin(zenith), 0, c.distance * std::cos(zenith)}, c.radius));
+    const float s = c.radius / c.distance;
+    const double expected = albedo * (1.0 - double(s * s) * std::cos(double(zenith)));
+    for (const light_strategy_t strategy : {light_strategy_t::mis, light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
+        prepare_scene(16, 16);
+        after_prepare();
+        const estimate_t m = render_mean(16, 16, 1024, strategy);
+        expect_within(m, {expected, 0.0}, name_of(strategy));
+        // A bias shows well below 1 %: the estimate must also lie within a few of its
+        // standard errors.
+        EXPECT_NEAR(m.mean, expected, 4.5 * m.error) << name_of(strategy);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(balls, occluder_test,
+                         ::testing::Values(occluder_case_t{"overhead", 1.0f, 2.5f, 0.0f},
+                                           occluder_case_t{"oblique", 1.0f, 3.0f, 45.0f},
+                                           // resting on the floor: the cap touches the horizon
+                                           occluder_case_t{"resting", 1.0f, 2.0f, 60.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A diffuse sphere on a diffuse floor: shadows, interreflection, and paths of every length,
 // under the disc sky (true) and under a smooth gradient (false).
