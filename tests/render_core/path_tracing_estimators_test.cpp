@@ -210,6 +210,14 @@ protected:
                     (m.mean - reference.mean) / noise, 100.0 * bound / reference.mean, m.samples, m.seconds);
     }
 
+    // Within 1 % of an analytic value and, as a bias shows well below 1 %, within a few
+    // standard errors of it (to rounding for an estimator without variance).
+    static void expect_analytic(const estimate_t& m, double expected, const char* what)
+    {
+        expect_within(m, {expected, 0.0}, what);
+        EXPECT_NEAR(m.mean, expected, 4.5 * m.error + 1e-5 * expected) << what;
+    }
+
     // Lambertian surfaces of albedo 0.5 replace the principled ones after each scene update.
     virtual void after_prepare()
     {
@@ -279,11 +287,7 @@ TEST_P(occluder_test, floor_under_a_black_ball_has_the_analytic_radiance)
     for (const light_strategy_t strategy : {light_strategy_t::mis, light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
         prepare_scene(16, 16);
         after_prepare();
-        const estimate_t m = render_mean(16, 16, 1024, strategy);
-        expect_within(m, {expected, 0.0}, name_of(strategy));
-        // A bias shows well below 1 %: the estimate must also lie within a few of its
-        // standard errors.
-        EXPECT_NEAR(m.mean, expected, 4.5 * m.error) << name_of(strategy);
+        expect_analytic(render_mean(16, 16, 1024, strategy), expected, name_of(strategy));
     }
 }
 
@@ -293,6 +297,31 @@ INSTANTIATE_TEST_SUITE_P(balls, occluder_test,
                                            // resting on the floor: the cap touches the horizon
                                            occluder_case_t{"resting", 1.0f, 2.0f, 60.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A diffuse ball alone under a constant sky: convex, every point sees the sky over its whole
+// hemisphere and has the radiance ρ·L. The camera looks from afar (as in a real render, where
+// the hit points a far ray finds carry the rounding of that distance) through a field that
+// the ball fills. A path leaving the ball must not meet it again, or BSDF samples lose light
+// that shadow rays, started off the surface, still find.
+class lone_ball_test : public estimators_test, public ::testing::WithParamInterface<float> {};
+
+TEST_P(lone_ball_test, diffuse_ball_under_a_constant_sky_has_the_analytic_radiance)
+{
+    const float distance = GetParam(); // of the camera, in radii
+    add_constant_environment(1.0f);
+    // The view spans 1.2 radii across, wholly on the ball.
+    const float fov = 2.0f * std::atan(0.6f / distance) * 180.0f / pi;
+    add_camera({0.8f * distance, 0, 0.6f * distance}, {0, 0, 0}, fov, {0, 0, 1});
+    diffuse.push_back(add_sphere("Ball", {0, 0, 0}, 1.0f));
+    for (const light_strategy_t strategy : {light_strategy_t::mis, light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
+        prepare_scene(16, 16);
+        after_prepare();
+        expect_analytic(render_mean(16, 16, 1024, strategy), albedo, name_of(strategy));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(camera_distances, lone_ball_test, ::testing::Values(5.0f, 100.0f, 1000.0f),
+                         [](const auto& info) { return std::to_string(int(info.param)) + "_radii"; });
 
 // A diffuse sphere on a diffuse floor: shadows, interreflection, and paths of every length,
 // under the disc sky (true) and under a smooth gradient (false).
