@@ -1,10 +1,12 @@
 // The three estimators of the path tracer must agree: light sampling only, BSDF sampling
 // only and their combination by multiple importance sampling each give the same image in
-// expectation. A constant sky cannot show a fault here (every direction carries the same
-// radiance, so a lookup at the wrong place or the wrong blur still finds it); these scenes
-// are lit by environments with structure: a small bright disc on a dim sky, a smooth
-// gradient, and a white sky seen through rough glass, where light samples must reach the
-// sky from the inside of the glass.
+// expectation. A constant sky cannot show a fault of the environment's lookup (every
+// direction carries the same radiance, so a lookup at the wrong place or the wrong blur still
+// finds it); the scenes for those are lit by environments with structure: a small bright disc
+// on a dim sky, a smooth gradient, and a white sky seen through rough glass, where light
+// samples must reach the sky from the inside of the glass. A constant sky serves where the
+// rays themselves may go wrong (what a shadow ray or a path ray meets), against analytic
+// radiances.
 //
 // The cameras look from afar through narrow fields, so that a pixel spans about a tenth of a
 // degree as in a full-size image: the footprints of the environment lookups after a bounce
