@@ -28,16 +28,23 @@ math::vec2f sphere_uv(float nx, float ny, float nz) noexcept
 }
 
 // The two roots of |o + t·d|² = r² (t_near ≤ t_far); false when the line misses or
-// touches the sphere.
+// touches the sphere. The discriminant b² − 4ac cancels badly for a far origin (both terms
+// grow as |o|², so a ray from a distance of 100 radii lands up to 1e-3 radii off the
+// surface, and a path leaving such a point meets the sphere again); it is taken instead as
+// 4a·(r² − |l|²), l = o − (o·d/a)·d the point of the line nearest the centre, whose terms
+// stay of the order of r².
 bool sphere_roots(float ox, float oy, float oz, float dx, float dy, float dz, float r, float& t_near, float& t_far)
 {
     const float a = dx * dx + dy * dy + dz * dz;
-    const float b = 2.0f * (ox * dx + oy * dy + oz * dz);
+    const float half_b = ox * dx + oy * dy + oz * dz;
     const float c = ox * ox + oy * oy + oz * oz - r * r;
-    const float disc = b * b - 4.0f * a * c;
-    if (!(disc > 0.0f))
+    const float s = half_b / a;
+    const float lx = ox - s * dx, ly = oy - s * dy, lz = oz - s * dz;
+    const float quarter_disc = a * (r * r - (lx * lx + ly * ly + lz * lz));
+    if (!(quarter_disc > 0.0f))
         return false;
-    const float q = b < 0 ? -0.5f * (b - std::sqrt(disc)) : -0.5f * (b + std::sqrt(disc));
+    const float root = std::sqrt(quarter_disc);
+    const float q = half_b < 0 ? root - half_b : -(half_b + root);
     const float t0 = q / a, t1 = c / q;
     t_near = std::fmin(t0, t1);
     t_far = std::fmax(t0, t1);

@@ -1,10 +1,12 @@
 // The three estimators of the path tracer must agree: light sampling only, BSDF sampling
 // only and their combination by multiple importance sampling each give the same image in
-// expectation. A constant sky cannot show a fault here (every direction carries the same
-// radiance, so a lookup at the wrong place or the wrong blur still finds it); these scenes
-// are lit by environments with structure: a small bright disc on a dim sky, a smooth
-// gradient, and a white sky seen through rough glass, where light samples must reach the
-// sky from the inside of the glass.
+// expectation. A constant sky cannot show a fault of the environment's lookup (every
+// direction carries the same radiance, so a lookup at the wrong place or the wrong blur still
+// finds it); the scenes for those are lit by environments with structure: a small bright disc
+// on a dim sky, a smooth gradient, and a white sky seen through rough glass, where light
+// samples must reach the sky from the inside of the glass. A constant sky serves where the
+// rays themselves may go wrong (what a shadow ray or a path ray meets), against analytic
+// radiances.
 //
 // The cameras look from afar through narrow fields, so that a pixel spans about a tenth of a
 // degree as in a full-size image: the footprints of the environment lookups after a bounce
@@ -210,11 +212,21 @@ protected:
                     (m.mean - reference.mean) / noise, 100.0 * bound / reference.mean, m.samples, m.seconds);
     }
 
+    // Within 1 % of an analytic value and, as a bias shows well below 1 %, within a few
+    // standard errors of it (to rounding for an estimator without variance).
+    static void expect_analytic(const estimate_t& m, double expected, const char* what)
+    {
+        expect_within(m, {expected, 0.0}, what);
+        EXPECT_NEAR(m.mean, expected, 4.5 * m.error + 1e-5 * expected) << what;
+    }
+
     // Lambertian surfaces of albedo 0.5 replace the principled ones after each scene update.
     virtual void after_prepare()
     {
         for (const auto& g : diffuse)
             set_material(g, lambert_material(albedo));
+        for (const auto& g : black)
+            set_material(g, lambert_material(0.0f));
     }
 
     void add_disc_sky()
@@ -227,6 +239,7 @@ protected:
 
     static constexpr float albedo = 0.5f;
     std::vector<scenix::path_node_ptr> diffuse;
+    std::vector<scenix::path_node_ptr> black; // absorb all light: they only occlude
 };
 
 // A diffuse floor alone under the disc sky: its radiance is
@@ -245,6 +258,72 @@ TEST_F(estimators_test, floor_under_a_disc_sky_has_the_analytic_radiance)
     const float expected = albedo * (sky + (disc - sky) * s2 * std::cos(disc_zenith_angle));
     expect_within(expect_agreement(16, 16, 1024), {expected, 0.0}, "MIS against the analytic radiance");
 }
+
+// A black ball (it only occludes) over a diffuse floor under a constant sky: the floor point
+// P below the camera sees the sky but for the ball's cap, of angular radius α (sin α = R/d
+// for a ball of radius R whose centre lies d from P) around a centre θc from the normal, and
+// has the radiance ρ·L·(1 − sin²α·cos θc) while the cap stays above the horizon. Each
+// estimator must find it alone: light samples meet the ball through shadow rays, BSDF
+// samples through path rays, so a ball that the two kinds of ray see differently (other
+// distances, offsets or roots) shows as a gap between them. The camera looks straight down
+// through a narrow field; its patch of floor is small enough that the cap changes across it
+// by far less than the precision here.
+struct occluder_case_t {
+    const char* name;
+    float radius, distance, zenith_degrees; // of the ball's centre, seen from P
+};
+
+class occluder_test : public estimators_test, public ::testing::WithParamInterface<occluder_case_t> {};
+
+TEST_P(occluder_test, floor_under_a_black_ball_has_the_analytic_radiance)
+{
+    const occluder_case_t c = GetParam();
+    const float zenith = c.zenith_degrees * pi / 180.0f;
+    ASSERT_LE(std::asin(c.radius / c.distance) + zenith, 0.5f * pi + 1e-4f) << "the cap must stay above the horizon";
+    add_constant_environment(1.0f);
+    add_camera({0, 0, 0.5f}, {0, 0, 0}, 1.0f, {0, 1, 0}); // below the overhead ball
+    diffuse.push_back(add_plane("Floor", {0, 0, 0}, 40.0f));
+    black.push_back(add_sphere("Ball", {c.distance * std::sin(zenith), 0, c.distance * std::cos(zenith)}, c.radius));
+    const float s = c.radius / c.distance;
+    const double expected = albedo * (1.0 - double(s * s) * std::cos(double(zenith)));
+    for (const light_strategy_t strategy : {light_strategy_t::mis, light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
+        prepare_scene(16, 16);
+        after_prepare();
+        expect_analytic(render_mean(16, 16, 1024, strategy), expected, name_of(strategy));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(balls, occluder_test,
+                         ::testing::Values(occluder_case_t{"overhead", 1.0f, 2.5f, 0.0f},
+                                           occluder_case_t{"oblique", 1.0f, 3.0f, 45.0f},
+                                           // resting on the floor: the cap touches the horizon
+                                           occluder_case_t{"resting", 1.0f, 2.0f, 60.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A diffuse ball alone under a constant sky: convex, every point sees the sky over its whole
+// hemisphere and has the radiance ρ·L. The camera looks from afar (as in a real render, where
+// the hit points a far ray finds carry the rounding of that distance) through a field that
+// the ball fills. A path leaving the ball must not meet it again, or BSDF samples lose light
+// that shadow rays, started off the surface, still find.
+class lone_ball_test : public estimators_test, public ::testing::WithParamInterface<float> {};
+
+TEST_P(lone_ball_test, diffuse_ball_under_a_constant_sky_has_the_analytic_radiance)
+{
+    const float distance = GetParam(); // of the camera, in radii
+    add_constant_environment(1.0f);
+    // The view spans 1.2 radii across, wholly on the ball.
+    const float fov = 2.0f * std::atan(0.6f / distance) * 180.0f / pi;
+    add_camera({0.8f * distance, 0, 0.6f * distance}, {0, 0, 0}, fov, {0, 0, 1});
+    diffuse.push_back(add_sphere("Ball", {0, 0, 0}, 1.0f));
+    for (const light_strategy_t strategy : {light_strategy_t::mis, light_strategy_t::light_only, light_strategy_t::bsdf_only}) {
+        prepare_scene(16, 16);
+        after_prepare();
+        expect_analytic(render_mean(16, 16, 1024, strategy), albedo, name_of(strategy));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(camera_distances, lone_ball_test, ::testing::Values(5.0f, 100.0f, 1000.0f),
+                         [](const auto& info) { return std::to_string(int(info.param)) + "_radii"; });
 
 // A diffuse sphere on a diffuse floor: shadows, interreflection, and paths of every length,
 // under the disc sky (true) and under a smooth gradient (false).

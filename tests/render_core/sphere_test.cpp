@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <random>
 
@@ -154,6 +155,41 @@ TEST_F(Sphere, RootEdgeCases)
     auto scaled = scene.intersect({-3, 0, 0, 0}, {4, 0, 0, 0});
     ASSERT_TRUE(scaled);
     EXPECT_NEAR(scaled->ray.tfar, 0.5f, 1e-6f);
+}
+
+// A ray from far away must land on the surface to within the rounding of its origin, not of
+// the origin's square: a hit point inside the surface sends the next ray into the sphere again.
+TEST_F(Sphere, HitsFromAfarLieOnTheSurface)
+{
+    const float r = 1.0f;
+    auto shape = make_sphere(r);
+    one_shape_scene scene(*device, shape);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> U(-1.0f, 1.0f);
+    for (const float distance : {10.0f, 100.0f, 1000.0f, 10000.0f}) {
+        double worst = 0;
+        for (int i = 0; i < 2000; ++i) {
+            vec4f o{U(rng), U(rng), U(rng), 0};
+            const float len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+            if (!(len > 0.1f) || len > 1.0f)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                o[k] *= distance / len;
+            // Aimed at a point within 0.9 radii of the centre: no grazing hit.
+            const vec4f target{0.5f * U(rng), 0.5f * U(rng), 0.5f * U(rng), 0};
+            const vec4f d{target[0] - o[0], target[1] - o[1], target[2] - o[2], 0};
+            auto hit = scene.intersect(o, d);
+            ASSERT_TRUE(hit) << "distance " << distance << ", ray " << i;
+            const double t = hit->ray.tfar;
+            double p2 = 0;
+            for (int k = 0; k < 3; ++k)
+                p2 += (double(o[k]) + t * double(d[k])) * (double(o[k]) + t * double(d[k]));
+            worst = std::max(worst, std::abs(std::sqrt(p2) - double(r)));
+        }
+        // A few roundings of the origin's coordinates (2^-24 each).
+        EXPECT_LT(worst, 8.0 * double(distance) * 0x1p-24) << "distance " << distance;
+        std::printf("distance %g: hits up to %.3g off the surface\n", double(distance), worst);
+    }
 }
 
 namespace {
