@@ -40,7 +40,7 @@ std::vector<wxDialog*> shown_modal_dialogs()
 {
     std::vector<wxDialog*> found;
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal() && dialog->IsShownOnScreen())
             found.push_back(dialog);
     }
