@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -189,6 +190,9 @@ protected:
         app::set_message_box_handler(std::move(previous_boxes));
         if (manager.main_frame)
             wxtest::destroy_now(frame);
+        // A frame the test closed goes at the next idle time, and it still reads the manager
+        // as it goes: it must be gone before the manager is.
+        EXPECT_TRUE(wxtest::wait_until([] { return wxPendingDelete.IsEmpty(); }));
         wxtest::pump(50);
         if (manager.renderer) {
             manager.renderer->stop();
