@@ -33,7 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
