@@ -78,7 +78,7 @@ SplashScreen* show_splash_screen(const fs::path& res)
 bool has_modal_dialog_above(wxWindow* window)
 {
     for (wxWindow* w = window; w; w = w->GetParent()) {
-        const auto* dialog = wxDynamicCast(w, wxDialog);
+        const auto* dialog = dynamic_cast<const wxDialog*>(w);
         if (dialog && dialog->IsModal())
             return true;
     }
@@ -221,7 +221,7 @@ int app_manager_t::filter_key_event(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DOWN) {
-        last_left_down_window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        last_left_down_window = dynamic_cast<wxWindow*>(event.GetEventObject());
         return wxApp::Event_Skip;
     }
     if (type != wxEVT_KEY_DOWN || !main_frame)

@@ -17,7 +17,9 @@
 namespace wxtest {
 
 // Runs the event loop until done() holds or timeout_ms passed; returns done(). The
-// default leaves room for a loaded machine: a wait that succeeds returns at once.
+// default leaves room for a loaded machine: a wait that succeeds returns at once. This
+// limit, the modal ones below and the per-test limit are multiplied by
+// LUMIVEX_TEST_TIME_SCALE when it is set (the sanitizer build).
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000);
 
 // Runs the event loop for about ms milliseconds.

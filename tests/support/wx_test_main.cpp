@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -34,14 +35,29 @@ namespace {
 
 using std::chrono::steady_clock;
 
+// The limits below stretch by LUMIVEX_TEST_TIME_SCALE (a whole number, 1 when unset): the
+// sanitizer build sets it, its code running a few times slower. Pauses (pump) stay as asked.
+int time_scale()
+{
+    static const int scale = [] {
+        const char* text = std::getenv("LUMIVEX_TEST_TIME_SCALE");
+        const int n = text ? std::atoi(text) : 1;
+        return n >= 1 ? n : 1;
+    }();
+    return scale;
+}
+
+std::chrono::milliseconds limit_ms(int ms) { return std::chrono::milliseconds(std::int64_t(ms) * time_scale()); }
+
 steady_clock::time_point deadline_after(int ms) { return steady_clock::now() + std::chrono::milliseconds(ms); }
+steady_clock::time_point limit_after(int ms) { return steady_clock::now() + limit_ms(ms); }
 
 // The modal dialogs on screen, outermost (earliest top-level window) first.
 std::vector<wxDialog*> shown_modal_dialogs()
 {
     std::vector<wxDialog*> found;
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal() && dialog->IsShownOnScreen())
             found.push_back(dialog);
     }
@@ -65,7 +81,7 @@ wxDialog* shown_modal_dialog()
 class modal_answerer : public wxTimer, public wxModalDialogHook {
 public:
     modal_answerer(std::function<void(wxDialog&)> answer, int timeout_ms)
-        : answer(std::move(answer)), deadline(deadline_after(timeout_ms))
+        : answer(std::move(answer)), deadline(limit_after(timeout_ms))
     {
         Register();
         pending().push_back(this);
@@ -156,11 +172,11 @@ public:
 
     void Notify() override
     {
-        if (steady_clock::now() - started < std::chrono::milliseconds(timeout_ms))
+        if (steady_clock::now() - started < limit_ms(timeout_ms))
             return;
         if (wxDialog* dialog = shown_modal_dialog()) {
             ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
-                          << "\" was still open after " << timeout_ms << " ms; ended it";
+                          << "\" was still open after " << limit_ms(timeout_ms).count() << " ms; ended it";
             dialog->EndModal(wxID_CANCEL);
         }
     }
@@ -291,7 +307,7 @@ public:
 
 private:
     modal_watchdog modal;
-    hard_watchdog hard{std::chrono::seconds(120)};
+    hard_watchdog hard{std::chrono::seconds(120 * time_scale())};
 };
 
 void assert_to_failure(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -321,7 +337,7 @@ wxUIActionSimulator& simulator()
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
-    const auto deadline = deadline_after(timeout_ms);
+    const auto deadline = limit_after(timeout_ms);
     while (!done()) {
         if (steady_clock::now() >= deadline)
             return done();

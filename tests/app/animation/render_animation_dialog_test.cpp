@@ -232,7 +232,7 @@ TEST_F(dialog_fixture, a_custom_quality_is_kept_within_4_to_8192)
         dialog->update_controls();
         wxtest::answer_next_modal([&](wxDialog& quality) {
             for (wxWindow* child : quality.GetChildren()) {
-                if (auto* text = wxDynamicCast(child, wxTextCtrl)) {
+                if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
                     text->SetValue(c.typed);
                 }
             }

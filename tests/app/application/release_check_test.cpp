@@ -77,7 +77,7 @@ private:
 
 void press(wxDialog& dialog, wxWindowID id)
 {
-    auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
     ASSERT_NE(button, nullptr);
     wxtest::click(button, wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
 }
@@ -251,7 +251,7 @@ TEST_F(ReleaseCheckWindow, DownloadSettingsFromTheMenuApplyToTheSharedClient)
     wxtest::answer_next_modal([&](wxDialog& dialog) {
         std::vector<wxTextCtrl*> fields;
         for (wxWindow* child : dialog.GetChildren())
-            if (auto* text = wxDynamicCast(child, wxTextCtrl))
+            if (auto* text = dynamic_cast<wxTextCtrl*>(child))
                 fields.push_back(text);
         ASSERT_EQ(fields.size(), 3u);
         fields[0]->SetValue(list);

@@ -51,7 +51,7 @@ inline std::vector<wxTextCtrl*> text_fields(wxDialog& dialog)
 {
     std::vector<wxTextCtrl*> fields;
     for (wxWindow* child : dialog.GetChildren())
-        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child))
             fields.push_back(text);
     return fields;
 }
@@ -64,7 +64,7 @@ inline void answer_dialog(std::vector<const char*> texts, wxWindowID button)
         ASSERT_EQ(fields.size(), texts.size());
         for (size_t i = 0; i < fields.size(); ++i)
             type_into(fields[i], texts[i]);
-        auto* pressed = wxDynamicCast(shown.FindWindow(button), wxButton);
+        auto* pressed = dynamic_cast<wxButton*>(shown.FindWindow(button));
         ASSERT_NE(pressed, nullptr);
         wxtest::click(pressed, wxPoint(pressed->GetClientSize().x / 2, pressed->GetClientSize().y / 2));
     });

@@ -337,7 +337,7 @@ TEST_F(Previews, PopupsHideThemselvesWhenDeactivated)
 bool a_dialog_is_open()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (wxDynamicCast(window, wxDialog) && window->IsShown())
+        if (dynamic_cast<wxDialog*>(window) && window->IsShown())
             return true;
     return false;
 }

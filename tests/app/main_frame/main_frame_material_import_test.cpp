@@ -286,7 +286,7 @@ TEST_F(MainFrameMaterialImport, ACancelRemovesTheNewMaterialsRefreshesAndResumes
     answers = {source, usr_lib("Materials")};
     library->select_page(2);
     wxtest::answer_next_modal([this](wxDialog& dialog) {
-        auto* cancel = wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
+        auto* cancel = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
         ASSERT_NE(cancel, nullptr);
         // The test display has no window manager to keep a dialog above its parent: the
         // main window and the library window end up stacked over it. Clear of both, the

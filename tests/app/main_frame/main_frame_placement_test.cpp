@@ -304,7 +304,7 @@ TEST_F(MainFramePlacement, WithCtrlPositionAssetOpensOverTheLibraryAndPlacesLive
         EXPECT_EQ(from, 0);
         EXPECT_EQ(to, bias_z->GetLastPosition()) << "Enter selects the text";
 
-        auto* ok = wxDynamicCast(dialog.FindWindow(wxID_OK), wxButton);
+        auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
         ASSERT_TRUE(ok);
         wxtest::click(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
     });
@@ -386,7 +386,7 @@ TEST_F(MainFramePlacement, SaveSettingsCommitsThePendingEditAndRestoreDefaultsSt
     wxtest::answer_next_modal([&](wxDialog& dialog) {
         auto* bias_x = static_cast<wxTextCtrl*>(dialog.FindWindow("Bias X"));
         bias_x->ChangeValue("0.25"); // typed, not committed yet
-        auto* save = wxDynamicCast(dialog.FindWindow("Save Settings"), wxButton);
+        auto* save = dynamic_cast<wxButton*>(dialog.FindWindow("Save Settings"));
         ASSERT_TRUE(save);
         wxCommandEvent click(wxEVT_BUTTON, save->GetId());
         click.SetEventObject(save);
@@ -401,7 +401,7 @@ TEST_F(MainFramePlacement, SaveSettingsCommitsThePendingEditAndRestoreDefaultsSt
     EXPECT_EQ(boost::any_cast<float>(stored.at(pk::x_bias)), 0.25f) << "the pending edit was saved";
 
     wxtest::answer_next_modal([&](wxDialog& dialog) {
-        auto* restore = wxDynamicCast(dialog.FindWindow("Restore Defaults"), wxButton);
+        auto* restore = dynamic_cast<wxButton*>(dialog.FindWindow("Restore Defaults"));
         ASSERT_TRUE(restore);
         wxCommandEvent click(wxEVT_BUTTON, restore->GetId());
         click.SetEventObject(restore);

@@ -187,8 +187,14 @@ protected:
     {
         app::set_file_chooser({});
         app::set_message_box_handler(std::move(previous_boxes));
-        if (manager.main_frame)
-            wxtest::destroy_now(frame);
+        // Every main window reads the manager as it goes: a second one a test made, and one
+        // it closed (deleted at the next idle time), go before the manager too.
+        std::vector<wxWindow*> frames;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<app::MainFrame*>(window))
+                frames.push_back(window);
+        for (wxWindow* window : frames)
+            wxtest::destroy_now(window);
         wxtest::pump(50);
         if (manager.renderer) {
             manager.renderer->stop();

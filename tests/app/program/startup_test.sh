@@ -207,8 +207,11 @@ fi
 if want no_render_core; then
     new_home no_render_core
     copy="$WORK/no_render_core/build"
-    mkdir -p "$copy"
-    cp -a "$(dirname "$LUMIVEX")" "$copy/bin"
+    mkdir -p "$copy/bin"
+    # The program's own files only: the test programs beside it take gigabytes (tens of
+    # them in the sanitizer build), which a copy to the temporary folder must not.
+    find "$(dirname "$LUMIVEX")" -mindepth 1 -maxdepth 1 ! -name 'test_*' ! -name 'fuzz_replay_*' ! -name 'bench_*' \
+        -exec cp -a {} "$copy/bin/" \;
     cp -a "$RES" "$copy/res"
     rm -f "$copy"/bin/libvorta_sse2.so "$copy"/bin/libvorta_avx.so
     PROGRAM="$copy/bin/lumivex" start --

@@ -16,7 +16,7 @@ std::vector<wxTextCtrl*> text_fields(wxDialog& dialog)
 {
     std::vector<wxTextCtrl*> fields;
     for (wxWindow* child : dialog.GetChildren())
-        if (auto* text = wxDynamicCast(child, wxTextCtrl))
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child))
             fields.push_back(text);
     return fields;
 }
@@ -37,7 +37,7 @@ void type_into(wxTextCtrl* field, const char* text)
 
 void press_button(wxDialog& dialog, wxWindowID id)
 {
-    auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
     ASSERT_NE(button, nullptr);
     wxtest::click(button, wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
 }

@@ -64,7 +64,7 @@ TEST_F(ProgressDialogTest, ClosesOnlyOnTheFinalOrANegativeReport)
 TEST_F(ProgressDialogTest, CancelShowsCancelingAndRunReportsIt)
 {
     ProgressDialog dialog("Test", "Working", 1000, owner, 7);
-    auto* cancel = wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
+    auto* cancel = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
     ASSERT_NE(cancel, nullptr);
     std::atomic<int> reports{0};
     wxtest::answer_next_modal([&](wxDialog&) {

@@ -72,7 +72,7 @@ TEST_F(ProgressJobRunner, ACancellableJobSeesTheCancelAndTheRunnerReportsIt)
     wxString title;
     wxtest::answer_next_modal([&](wxDialog& shown) {
         title = shown.GetTitle();
-        auto* cancel = wxDynamicCast(shown.FindWindow(wxID_CANCEL), wxButton);
+        auto* cancel = dynamic_cast<wxButton*>(shown.FindWindow(wxID_CANCEL));
         ASSERT_NE(cancel, nullptr) << "the dialog offers Cancel";
         ASSERT_TRUE(wxtest::wait_until([&] { return reports > 0; }));
         wxtest::click(cancel, wxPoint(cancel->GetClientSize().x / 2, cancel->GetClientSize().y / 2));

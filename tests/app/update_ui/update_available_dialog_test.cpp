@@ -18,7 +18,7 @@ constexpr const char* list_path = "/wp/download/updates/release_list.xml";
 
 void press(wxDialog& dialog, wxWindowID id)
 {
-    auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
     ASSERT_NE(button, nullptr);
     wxtest::click(button, wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
 }
@@ -75,7 +75,7 @@ TEST_F(UpdateAvailable, EachWayOfClosingTheDialogGivesItsAnswer)
             const std::pair<wxWindowID, const char*> labels[] = {
                 {wxID_YES, "Download"}, {wxID_NO, "Skip this version"}, {wxID_CANCEL, "Remind me later"}};
             for (const auto& [id, label] : labels) {
-                auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+                auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
                 ASSERT_NE(button, nullptr) << label;
                 EXPECT_EQ(button->GetLabel(), label);
             }

@@ -67,6 +67,9 @@ protected:
     void TearDown() override
     {
         wxLog::SetActiveTarget(old_log);
+        // The source may point at pixels of the test body, gone by now; the paints while
+        // the frame goes must not read them.
+        canvas->set_frame_source({});
         wxtest::destroy_now(frame);
     }
 

@@ -79,7 +79,7 @@ TEST_F(RGBCtrlTest, OneColourClosedTwiceIsAddedOnce)
 TEST_F(RGBCtrlTest, HoldsOnePickerInAStaticBox)
 {
     EXPECT_EQ(popup->GetTitle(), "Color Dialog");
-    auto* box = wxDynamicCast(popup->panel->GetParent(), wxStaticBox);
+    auto* box = dynamic_cast<wxStaticBox*>(popup->panel->GetParent());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetLabel(), "Color Picker");
     const std::list<colour3> presets = popup->panel->common;
