@@ -162,8 +162,9 @@ TEST_F(LibraryWindow, CursorHotSpotsFollowTheDisplayScale)
 {
     make_library();
     const char* scale = std::getenv("GDK_SCALE");
-    if (scale && std::strcmp(scale, "2") == 0)
+    if (scale && std::strcmp(scale, "2") == 0) {
         ASSERT_EQ(main->GetDPIScaleFactor(), 2.0) << "the display scale did not reach the toolkit";
+    }
     const int hot = main->GetDPIScaleFactor() >= 1.5 ? 24 : 12;
     wxFrame* over = wxtest::make_frame(wxSize(120, 120), wxPoint(20, 300));
     for (const wxCursor& cursor : {library->get_open_hand_cursor(), library->get_grab_cursor()}) {

@@ -86,8 +86,9 @@ TEST(MaterialPresets, TheTableHoldsTheSixCategoriesAndTheirValues)
     EXPECT_NEAR(face_value(preset(presets, "ShallowWater"), p::_specular_), app::specular_of_ior(1.33f), 1e-6);
     for (const auto& p : presets) {
         const std::string folder = p.relative_file.parent_path().string();
-        if (folder == "Polished Metal" || folder == "Metallic Paint" || folder == "Emission")
+        if (folder == "Polished Metal" || folder == "Metallic Paint" || folder == "Emission") {
             EXPECT_EQ(p.medium_value, 1.0f) << p.relative_file;
+        }
     }
     EXPECT_EQ(preset(presets, "ThinGlass").medium_value, 1.0f);
     EXPECT_EQ(preset(presets, "ShallowWater").medium_value, 1.0f);

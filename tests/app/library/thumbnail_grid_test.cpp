@@ -227,8 +227,9 @@ TEST_F(ThumbnailGrid, HitTestingFindsCellsOnlyInsideThem)
         SCOPED_TRACE(wxString::Format("%d,%d", c.point.x, c.point.y).ToStdString());
         int index = -1;
         EXPECT_EQ(grid->ItemAtPoint(c.point, index), c.index != -1);
-        if (c.index != -1)
+        if (c.index != -1) {
             EXPECT_EQ(index, c.index);
+        }
     }
 }
 
@@ -386,10 +387,12 @@ TEST_P(SelectionTable, SendsTheEventsOfEachChangeInOrder)
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(grid->GetSelections(), c.selection);
         EXPECT_EQ(grid->GetCount(), c.count);
-        if (c.anchor != -2)
+        if (c.anchor != -2) {
             EXPECT_EQ(grid->GetAnchor(), c.anchor);
-        if (c.action.kind == action_t::delete_item && kept)
+        }
+        if (c.action.kind == action_t::delete_item && kept) {
             EXPECT_EQ(grid->GetItem(c.selection.front()), kept);
+        }
     }
 }
 

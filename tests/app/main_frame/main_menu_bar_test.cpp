@@ -124,8 +124,9 @@ void expect_item(const wxMenuItem* item, const item_t& want, const std::string& 
     EXPECT_EQ(item->GetKind(), want.kind);
     if (want.kind == wxITEM_SEPARATOR)
         return;
-    if (want.id != -1)
+    if (want.id != -1) {
         EXPECT_EQ(item->GetId(), want.id);
+    }
     EXPECT_TRUE(item->IsEnabled());
     if (*want.label == '\0') {
         // A stock item: the toolkit's own label and help, never empty.

@@ -169,10 +169,11 @@ TEST_F(DownloadDialogTest, LargeChoicesAreConfirmed)
         app::DownloadDialog dialog(frame, c.packages);
         EXPECT_EQ(run(dialog, [](app::DownloadDialog& d) { press(d.download_button()); }), c.result) << c.name;
         ASSERT_EQ(boxes.size(), c.warned ? 1u : 0u) << c.name;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(boxes[0], "Warning: The selected download size is very large, and it can take some time. Download anyway? \n"
                                 "You can always download the packages later by going to the menu Downloads -> Update Standard Library")
                 << c.name;
+        }
     }
     app::DownloadDialog saturated(frame, cases[3].packages);
     EXPECT_EQ(saturated.get_checked_size(), UINT64_MAX);

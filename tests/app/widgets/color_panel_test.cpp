@@ -240,8 +240,9 @@ TEST_F(ColorPanelTest, WheelPressesPickHueOnTheRingOnly)
         mouse(panel->wheel, wxEVT_LEFT_UP, wxPoint(c.x, 74));
         EXPECT_EQ(panel->drag_mode, 0);
         EXPECT_EQ(!reported.empty(), c.picks) << "x " << c.x;
-        if (c.picks)
+        if (c.picks) {
             EXPECT_LT(hue_distance(app::rgb_to_hsv(panel->colour).h, c.x > 75 ? 0 : 180), 1.0) << c.x;
+        }
     }
 }
 
