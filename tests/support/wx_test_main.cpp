@@ -88,17 +88,16 @@ public:
         Start(20);
     }
 
-    ~modal_answerer() override { std::erase(pending(), this); }
-
     void Notify() override
     {
         if (awaited && awaited->IsModal() && awaited->IsShownOnScreen()) {
+            // The answer may run event loops of its own, where this answerer goes.
+            const auto answer_now = std::move(answer);
+            wxDialog& dialog = *awaited;
             finish();
-            answer(*awaited);
-            retire();
+            answer_now(dialog);
         } else if (!awaited && steady_clock::now() >= deadline) {
             finish();
-            retire();
             ADD_FAILURE() << "no modal dialog appeared to answer";
         }
     }
@@ -108,7 +107,6 @@ public:
     {
         for (modal_answerer* waiting : std::vector(pending())) {
             waiting->finish();
-            waiting->retire();
             ADD_FAILURE() << test_name << " asked to answer a modal dialog but none came to be answered";
         }
     }
@@ -125,10 +123,8 @@ protected:
     // finished at once); the answer is used up all the same.
     void Exit(wxDialog* dialog) override
     {
-        if (dialog == awaited && !finished) {
+        if (dialog == awaited && !finished)
             finish();
-            retire();
-        }
     }
 
 private:
@@ -138,18 +134,13 @@ private:
         return answerers;
     }
 
-    // The answerer has its one answer (or failure) and takes no more dialogs.
+    // The answerer has its one answer (or failure) and takes no more dialogs. It is deleted
+    // later, not here: this may run inside wxWidgets' walk over the hooks.
     void finish()
     {
         finished = true;
         Stop();
         std::erase(pending(), this);
-    }
-
-    // Deleted later, not here: this may run inside wxWidgets' walk over the hooks, and the
-    // answer, which may run event loops of its own, must not see its answerer go.
-    void retire()
-    {
         wxTheApp->CallAfter([this] { delete this; });
     }
 
