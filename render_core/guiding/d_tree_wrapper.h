@@ -52,9 +52,12 @@ public:
     float statistical_weight() const { return sampling.statistical_weight(); }
     std::size_t approximate_memory() const { return (building.node_count() + sampling.node_count()) * 24 + 80; }
 
-    d_tree_t building;
-    d_tree_t sampling;
-    adam_optimizer_t optimizer;
+    // Paths read `sampling` at every vertex while other paths record into `building` (its
+    // weight at every record) and train the optimiser: each sits on cache lines of its own,
+    // so that those writes do not stall the readers of `sampling`.
+    alignas(64) d_tree_t building;
+    alignas(64) d_tree_t sampling;
+    alignas(64) adam_optimizer_t optimizer;
 
 private:
     // Guards the optimiser's updates (and copies of it); held for one update only.

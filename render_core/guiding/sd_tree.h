@@ -21,11 +21,13 @@
 
 namespace VORTA_NS::path_guiding {
 
+// Every lookup walks the structure fields while workers record into the leaves, so those
+// fields come first and the directional distribution starts on a cache line of its own.
 struct sd_tree_node_t {
     bool is_leaf = true;
-    d_tree_wrapper_t d_tree; // meaningful in leaves only
     int axis = 0;
     std::array<std::uint32_t, 2> children{};
+    d_tree_wrapper_t d_tree; // meaningful in leaves only
 };
 
 class sd_tree_t {

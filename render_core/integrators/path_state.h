@@ -10,6 +10,7 @@
 #include "guiding/path_vertex.h"
 #include "rtc/embree.h"
 #include "simd/float4.h"
+#include "sys/aligned.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,7 +38,7 @@ enum scatter_kind_t : int {
     scatter_medium = 2,
 };
 
-struct path_state_t {
+struct alignas(sys::worker_record_alignment) path_state_t {
     simd::float4 throughput;
     simd::float4 wo;         // towards the previous vertex
     simd::float4 voxel_size; // extent of the SD-tree leaf at the vertex

@@ -21,7 +21,7 @@
 
 namespace VORTA_NS {
 
-struct quick_thread_state_t {
+struct alignas(sys::worker_record_alignment) quick_thread_state_t {
     pcg32_t rng;                                   // shuffles slot_permutation, seeded per tile
     std::shared_ptr<sys::sample_pool> sample_pool; // scratch of the tile's shading, reset after the tile
     sys::aligned_vector<int> slot_permutation;     // 0 .. samples per tile − 1, shuffled per tile

@@ -51,7 +51,7 @@ struct pass_level_t {
     int samples_per_pixel = 1;
 };
 
-struct thread_state_t {
+struct alignas(sys::worker_record_alignment) thread_state_t {
     pcg32_t rng;                                   // shuffles slot_permutation, seeded per tile
     std::shared_ptr<sys::sample_pool> pass_pool;   // scratch of pass-level work
     std::shared_ptr<sys::sample_pool> sample_pool; // scratch of one path sample, reset after it

@@ -7,6 +7,7 @@
 
 #include "render_api/aligned.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace VORTA_NS::sys {
@@ -14,6 +15,12 @@ namespace VORTA_NS::sys {
 using vorta::sys::aligned_allocator;
 using vorta::sys::aligned_free;
 using vorta::sys::aligned_malloc;
+
+// The alignment of a record each worker writes for itself (its sampler state, its path):
+// kept in an array with its neighbours' records, it then shares no cache line with them,
+// nor the pair of lines the processor fetches together. Without it, workers writing their
+// own records slow each other down as though they shared data.
+inline constexpr std::size_t worker_record_alignment = 128;
 
 template <class T>
 using aligned_vector = std::vector<T, aligned_allocator<T, 64>>;
