@@ -14,7 +14,7 @@ namespace {
 // caption ("Message"), and the start-up's boxes say what went wrong in their titles.
 int show_message_box(const wxString& message, const wxString& caption, long style)
 {
-    wxGenericMessageDialog dialog(nullptr, message, caption, style);
+    wxGenericMessageDialog dialog(app::message_box_parent(), message, caption, style);
     switch (dialog.ShowModal()) {
     case wxID_YES: return wxYES;
     case wxID_NO: return wxNO;

@@ -68,7 +68,7 @@ RenderAnimationDialog::RenderAnimationDialog(wxWindow* parent, const plexo::any_
                                              animation_dialog_hooks_t dialog_hooks)
     : wxDialog(parent, wxID_ANY, _("Render Animation"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog"),
       document(document_settings), cameras(std::move(camera_list)), current_camera(current), hooks(std::move(dialog_hooks)),
-      chosen(read_animation_settings(document)), saved_settings(save_switched_settings(document)),
+      chosen(read_animation_settings(document)), saved_settings(save_switched_settings(document, hooks.renderer_in_force ? hooks.renderer_in_force() : plexo::any_map{})),
       resolution_texts(resolution_labels()), quality_texts(quality_labels()), fps_texts(fps_labels()),
       taker(std::make_unique<animation_frame_taker_t>(
           hooks.compute_images, hooks.write_frame ? hooks.write_frame : animation_frame_taker_t::frame_writer_t(
@@ -115,6 +115,7 @@ void RenderAnimationDialog::build()
     buttons->AddStretchSpacer(1);
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizer(column);
+    SetMinSize(wxSize(500, -1));
     Fit();
     Layout();
 
@@ -129,7 +130,8 @@ void RenderAnimationDialog::build()
 int RenderAnimationDialog::ShowModal()
 {
     if (cameras.empty()) {
-        message_box(_("No camera is suitable for animation.\nPlease make sure you have at least two scenes in the camera you want to animate"),
+        message_box(this,
+                    _("No camera is suitable for animation.\nPlease make sure you have at least two scenes in the camera you want to animate"),
                     _("Warning"), wxOK | wxICON_ERROR);
         return wxID_CANCEL;
     }
@@ -268,7 +270,7 @@ void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
     const int start_scene = start_choice->GetSelection();
     const int end_scene = end_choice->GetSelection();
     if (start_scene >= end_scene) {
-        message_box(_("Please make sure the Start Scene is before the End Scene."), _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
+        message_box(this, _("Please make sure the Start Scene is before the End Scene."), _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
         return;
     }
     const animation_camera_t* selected = camera();
@@ -284,9 +286,17 @@ void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
     job.resolution = chosen.resolution;
     job.encoder = encoder;
     // A span without a frame would leave a progress only Cancel can close.
-    if (frame_count(job.start_time, job.end_time, job.fps) <= 0) {
-        message_box(_("The chosen scenes are too short to hold a frame at this frame rate."), _("Warning"),
+    const std::int64_t frames = frame_count(job.start_time, job.end_time, job.fps);
+    if (frames <= 0) {
+        message_box(this, _("The chosen scenes are too short to hold a frame at this frame rate."), _("Warning"),
                     wxOK | wxICON_WARNING | wxCENTRE);
+        return;
+    }
+    if (frames > max_animation_frames) {
+        message_box(this,
+                    wxString::Format(_("The chosen scenes hold more than %lld frames at this frame rate."),
+                                     static_cast<long long>(max_animation_frames)),
+                    _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
         return;
     }
 
@@ -302,10 +312,12 @@ void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
     job.output = boost::filesystem::path(file->utf8_string());
     // Settled before anything renders: a failure leaves no file and opens no folder.
     if (const wxString problem = settle_animation_output(job.output, *encoder, job.resolution, job.fps); !problem.empty()) {
-        message_box(problem, _("Error"), wxOK | wxICON_ERROR);
+        message_box(this, problem, _("Error"), wxOK | wxICON_ERROR);
         return;
     }
-    taker->begin(job);
+    // Armed before the progress is published: a renderer still running (at a preview's time)
+    // finishes passes until the settings command locks it, and none of them is frame 0.
+    const std::uint64_t first_generation = taker->begin(job);
 
     ProgressDialog dialog(_("Rendering Animation"), "0%", 100, this, 7);
     place_progress(dialog);
@@ -313,6 +325,8 @@ void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
     progress = &dialog;
     try {
         hooks.execute(saved_settings, render_settings(), render_flags);
+        taker->time_applied(first_generation);
+        give_gui_turn();
         dialog.wait();
     } catch (...) {
         give_gui_turn();
@@ -332,7 +346,8 @@ void RenderAnimationDialog::OnRenderButton(wxCommandEvent&)
     open_in_explorer(job.output.has_parent_path() ? job.output.parent_path() : boost::filesystem::path("."));
     CallAfter([this, place = home_position] { Move(place); });
     if (const wxString failed = frame_failure_message(taker->failures()); !failed.empty()) {
-        message_box(failed, _("Error"), wxOK | wxICON_ERROR);
+        Move(home_position); // the box is centred on the dialog, which must be back on screen
+        message_box(this, failed, _("Error"), wxOK | wxICON_ERROR);
     }
 }
 

@@ -48,6 +48,7 @@ struct animation_dialog_hooks_t {
     animation_frame_taker_t::frame_writer_t write_frame;       // one image file; the image writer when empty
     wxString videos_folder;                                    // where the save dialog starts
     animation_preview_clock_t::clock_t clock;                  // for the preview; steady clock when empty
+    std::function<plexo::any_map()> renderer_in_force;        // the renderer's resolution, quality, clamping
 };
 
 class RenderAnimationDialog : public wxDialog {

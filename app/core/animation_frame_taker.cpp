@@ -46,7 +46,7 @@ void animation_frame_taker_t::write_image_file(const boost::filesystem::path& fi
     gilext::write_view(file.string(), image, 100);
 }
 
-void animation_frame_taker_t::begin(animation_job_t new_job)
+std::uint64_t animation_frame_taker_t::begin(animation_job_t new_job)
 {
     job = std::move(new_job);
     extension = lower_extension(job.output);
@@ -56,10 +56,12 @@ void animation_frame_taker_t::begin(animation_job_t new_job)
     first_index = index = first.index;
     total = frame_count(job.start_time, job.end_time, job.fps);
     last_scene = -1;
-    wanted_generation = 0;
-    applied_generation = 0;
-    std::lock_guard lock(failure_mutex);
-    failure_count = {};
+    wanted_generation = applied_generation.load() + 1;
+    {
+        std::lock_guard lock(failure_mutex);
+        failure_count = {};
+    }
+    return wanted_generation;
 }
 
 void animation_frame_taker_t::time_applied(std::uint64_t generation)

@@ -71,9 +71,12 @@ public:
 
     animation_frame_taker_t(compute_images_t compute, frame_writer_t writer);
 
-    // Gets ready for a render (GUI thread, before the renderer starts): the first frame
-    // is the first one not before the start, its time already applied.
-    void begin(animation_job_t job);
+    // Gets ready for a render (GUI thread, before the renderer is switched to it): the
+    // first frame is the first one not before the start. No pass counts until the GUI
+    // thread reports the returned generation with time_applied(), once the document's
+    // renderer holds the animation's settings and the first frame's time: until then the
+    // renderer may still finish passes of whatever it rendered before.
+    std::uint64_t begin(animation_job_t job);
 
     // The render thread's step after a pass; never throws.
     pass_report_t on_pass(vorta::render_buffer_t& buffer, vorta::render_stats_t& stats) noexcept;

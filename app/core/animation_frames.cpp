@@ -11,7 +11,7 @@ frame_position_t first_frame(float start_time, float fps)
 {
     const float duration = 1.0f / fps;
     frame_position_t frame;
-    while (start_time > frame.time) {
+    while (start_time > frame.time && frame.index <= max_animation_frames) {
         frame.time += duration;
         ++frame.index;
     }
@@ -21,9 +21,13 @@ frame_position_t first_frame(float start_time, float fps)
 std::int64_t frame_count(float start_time, float end_time, float fps)
 {
     const float duration = 1.0f / fps;
-    float time = first_frame(start_time, fps).time;
+    const frame_position_t first = first_frame(start_time, fps);
+    if (first.index > max_animation_frames) {
+        return max_animation_frames + 1;
+    }
+    float time = first.time;
     std::int64_t count = 0;
-    while (time < end_time) {
+    while (time < end_time && count <= max_animation_frames) {
         time += duration;
         ++count;
     }

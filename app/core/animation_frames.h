@@ -15,12 +15,19 @@ struct frame_position_t {
     float time = 0.0f;      // seconds: the single-precision running sum of `index` durations
 };
 
+// The most frames a render counts to: eleven hours at 25 frames per second. The frame
+// loops below stop past it, so stored scene lengths and rates of any size end them
+// (a running sum in single precision can also stop growing long before a huge end).
+inline constexpr std::int64_t max_animation_frames = 1'000'000;
+
 // The first frame not before `start_time` at `fps` frames per second. Frame n lies at
-// the running sum of n durations, so at 25 fps a start at 2 s can give frame 51.
+// the running sum of n durations, so at 25 fps a start at 2 s can give frame 51. A start
+// more than max_animation_frames frames in gives a frame past that number.
 frame_position_t first_frame(float start_time, float fps);
 
 // How many frames a render from `start_time` to `end_time` takes: frames are taken
-// while their time is before the end. 0 when the span holds none.
+// while their time is before the end. 0 when the span holds none; a number above
+// max_animation_frames when it holds more (or its start lies beyond them).
 std::int64_t frame_count(float start_time, float end_time, float fps);
 
 // Progress of the frame at `time` within the span, in 0 … 100 (a span of no length

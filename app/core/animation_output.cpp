@@ -65,7 +65,9 @@ wxString settle_animation_output(const fs::path& output, av_encoder_t& encoder, 
         if (resolution.x() % 2 != 0 || resolution.y() % 2 != 0) {
             return output_message(output, _("the video needs an even width and height"));
         }
-        if (!encoder.open(output.wstring(), resolution, int(fps))) {
+        // The path's own bytes as text: wstring() converts through the locale, which fails
+        // for any name beyond ASCII under a C or POSIX locale.
+        if (!encoder.open(wxString::FromUTF8(output.string()).ToStdWstring(), resolution, int(fps))) {
             boost::system::error_code ignored;
             fs::remove(output, ignored);
             return output_message(output, _("the video encoder cannot write this file"));

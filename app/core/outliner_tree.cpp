@@ -5,7 +5,6 @@
 #include "scenix/lookup.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace app {
 
@@ -123,12 +122,7 @@ std::optional<std::pair<scenix::path_node_ptr, std::string>> outliner_tree_t::re
     const outliner_node_t* node = lookup(item);
     if (!node || !node->place || !node->place->in_graph())
         return std::nullopt;
-    std::string name;
-    try {
-        name = to_utf8(text);
-    } catch (const std::range_error&) {
-        return std::nullopt; // not a text a name can hold
-    }
+    std::string name = to_utf8(text);
     if (name == outliner_name(node->place))
         return std::nullopt;
     return std::make_pair(node->place, std::move(name));

@@ -75,11 +75,12 @@ std::vector<loaded_entry_t> load_entries(app_manager_t* application, const std::
         try_get_param(entry, sp::_file_path_, file);
         if (file.empty())
             continue;
-        const std::filesystem::path path = utf8_path(file);
+        // The stored bytes name the file as they are; the instances' names are text.
+        const std::filesystem::path path(file);
         scenix::loaded_asset_t asset = application->asset_manager->load(path);
         if (!asset || !asset.graph)
             continue;
-        loaded.push_back({asset, to_utf8(path.stem()), asset_box(asset), &entry});
+        loaded.push_back({asset, to_utf8(decode_utf8_lossy(path.stem().native())), asset_box(asset), &entry});
     }
     return loaded;
 }

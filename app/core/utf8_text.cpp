@@ -79,9 +79,8 @@ std::string to_utf8(const std::wstring& text)
     out.reserve(text.size());
     for (const wchar_t w : text) {
         const auto c = static_cast<char32_t>(w);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            bad_conversion();
-        qv::append_utf8(c, out);
+        const bool scalar = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        qv::append_utf8(scalar ? c : char32_t(replacement), out);
     }
     return out;
 }

@@ -12,11 +12,14 @@ namespace app {
 // the valid parts around it.
 std::wstring decode_utf8_lossy(std::string_view bytes);
 
-// Strict conversions for texts that become paths, names or window texts. Input that is
-// not well-formed (any part decode_utf8_lossy would replace, or a wide character that is
-// a surrogate or above U+10FFFF) throws std::range_error "bad conversion": a stored name
-// must never turn silently into another file's name.
+// Strict conversion of bytes that become paths, names or window texts. Input that is not
+// well-formed (any part decode_utf8_lossy would replace) throws std::range_error "bad
+// conversion": a stored name must never turn silently into another file's name.
 std::wstring from_utf8(std::string_view bytes);
+
+// Wide text to UTF-8; never fails. A wide character that is no Unicode scalar value (a lone
+// surrogate, a value above U+10FFFF) becomes U+FFFD, as decode_utf8_lossy does for broken
+// bytes: such a text names no file and no object, and the rest of it stays readable.
 std::string to_utf8(const std::wstring& text);
 
 // The UTF-16 code units of `text`. Lists of names are ordered by these units (characters

@@ -168,7 +168,7 @@ void BkgEditorPage::OnChangeBackground(wxEvent&)
         background = *stored;
     std::string stored_text;
     if (scenix::get_texture_path(background, sp::_image_, stored_text))
-        request.start = graph->find_resource(std::filesystem::path(wxString::FromUTF8(stored_text).ToStdWstring()), {});
+        request.start = graph->find_resource(std::filesystem::path(stored_text), {});
     const auto stored = choose_scene_image(*this, request);
     if (!stored)
         return;

@@ -212,7 +212,7 @@ void EnvEditorPage::OnChangeEnvironment(wxEvent&)
     const auto light = environment_light(graph).second;
     std::string stored_text;
     if (graph && light && scenix::get_texture_path(light->get_params()->get(), sp::_image_, stored_text))
-        request.start = graph->find_resource(std::filesystem::path(wxString::FromUTF8(stored_text).ToStdWstring()),
+        request.start = graph->find_resource(std::filesystem::path(stored_text),
                                              light->get_node());
     const auto stored = choose_scene_image(*this, request);
     if (!stored)

@@ -3,6 +3,7 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
+#include "app/core/utf8_text.h"
 #include "app/library/library.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_job_runner.h"
@@ -20,7 +21,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-wxString wx_path(const fs::path& path) { return wxString(path.native()); }
+wxString wx_path(const fs::path& path) { return wxString(decode_utf8_lossy(path.native())); }
 
 fs::path path_of(const wxString& text) { return fs::path(text.utf8_string()); }
 

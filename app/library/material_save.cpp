@@ -107,7 +107,7 @@ bool save_t::copy_texture_file(plexo::any_map& texture, const plexo::ustring& ke
         boost::system::error_code ignored;
         if (error != boost::system::errc::file_exists)
             fs::remove(target, ignored);
-        wxLogWarning("Cannot copy the texture \"%s\" to \"%s\": %s", wxString(resolved.native()), wxString(target.native()),
+        wxLogWarning("Cannot copy the texture \"%s\" to \"%s\": %s", wxString(decode_utf8_lossy(resolved.native())), wxString(decode_utf8_lossy(target.native())),
                      wxString::FromUTF8(error.message()));
         return true;
     }

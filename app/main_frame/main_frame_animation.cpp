@@ -11,9 +11,11 @@
 #include "app/core/tone_mapping.h"
 
 #include "render_api/i_renderer.h"
+#include "render_api/params.h"
 
 #include <wx/intl.h>
 
+#include <limits>
 #include <thread>
 
 namespace app {
@@ -49,6 +51,12 @@ animation_dialog_hooks_t MainFrame::animation_hooks()
         compute_images(buffer, renderer->get_task_group_context(), images.linear, images.display);
     };
     hooks.write_frame = animation_frame_writer;
+    hooks.renderer_in_force = [renderer] {
+        // The renderer does not report its clamping; unset, it is the render core's "none".
+        return plexo::any_map{{vorta::params::_resolution_, renderer->get_resolution()},
+                              {vorta::params::_quality_, renderer->get_quality()},
+                              {vorta::params::_clamping_, std::numeric_limits<float>::max()}};
+    };
     hooks.videos_folder = wxString::FromUTF8(app->get_path(path_key::videos).string());
     return hooks;
 }

@@ -354,10 +354,12 @@ void HairDlg::OnSetTexture(wxEvent&, const plexo::ustring& key)
     const auto& graph = app->scene_graph;
     std::filesystem::path start;
     std::string stored_before;
+    // A stored path names its file by its bytes, text or not; the file dialog shows them as text.
     if (scenix::get_texture_path(params, key, stored_before))
-        start = graph->resolve_path(utf8_path(stored_before), {});
-    const auto chosen = choose_file({this, _("Select texture image"), wxString::FromUTF8(to_utf8(start.parent_path())),
-                                     wxString::FromUTF8(to_utf8(start.filename())), case_blind_filter(texture_file_filter), wxFD_OPEN});
+        start = graph->resolve_path(std::filesystem::path(stored_before), {});
+    const auto as_text = [](const std::filesystem::path& path) { return wxString(decode_utf8_lossy(path.native())); };
+    const auto chosen = choose_file({this, _("Select texture image"), as_text(start.parent_path()), as_text(start.filename()),
+                                     case_blind_filter(texture_file_filter), wxFD_OPEN});
     if (!chosen)
         return;
     const std::filesystem::path stored = graph->make_resource_path(utf8_path(chosen->utf8_string()));

@@ -171,12 +171,14 @@ void ScatterDlg::update_asset_list()
     for (const plexo::any_map& entry : assets()) {
         std::string file;
         try_get_param(entry, sp::_file_path_, file);
-        const std::filesystem::path path = utf8_path(file);
+        // The stored bytes name the file as they are; the list shows them as text whatever
+        // they hold and whatever the locale.
+        const std::filesystem::path path(file);
         wxBitmap icon;
         make_thumbnail_bitmap(icon, this, stored_asset_info(*app, path), wxSize(16, 16));
         wxVector<wxVariant> row;
         wxVariant cell;
-        cell << wxDataViewIconText(wxString(path.stem().wstring()), wxBitmapBundle(icon));
+        cell << wxDataViewIconText(wxString(decode_utf8_lossy(path.stem().native())), wxBitmapBundle(icon));
         row.push_back(cell);
         asset_list->AppendItem(row);
     }

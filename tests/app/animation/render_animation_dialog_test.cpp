@@ -105,6 +105,22 @@ TEST_F(dialog_fixture, without_a_camera_of_two_scenes_it_warns_and_changes_nothi
     EXPECT_TRUE(executed.empty());
 }
 
+TEST_F(dialog_fixture, is_at_least_500_wide_and_its_boxes_belong_to_it)
+{
+    auto dialog = make({});
+    EXPECT_GE(dialog->GetMinSize().x, 500);
+    EXPECT_GE(dialog->GetSize().x, 500);
+    std::vector<wxWindow*> parents;
+    const auto recorder = app::set_message_box_handler([&](const wxString&, const wxString&, long) {
+        parents.push_back(app::message_box_parent());
+        return wxOK;
+    });
+    dialog->ShowModal(); // no camera: the warning
+    app::set_message_box_handler(recorder);
+    EXPECT_EQ(parents, std::vector<wxWindow*>{dialog.get()});
+    EXPECT_EQ(app::message_box_parent(), nullptr) << "only while the box is shown";
+}
+
 TEST_F(dialog_fixture, cameras_in_ordinal_order_the_current_one_selected_and_closing_restores)
 {
     auto dialog = make({{"beta", camera_with({"b1", "b2"}), {"root", "b", "beta"}},

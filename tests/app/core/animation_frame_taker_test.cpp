@@ -113,7 +113,7 @@ TEST(animation_frame_taker, passes_of_the_previous_time_are_not_taken_as_the_nex
     auto job = walk_job("/out/walk.png");
     job.start_time = 0.2f; // in the transition: every frame needs a new picture
     job.end_time = 0.3f;
-    taker.begin(job);
+    taker.time_applied(taker.begin(job));
     const std::int64_t first = taker.frame_index();
 
     EXPECT_TRUE(render.pass(taker, 2.f).report);
@@ -137,11 +137,39 @@ TEST(animation_frame_taker, passes_of_the_previous_time_are_not_taken_as_the_nex
     EXPECT_EQ(render.computed, 2);
 }
 
+TEST(animation_frame_taker, passes_before_the_first_time_is_applied_are_not_frame_zero)
+{
+    // A renderer left running by a preview meets the quality target at the preview's time
+    // until the render's settings reach it.
+    fake_render render;
+    animation_frame_taker_t taker(render.compute(), render.recorder());
+    for (int render_number = 0; render_number < 2; ++render_number) {
+        SCOPED_TRACE(render_number);
+        render.written.clear();
+        render.pictures.clear();
+        const std::uint64_t first = taker.begin(walk_job("/out/walk.png"));
+        EXPECT_TRUE(taker.awaiting_time());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(render.pass(taker, 64.f).next_frame);
+        }
+        EXPECT_TRUE(render.written.empty()) << "a pass of what ran before became a frame";
+        const int computed_before = render.computed;
+
+        taker.time_applied(first);
+        EXPECT_FALSE(taker.awaiting_time());
+        render.run(taker);
+        ASSERT_EQ(render.written.size(), 10u);
+        EXPECT_EQ(render.written[0].first, "/out/walk-0000.png");
+        EXPECT_EQ(render.pictures[0], computed_before + 1) << "frame 0 shows the first picture of this render";
+        EXPECT_EQ(render.pictures[2], render.pictures[0]) << "the hold reuses frame 0's picture";
+    }
+}
+
 TEST(animation_frame_taker, a_still_camera_reuses_its_picture_without_waiting_for_samples)
 {
     fake_render render;
     animation_frame_taker_t taker(render.compute(), render.recorder());
-    taker.begin(walk_job("/out/walk.png"));
+    taker.time_applied(taker.begin(walk_job("/out/walk.png")));
     EXPECT_EQ(taker.frame_total(), 10);
 
     const auto first = render.pass(taker, 4.f); // frame 0 reaches the target
@@ -198,7 +226,7 @@ TEST(animation_frame_taker, first_frame_and_span_follow_the_timeline)
         auto job = walk_job("/out/walk.png");
         job.start_time = c.start;
         job.end_time = c.end;
-        taker.begin(job);
+        taker.time_applied(taker.begin(job));
         render.run(taker);
         ASSERT_EQ(render.written.size(), c.frames);
         EXPECT_EQ(render.written.front().first.filename(), c.first_name);
@@ -210,7 +238,7 @@ TEST(animation_frame_taker, floating_point_extensions_get_the_linear_image)
     for (const char* name : {"walk.hdr", "walk.EXR"}) {
         fake_render render;
         animation_frame_taker_t taker(render.compute(), render.recorder());
-        taker.begin(walk_job(fs::path("/out") / name));
+        taker.time_applied(taker.begin(walk_job(fs::path("/out") / name)));
         render.run(taker);
         ASSERT_EQ(render.written.size(), 10u);
         EXPECT_EQ(render.written[0].second, int(gilext::rgba32f_index)) << name;
@@ -230,7 +258,7 @@ TEST(animation_frame_taker, failed_frames_are_counted_and_the_others_written)
         animation_frame_taker_t::write_image_file(file, view);
     });
     // The typed upper-case extension stays in the names; the writer still knows the format.
-    taker.begin(walk_job(folder.path() / "walk.PNG"));
+    taker.time_applied(taker.begin(walk_job(folder.path() / "walk.PNG")));
     render.run(taker);
 
     const app::frame_failures_t failures = taker.failures();
@@ -260,7 +288,7 @@ TEST(animation_frame_taker, exceptions_of_the_picture_never_leave_the_render_thr
             }
         },
         render.recorder());
-    taker.begin(walk_job("/out/walk.png"));
+    taker.time_applied(taker.begin(walk_job("/out/walk.png")));
     EXPECT_NO_THROW(render.run(taker));
     // The failed first picture is not reused for the still frames after it.
     EXPECT_EQ(taker.failures().failed, 1);
@@ -279,7 +307,7 @@ TEST(animation_frame_taker, video_frames_go_to_the_open_encoder)
     job.resolution = {64, 48};
     job.encoder = std::make_shared<app::av_encoder_t>();
     ASSERT_TRUE(job.encoder->open(job.output.wstring(), job.resolution, 25));
-    taker.begin(job);
+    taker.time_applied(taker.begin(job));
     render.run(taker);
     job.encoder->close();
     EXPECT_TRUE(render.written.empty());

@@ -29,29 +29,47 @@ struct stored_case {
     vec2i resolution;
     float quality;
     float fps;
+    std::size_t logged; // lines saying which stored value was put aside
 };
 
 TEST(animation_settings, unusable_stored_values_take_the_defaults)
 {
     const stored_case cases[] = {
-        {"no anim keys", {}, {720, 480}, 4.f, 25.f},
-        {"usable values", {{"anim resolution", vec2i(64, 48)}, {"anim quality", 64.f}, {"anim fps", 24.f}}, {64, 48}, 64.f, 24.f},
-        {"sides at the limits", {{"anim resolution", vec2i(16, 16384)}, {"anim quality", 1.f}}, {16, 16384}, 1.f, 25.f},
-        {"side too small", {{"anim resolution", vec2i(15, 480)}}, {720, 480}, 4.f, 25.f},
-        {"side too large", {{"anim resolution", vec2i(720, 16385)}}, {720, 480}, 4.f, 25.f},
-        {"no frame would finish", {{"anim quality", 0.5f}, {"anim fps", 0.f}}, {720, 480}, 4.f, 25.f},
-        {"negative", {{"anim quality", -1.f}, {"anim fps", -25.f}}, {720, 480}, 4.f, 25.f},
-        {"not a number", {{"anim quality", nan_value}, {"anim fps", nan_value}}, {720, 480}, 4.f, 25.f},
-        {"infinite", {{"anim quality", inf_value}, {"anim fps", inf_value}}, {720, 480}, 4.f, 25.f},
-        {"other types", {{"anim resolution", std::string("64x48")}, {"anim quality", 64.0}, {"anim fps", 30}}, {720, 480}, 4.f, 25.f},
+        {"no anim keys", {}, {720, 480}, 4.f, 25.f, 0},
+        {"usable values", {{"anim resolution", vec2i(64, 48)}, {"anim quality", 64.f}, {"anim fps", 24.f}}, {64, 48}, 64.f, 24.f, 0},
+        {"sides at the limits", {{"anim resolution", vec2i(16, 16384)}, {"anim quality", 1.f}}, {16, 16384}, 1.f, 25.f, 0},
+        {"rates and quality at the limits", {{"anim quality", 8192.f}, {"anim fps", 1000.f}}, {720, 480}, 8192.f, 1000.f, 0},
+        {"lowest rate", {{"anim fps", 1.f}}, {720, 480}, 4.f, 1.f, 0},
+        {"side too small", {{"anim resolution", vec2i(15, 480)}}, {720, 480}, 4.f, 25.f, 1},
+        {"side too large", {{"anim resolution", vec2i(720, 16385)}}, {720, 480}, 4.f, 25.f, 1},
+        {"no frame would finish", {{"anim quality", 0.5f}, {"anim fps", 0.f}}, {720, 480}, 4.f, 25.f, 2},
+        {"negative", {{"anim quality", -1.f}, {"anim fps", -25.f}}, {720, 480}, 4.f, 25.f, 2},
+        {"not a number", {{"anim quality", nan_value}, {"anim fps", nan_value}}, {720, 480}, 4.f, 25.f, 2},
+        {"infinite", {{"anim quality", inf_value}, {"anim fps", inf_value}}, {720, 480}, 4.f, 25.f, 2},
+        // Beyond what an int holds (converting them was undefined), and rates whose frame
+        // loops never ended.
+        {"quality too high", {{"anim quality", 3e9f}}, {720, 480}, 8192.f, 25.f, 1},
+        {"largest float", {{"anim quality", std::numeric_limits<float>::max()}, {"anim fps", std::numeric_limits<float>::max()}},
+         {720, 480}, 8192.f, 25.f, 2},
+        {"rate too high", {{"anim fps", 1e7f}}, {720, 480}, 4.f, 25.f, 1},
+        {"rate just too high", {{"anim fps", 1000.5f}}, {720, 480}, 4.f, 25.f, 1},
+        {"rate below one frame a second", {{"anim fps", 0.5f}}, {720, 480}, 4.f, 25.f, 1},
+        {"smallest rate", {{"anim fps", std::numeric_limits<float>::denorm_min()}}, {720, 480}, 4.f, 25.f, 1},
+        {"other types", {{"anim resolution", std::string("64x48")}, {"anim quality", 64.0}, {"anim fps", 30}}, {720, 480}, 4.f, 25.f, 0},
     };
     for (const stored_case& c : cases) {
         SCOPED_TRACE(c.what);
+        core_test::log_capture_t log;
         const animation_settings_t settings = app::read_animation_settings(c.document);
         EXPECT_EQ(settings.resolution.x(), c.resolution.x());
         EXPECT_EQ(settings.resolution.y(), c.resolution.y());
         EXPECT_EQ(settings.quality, c.quality);
         EXPECT_EQ(settings.fps, c.fps);
+        const std::vector<wxString> lines = log.messages();
+        EXPECT_EQ(lines.size(), c.logged);
+        for (const wxString& line : lines) {
+            EXPECT_TRUE(line.StartsWith("The project's \"anim ")) << line;
+        }
     }
 }
 
@@ -141,12 +159,19 @@ TEST(animation_frames, frames_are_counted_from_zero_seconds_in_single_precision)
         {0.f, 1.f, 15.f, 0, 15},
         {1.f, 1.f, 25.f, 25, 0},    // a span holding no frame
         {2.f, 1.f, 25.f, 51, 0},
+        // Spans beyond the limit end their loops past it, also where the running sum
+        // stops growing (at 1000 fps from about 32768 s on) or never reaches the start.
+        {0.f, 1e9f, 1000.f, 0, app::max_animation_frames + 1},
+        {0.f, 1e9f, 1.f, 0, app::max_animation_frames + 1},
+        {1e9f, 2e9f, 25.f, app::max_animation_frames + 1, app::max_animation_frames + 1},
     };
     for (const span_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
         const app::frame_position_t first = app::first_frame(c.start, c.fps);
         EXPECT_EQ(first.index, c.first);
-        EXPECT_GE(first.time, c.start);
+        if (first.index <= app::max_animation_frames) {
+            EXPECT_GE(first.time, c.start);
+        }
         EXPECT_EQ(app::frame_count(c.start, c.end, c.fps), c.count);
     }
 }

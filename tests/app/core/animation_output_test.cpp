@@ -48,11 +48,14 @@ TEST(animation_output, good_outputs_open_the_video_or_accept_the_folder)
         EXPECT_TRUE(app::settle_animation_output(temp.path() / name, encoder, {64, 48}, 25.f).empty()) << name;
         EXPECT_FALSE(encoder.is_open()) << name;
     }
-    for (const char* name : {"anim.mp4", "anim.MOV"}) {
+    // Also run under a C locale (test_app_core_animation_output_c_locale), where a path's
+    // wide form cannot be had for these names.
+    for (const char* name : {"anim.mp4", "anim.MOV", "Spaziergang \xC3\xA4\xE2\x82\xAC.mp4"}) {
         app::av_encoder_t encoder;
         EXPECT_TRUE(app::settle_animation_output(temp.path() / name, encoder, {64, 48}, 25.f).empty()) << name;
         EXPECT_TRUE(encoder.is_open()) << name;
         encoder.close();
+        EXPECT_TRUE(fs::exists(temp.path() / name)) << "the video under its own name: " << name;
     }
 }
 

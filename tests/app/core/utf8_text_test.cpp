@@ -56,12 +56,17 @@ TEST(Utf8Text, StrictConversionsRoundTripWellFormedTextAndRejectEveryBrokenPart)
     }
 }
 
-TEST(Utf8Text, WideCharactersOutsideUnicodeAreNoText)
+TEST(Utf8Text, WideCharactersOutsideUnicodeBecomeReplacementCharacters)
 {
-    for (const wchar_t w : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000)}) {
+    // A stored wide text (a texture path read back from UTF-16 with a lone surrogate) must
+    // never make a conversion throw out of a window.
+    for (const wchar_t w : {wchar_t(0xD800), wchar_t(0xDBFF), wchar_t(0xDC00), wchar_t(0xDFFF), wchar_t(0x110000),
+                            wchar_t(0x7FFFFFFF)}) {
         SCOPED_TRACE(int(w));
-        EXPECT_THROW(app::to_utf8(std::wstring(L"a") + w), std::range_error);
+        EXPECT_EQ(app::to_utf8(std::wstring(L"a") + w + L"z"), "a\xEF\xBF\xBDz");
     }
+    EXPECT_EQ(app::to_utf8(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), "\xEF\xBF\xBD\xEF\xBF\xBD")
+        << "a pair in 32-bit units is two lone surrogates, not one character";
 }
 
 TEST(Utf8Text, PathBytesThatAreNotUtf8ComeBackUnchanged)

@@ -222,6 +222,24 @@ TEST_F(HairTextures, AnUnsavedProjectGetsNoTexture)
     }));
 }
 
+TEST_F(HairTextures, AStoredPathThatIsNoTextStillOpensTheFileDialog)
+{
+    const fs::path project = t / "project" / "scene.lxp";
+    fs::create_directories(project.parent_path());
+    ASSERT_TRUE(frame->save_project(bfs::path(project.string())));
+    plexo::any_map before;
+    scenix::set_texture(frame->hair_params, before, sp::_hair_density_, sp::_image_texture_, false, "maps/d\xE9nsity.png");
+    ASSERT_TRUE(hair([&](app::HairDlg& dialog) {
+        press(dialog, dialog.density_button, "Change Texture");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(fs::path(requests[0].default_folder.utf8_string()), t / "project" / "maps");
+        EXPECT_EQ(requests[0].default_file, wxString(L"d\uFFFDnsity.png"));
+        std::string stored;
+        ASSERT_TRUE(scenix::get_texture_path(dialog.get_params(), sp::_hair_density_, stored));
+        EXPECT_EQ(stored, "maps/d\xE9nsity.png") << "the stored path stays until another file is chosen";
+    }));
+}
+
 TEST_F(HairTextures, InsideTheProjectRelativeOutsideAbsoluteWithAWarningUntilTurnedOff)
 {
     const fs::path project = t / "project" / "scene.lxp";

@@ -256,6 +256,31 @@ TEST_F(ScatterWindow, TheListAddsThroughThePickerAndKeepsARowSelected)
     });
 }
 
+// Also run under a C locale (test_app_tools_scatter_c_locale), where converting a path
+// through the locale fails for every name beyond ASCII.
+TEST_F(ScatterWindow, NamesBeyondAsciiAndNotUtf8ShowInTheList)
+{
+    const fs::path accented = std_assets() / "Stuhl \xC3\xA4\xE2\x82\xAC.lxa";
+    fs::copy_file(big, accented);
+    remember({accented, usr_assets() / "caf\xE9.lxa"});
+    scatter([&](app::ScatterDlg& dialog) {
+        auto* list = dialog.asset_list;
+        ASSERT_EQ(list->GetItemCount(), 2);
+        std::vector<wxString> texts;
+        for (int row = 0; row < 2; ++row) {
+            wxVariant cell;
+            list->GetValue(cell, unsigned(row), 0);
+            wxDataViewIconText shown;
+            shown << cell;
+            texts.push_back(shown.GetText());
+        }
+        EXPECT_EQ(texts[0], wxString::FromUTF8("Stuhl \xC3\xA4\xE2\x82\xAC"));
+        EXPECT_EQ(texts[1], wxString(L"caf\uFFFD")) << "bytes that are no text still show";
+        EXPECT_EQ(fs::path(boost::any_cast<std::string>(entries(dialog)[0].at(sp::_file_path_))), accented);
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
 TEST_F(ScatterWindow, TheEntryEditorChangesItsRowAndLeavesARemovedRowAlone)
 {
     remember({big, small});
