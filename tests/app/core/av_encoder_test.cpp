@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using core_test::temp_folder_t;
@@ -214,6 +217,54 @@ TEST(av_encoder, reopening_without_close_starts_the_new_file_at_time_zero)
     // The same encoder opens again after close.
     EXPECT_TRUE(encoder.open((folder.path() / "third.mp4").wstring(), {width, height}, 25));
     EXPECT_TRUE(encoder.is_open());
+}
+
+
+// Standard error's file descriptor pointed at a file while it lives.
+class stderr_to_file_t {
+public:
+    explicit stderr_to_file_t(const fs::path& file)
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        ::close(fd);
+    }
+    ~stderr_to_file_t()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+TEST(av_encoder, the_encoders_statistics_go_to_the_debug_log_not_to_standard_error)
+{
+    temp_folder_t folder;
+    core_test::log_capture_t log;
+    const wxLogLevel level_before = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Debug);
+    {
+        stderr_to_file_t redirect(folder.path() / "stderr.txt");
+        encode(folder.path() / "stats.mp4", 25, 5);
+    }
+    wxLog::SetLogLevel(level_before);
+
+    std::ifstream err(folder.path() / "stderr.txt");
+    const std::string printed((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed.find("libx264"), std::string::npos) << printed;
+    int statistics = 0;
+    for (const auto& record : log.records()) {
+        EXPECT_EQ(record.level, wxLOG_Debug) << record.text;
+        EXPECT_EQ(record.text.find('\n'), wxString::npos) << record.text;
+        if (record.text.StartsWith("[libx264 @ ") && record.text.Contains("frame I:"))
+            ++statistics;
+    }
+    EXPECT_EQ(statistics, 1);
 }
 
 } // namespace
