@@ -194,6 +194,10 @@ void FloatParam::OnSliderRelease(wxScrollEvent&)
 void FloatParam::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
+    // The field shows the value rounded to a few digits: leaving it unedited (focus passing
+    // through, a tab switch) must not store the rounded text as a new value.
+    if (field->GetValue() == format_param_value(value))
+        return;
     double typed = 0;
     if (!parse_param_number(field->GetValue(), typed)) {
         update_controls();

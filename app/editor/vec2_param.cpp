@@ -171,8 +171,18 @@ void Vec2Param::update_controls()
 void Vec2Param::OnKillFocus(wxFocusEvent& event, int index)
 {
     event.Skip();
+    // A field still showing its part of the value (rounded to a few digits) stands for
+    // that part unrounded: leaving the fields unedited stores nothing, and editing one of
+    // them does not round the other.
+    const auto read = [](const wxTextCtrl* field, float shown, double& out) {
+        if (field->GetValue() == format_param_value(shown)) {
+            out = shown;
+            return true;
+        }
+        return parse_param_number(field->GetValue(), out);
+    };
     double x = 0, y = 0;
-    if (!parse_param_number(field_x->GetValue(), x) || !parse_param_number(field_y->GetValue(), y)) {
+    if (!read(field_x, value[0], x) || !read(field_y, value[1], y)) {
         update_controls();
         return;
     }

@@ -162,6 +162,25 @@ TEST_F(FloatRowTest, TypedValuesAreClampedAndCommittedOnce)
     }
 }
 
+TEST_F(FloatRowTest, LeavingTheFieldUneditedKeepsTheUnroundedValue)
+{
+    make_row();
+    // Each value is shown rounded; focus passing through the field must not store the text.
+    for (const float at : {33.33333f, 1.234567f, 150.0625f, 169.99999f}) {
+        SCOPED_TRACE(at);
+        row->SetValue(at);
+        reports.clear();
+        leave(row->field);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(row->GetValue(), at);
+    }
+    // An edited text commits what was typed.
+    row->SetValue(33.33333f);
+    row->field->ChangeValue("33.330");
+    leave(row->field);
+    EXPECT_EQ(reports, (std::vector<float_report>{{33.33f, false}, {33.33f, true}}));
+}
+
 TEST_F(FloatRowTest, RefusedTypedValueSendsNoFinalStep)
 {
     make_row();
@@ -403,6 +422,22 @@ TEST_F(Vec2RowTest, BadTextRestoresBothFieldsAndSmallChangesAreNothing)
     EXPECT_TRUE(reports.empty());
     type_x(vec2f(4.0f, 2.0f), "4.000001");
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(Vec2RowTest, LeavingEitherFieldUneditedKeepsTheUnroundedPair)
+{
+    make_row(false, vec2f(100.0f, 100.0f));
+    const vec2f at(1.234567f, 33.33333f);
+    row->SetValue(at);
+    reports.clear();
+    leave(row->field_x);
+    leave(row->field_y);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(row->GetValue(), at);
+    row->field_y->ChangeValue("50");
+    leave(row->field_y);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].value, vec2f(at[0], 50.0f)) << "the untouched x keeps its full value";
 }
 
 TEST_F(Vec2RowTest, InvalidButtonBitmapGivesATextButton)
