@@ -50,7 +50,7 @@ FloatParam::FloatParam(wxWindow* parent, const ui_style_t& style, wxGridBagSizer
     grid->Add(slider, wxGBPosition(row, 1), wxGBSpan(1, 1), wxEXPAND | wxALL, border);
 
     if (has_button) {
-        button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
+        button = make_text_button(parent);
         extra = button;
     } else if (columns == 3) {
         extra = new wxPanel(parent, wxID_ANY, wxDefaultPosition, button_size, wxTAB_TRAVERSAL, "panel");

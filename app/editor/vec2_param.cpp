@@ -1,6 +1,7 @@
 #include "app/editor/vec2_param.h"
 
 #include "app/editor/float_param.h"
+#include "app/ui/button_room.h"
 
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
@@ -62,6 +63,7 @@ Vec2Param::Vec2Param(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* 
                                           wxDefaultValidator, "check");
         toggle->SetBitmapPressed(toggle_pressed_bitmap);
         toggle->SetValue(toggle_on);
+        fit_button(*toggle, button_size);
         toggle->SetToolTip(wxGetTranslation("Constrain Proportions"));
         box->Add(toggle, 0, wxEXPAND | wxALL, border);
         box->AddStretchSpacer(1);
@@ -71,11 +73,14 @@ Vec2Param::Vec2Param(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* 
     grid->Add(box, wxGBPosition(row, 1), wxGBSpan(1, 1), wxEXPAND | wxALL, border);
 
     if (has_button) {
-        if (button_bitmap.IsOk())
-            button = new wxBitmapButton(parent, wxID_ANY, button_bitmap, wxDefaultPosition, button_size, 0,
-                                        wxDefaultValidator, "button");
-        else
-            button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
+        if (button_bitmap.IsOk()) {
+            auto* bitmap_button = new wxBitmapButton(parent, wxID_ANY, button_bitmap, wxDefaultPosition, button_size,
+                                                     0, wxDefaultValidator, "button");
+            fit_button(*bitmap_button, button_size);
+            button = bitmap_button;
+        } else {
+            button = make_text_button(parent);
+        }
         extra = button;
     } else if (columns == 3) {
         extra = new wxPanel(parent, wxID_ANY, wxDefaultPosition, button_size, wxTAB_TRAVERSAL, "panel");

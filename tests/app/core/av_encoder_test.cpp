@@ -2,6 +2,7 @@
 
 #include "app/core/av_encoder.h"
 #include "core_test_support.h"
+#include "support/stderr_capture.h"
 
 #include <boost/gil/image.hpp>
 #include <boost/gil/algorithm.hpp>
@@ -10,9 +11,6 @@
 #include <map>
 #include <cstdio>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -220,42 +218,17 @@ TEST(av_encoder, reopening_without_close_starts_the_new_file_at_time_zero)
 }
 
 
-// Standard error's file descriptor pointed at a file while it lives.
-class stderr_to_file_t {
-public:
-    explicit stderr_to_file_t(const fs::path& file)
-    {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~stderr_to_file_t()
-    {
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
 TEST(av_encoder, the_encoders_statistics_go_to_the_debug_log_not_to_standard_error)
 {
     temp_folder_t folder;
     core_test::log_capture_t log;
     const wxLogLevel level_before = wxLog::GetLogLevel();
     wxLog::SetLogLevel(wxLOG_Debug);
-    {
-        stderr_to_file_t redirect(folder.path() / "stderr.txt");
-        encode(folder.path() / "stats.mp4", 25, 5);
-    }
+    test_support::stderr_capture_t capture((folder.path() / "stderr.txt").string());
+    encode(folder.path() / "stats.mp4", 25, 5);
+    const std::string printed = capture.restore();
     wxLog::SetLogLevel(level_before);
 
-    std::ifstream err(folder.path() / "stderr.txt");
-    const std::string printed((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_EQ(printed.find("libx264"), std::string::npos) << printed;
     int statistics = 0;
     for (const auto& record : log.records()) {

@@ -3,6 +3,7 @@
 #include "app/editor/string_param.h"
 #include "app/editor/vec2_param.h"
 #include "app/ui/ui_style.h"
+#include "support/stderr_capture.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,31 @@ TEST_F(Vec2RowTest, LeavingEitherFieldUneditedKeepsTheUnroundedPair)
     leave(row->field_y);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].value, vec2f(at[0], 50.0f)) << "the untouched x keeps its full value";
+}
+
+// GTK warns "Negative content width" for every button that is allocated less than its
+// padding and border need; the rows' buttons get that room, and at least the style's size.
+TEST_F(RowTest, ButtonsHaveRoomForTheirBorderAndPadding)
+{
+    const std::string log = testing::TempDir() + "row_buttons_stderr.txt";
+    test_support::stderr_capture_t capture(log);
+    wxBitmap bitmap(16, 16);
+    app::FloatParam float_row(frame, style, grid, 0, "Roughness", {}, [] {}, {}, 3, true, 0, 1, 0, 1);
+    app::Vec2Param pair_row(frame, style, grid, 1, "Size", {}, [] {}, 3, true, true, true, bitmap, bitmap,
+                            vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), wxBitmap());
+    grid->AddGrowableCol(1);
+    float_row.SetButtonLabel("+");
+    pair_row.SetButtonLabel("...");
+    lay_out();
+    frame->SetSize(wxSize(300, 200));
+    lay_out();
+    const std::string printed = capture.restore();
+    EXPECT_EQ(printed.find("Negative content"), std::string::npos) << printed;
+    for (wxWindow* button : {static_cast<wxWindow*>(float_row.button), static_cast<wxWindow*>(pair_row.button),
+                             static_cast<wxWindow*>(pair_row.toggle)}) {
+        EXPECT_GE(button->GetSize().x, style.button_size.x) << button->GetName();
+        EXPECT_GE(button->GetSize().y, style.button_size.y) << button->GetName();
+    }
 }
 
 TEST_F(Vec2RowTest, InvalidButtonBitmapGivesATextButton)
