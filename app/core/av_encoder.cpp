@@ -1,5 +1,7 @@
 #include "app/core/av_encoder.h"
 
+#include "app/core/ffmpeg_log.h"
+
 #include <boost/gil/image_view.hpp>
 #include <boost/gil/typedefs.hpp>
 #include <wx/string.h>
@@ -55,6 +57,7 @@ bool av_encoder_t::open(const std::wstring& path, const scenix::math::vec<int, 2
 
 bool av_encoder_t::open_stream(const std::wstring& path, const scenix::math::vec<int, 2>& resolution, int fps) {
     free();
+    route_ffmpeg_log_to_debug_log();
     const std::string utf8_path(wxString(path).utf8_str().data());
 
     codec = avcodec_find_encoder(AV_CODEC_ID_H264);

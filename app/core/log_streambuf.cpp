@@ -3,6 +3,7 @@
 #include "app/core/utf8_text.h"
 
 #include <wx/log.h>
+#include <wx/time.h>
 
 #include <unordered_map>
 
@@ -55,12 +56,32 @@ std::streamsize log_streambuf_t::xsputn(const char* s, std::streamsize n)
     return n;
 }
 
+namespace {
+
+// wxLog::OnLog takes the record as given; only the logging macros stamp the time, so a
+// record made here carries the current time itself (else every line reads 00:00:00).
+void hand_over(wxLogLevel level, const std::string& line, const char* function)
+{
+    if (!wxLog::IsLevelEnabled(level, wxString()))
+        return;
+    wxLogRecordInfo info(__FILE__, __LINE__, function, nullptr);
+    info.timestampMS = wxGetUTCTimeMillis().GetValue();
+#if WXWIN_COMPATIBILITY_3_0
+    info.timestamp = static_cast<time_t>(info.timestampMS / 1000);
+#endif
+    wxLog::OnLog(level, wxString(decode_utf8_lossy(line)), info);
+}
+
+} // namespace
+
 void LogMessage(const std::string& line)
 {
-    if (!wxLog::IsLevelEnabled(wxLOG_Message, wxString()))
-        return;
-    wxLog::OnLog(wxLOG_Message, wxString(decode_utf8_lossy(line)),
-                 wxLogRecordInfo(__FILE__, __LINE__, "LogMessage", nullptr));
+    hand_over(wxLOG_Message, line, "LogMessage");
+}
+
+void LogDebugMessage(const std::string& line)
+{
+    hand_over(wxLOG_Debug, line, "LogDebugMessage");
 }
 
 } // namespace app

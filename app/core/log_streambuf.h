@@ -40,4 +40,8 @@ private:
 // logging is off for that level in the calling thread.
 void LogMessage(const std::string& line);
 
+// The same at debug level: kept in the log only when the toolkit's log level lets debug
+// messages through (the program runs at the informational level, which drops them).
+void LogDebugMessage(const std::string& line);
+
 } // namespace app

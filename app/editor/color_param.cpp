@@ -22,7 +22,7 @@ ColorParam::ColorParam(wxWindow* parent, const ui_style_t& style, wxGridBagSizer
     swatch_panel->SetBackgroundColour(wxColour(255, 255, 255));
     grid->Add(swatch_panel, wxGBPosition(row, 1), wxDefaultSpan, wxALL | wxEXPAND, border);
     if (has_button) {
-        button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
+        button = make_text_button(parent);
         extra_window = button;
         button->Bind(wxEVT_MOTION, &ColorParam::OnButtonMotion, this);
         button->Bind(wxEVT_LEAVE_WINDOW, &ColorParam::OnButtonLeave, this);

@@ -50,7 +50,7 @@ FloatParam::FloatParam(wxWindow* parent, const ui_style_t& style, wxGridBagSizer
     grid->Add(slider, wxGBPosition(row, 1), wxGBSpan(1, 1), wxEXPAND | wxALL, border);
 
     if (has_button) {
-        button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
+        button = make_text_button(parent);
         extra = button;
     } else if (columns == 3) {
         extra = new wxPanel(parent, wxID_ANY, wxDefaultPosition, button_size, wxTAB_TRAVERSAL, "panel");
@@ -194,6 +194,10 @@ void FloatParam::OnSliderRelease(wxScrollEvent&)
 void FloatParam::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
+    // The field shows the value rounded to a few digits: leaving it unedited (focus passing
+    // through, a tab switch) must not store the rounded text as a new value.
+    if (field->GetValue() == format_param_value(value))
+        return;
     double typed = 0;
     if (!parse_param_number(field->GetValue(), typed)) {
         update_controls();

@@ -9,6 +9,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxButton;
 class wxSizer;
 class wxToolTip;
 class wxWindow;
@@ -30,6 +31,10 @@ public:
     virtual void SetToolTip(wxToolTip* tip);
 
 protected:
+    // The row's "..." button: the style's button size, or more where the theme's padding
+    // and border need it.
+    wxButton* make_text_button(wxWindow* parent) const;
+
     wxSizer* sizer;
     int columns;
     int row;

@@ -1,6 +1,7 @@
 #include "app/editor/vec2_param.h"
 
 #include "app/editor/float_param.h"
+#include "app/ui/button_room.h"
 
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
@@ -62,6 +63,7 @@ Vec2Param::Vec2Param(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* 
                                           wxDefaultValidator, "check");
         toggle->SetBitmapPressed(toggle_pressed_bitmap);
         toggle->SetValue(toggle_on);
+        fit_button(*toggle, button_size);
         toggle->SetToolTip(wxGetTranslation("Constrain Proportions"));
         box->Add(toggle, 0, wxEXPAND | wxALL, border);
         box->AddStretchSpacer(1);
@@ -71,11 +73,14 @@ Vec2Param::Vec2Param(wxWindow* parent, const ui_style_t& style, wxGridBagSizer* 
     grid->Add(box, wxGBPosition(row, 1), wxGBSpan(1, 1), wxEXPAND | wxALL, border);
 
     if (has_button) {
-        if (button_bitmap.IsOk())
-            button = new wxBitmapButton(parent, wxID_ANY, button_bitmap, wxDefaultPosition, button_size, 0,
-                                        wxDefaultValidator, "button");
-        else
-            button = new wxButton(parent, wxID_ANY, "...", wxDefaultPosition, button_size, 0, wxDefaultValidator, "button");
+        if (button_bitmap.IsOk()) {
+            auto* bitmap_button = new wxBitmapButton(parent, wxID_ANY, button_bitmap, wxDefaultPosition, button_size,
+                                                     0, wxDefaultValidator, "button");
+            fit_button(*bitmap_button, button_size);
+            button = bitmap_button;
+        } else {
+            button = make_text_button(parent);
+        }
         extra = button;
     } else if (columns == 3) {
         extra = new wxPanel(parent, wxID_ANY, wxDefaultPosition, button_size, wxTAB_TRAVERSAL, "panel");
@@ -171,8 +176,18 @@ void Vec2Param::update_controls()
 void Vec2Param::OnKillFocus(wxFocusEvent& event, int index)
 {
     event.Skip();
+    // A field still showing its part of the value (rounded to a few digits) stands for
+    // that part unrounded: leaving the fields unedited stores nothing, and editing one of
+    // them does not round the other.
+    const auto read = [](const wxTextCtrl* field, float shown, double& out) {
+        if (field->GetValue() == format_param_value(shown)) {
+            out = shown;
+            return true;
+        }
+        return parse_param_number(field->GetValue(), out);
+    };
     double x = 0, y = 0;
-    if (!parse_param_number(field_x->GetValue(), x) || !parse_param_number(field_y->GetValue(), y)) {
+    if (!read(field_x, value[0], x) || !read(field_y, value[1], y)) {
         update_controls();
         return;
     }

@@ -12,10 +12,12 @@
 
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <iostream>
+#include <utility>
 
 namespace app {
 
@@ -213,9 +215,39 @@ void LibraryPage::update_cursor()
 void LibraryPage::show_preview(bool show)
 {
     CallAfter([this, show] {
-        if (preview->IsShown() != show)
-            preview->Show(show);
+        const bool wanted = show && !menu_open;
+        if (preview->IsShown() != wanted)
+            preview->Show(wanted);
     });
+}
+
+namespace {
+
+LibraryPage::menu_presenter_t& menu_presenter()
+{
+    static LibraryPage::menu_presenter_t presenter;
+    return presenter;
+}
+
+} // namespace
+
+LibraryPage::menu_presenter_t LibraryPage::set_menu_presenter(menu_presenter_t presenter)
+{
+    return std::exchange(menu_presenter(), std::move(presenter));
+}
+
+void LibraryPage::show_context_menu(wxMenu& menu, const wxPoint& position)
+{
+    struct menu_open_t {
+        bool& flag;
+        explicit menu_open_t(bool& f) : flag(f) { flag = true; }
+        ~menu_open_t() { flag = false; }
+    } open(menu_open);
+    preview->Hide();
+    if (menu_presenter())
+        menu_presenter()(*thumbnail_ctrl, menu, position);
+    else
+        thumbnail_ctrl->PopupMenu(&menu, position);
 }
 
 void LibraryPage::UpdateMouse()

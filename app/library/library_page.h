@@ -15,6 +15,7 @@
 #include <functional>
 
 class wxChoice;
+class wxMenu;
 class wxMouseEvent;
 
 namespace app {
@@ -36,6 +37,11 @@ int library_thumbnail_side(int client_width, int margin, int spacing);
 class LibraryPage : public wxPanel {
 public:
     using drag_handler_t = std::function<void(LibraryPage*, ImageThumbnailItem*)>;
+    // Shows a context menu over the grid at `position` (grid coordinates) and returns when
+    // it is closed. The default pops it up; tests answer it themselves.
+    using menu_presenter_t = std::function<void(wxWindow& grid, wxMenu& menu, const wxPoint& position)>;
+    // Replaces the presenter and returns the previous one; an empty one restores the default.
+    static menu_presenter_t set_menu_presenter(menu_presenter_t presenter);
 
     // Empty until refresh.
     LibraryPage(wxWindow* parent, app_manager_t* app, const plexo::ustring& type);
@@ -67,6 +73,11 @@ protected:
     // The item under `point` of the grid, or null.
     ImageThumbnailItem* item_at(const wxPoint& point, int* index = nullptr) const;
 
+    // The context menu of the grid. The hover preview would open over the menu (both sit
+    // by the pointer), so it is hidden while the menu is up, and a show still queued from
+    // the pointer's last motion does not bring it back.
+    void show_context_menu(wxMenu& menu, const wxPoint& position);
+
 private:
     void OnCategory(wxCommandEvent& event);
     void OnMouse(wxMouseEvent& event);
@@ -81,6 +92,7 @@ private:
     wxCursor hover_cursor;
     wxCursor pressed_cursor;
     drag_handler_t drag_handler;
+    bool menu_open = false;
 };
 
 } // namespace app

@@ -40,7 +40,7 @@ void KindLibraryPage::OnRightDown(wxMouseEvent& event)
         return;
     const std::unique_ptr<wxMenu> menu = make_menu(item, index);
     if (menu && menu->GetMenuItemCount() > 0)
-        get_thumbnail_ctrl()->PopupMenu(menu.get(), event.GetPosition());
+        show_context_menu(*menu, event.GetPosition());
 }
 
 ImageLibraryPage::ImageLibraryPage(wxWindow* parent, app_manager_t* app, const plexo::ustring& type, const wxString& delete_label,

@@ -5,6 +5,7 @@
 #include "app/core/message_box.h"
 #include "app/core/utf8_text.h"
 #include "app/library/library.h"
+#include "app/ui/button_room.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_job_runner.h"
 
@@ -62,7 +63,8 @@ MatCreateDlg::MatCreateDlg(wxWindow* parent, const wxString& title, app_manager_
     destination = new wxTextCtrl(this, wxID_ANY, wx_path(app->get_path(path_key::usr_lib) / app->get_path(path_key::mat)),
                                  wxDefaultPosition, wxSize(200, -1));
     row->Add(destination, 1, wxEXPAND);
-    auto* choose = new wxButton(this, wxID_ANY, _("..."), wxDefaultPosition, wxSize(30, -1));
+    auto* choose = new wxButton(this, wxID_ANY, _("..."), wxDefaultPosition, wxSize(30, -1), wxBU_EXACTFIT);
+    fit_button(*choose, wxSize(30, -1));
     row->Add(choose, 0);
     sizer->Add(row, 0, wxALL | wxEXPAND, 5);
 

@@ -7,6 +7,7 @@
 #include "app/core/material_import.h"
 #include "app/core/message_box.h"
 #include "app/library/library.h"
+#include "app/ui/button_room.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/progress_job_runner.h"
@@ -63,7 +64,8 @@ MatImportDlg::MatImportDlg(wxWindow* parent, const wxString& title, app_manager_
     grid->AddGrowableRow(1);
     grid->AddGrowableCol(1, 1);
     const auto folder_button = [this](void (MatImportDlg::*handler)(wxCommandEvent&)) {
-        auto* button = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(30, -1));
+        auto* button = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxSize(30, -1), wxBU_EXACTFIT);
+        fit_button(*button, wxSize(30, -1));
         button->Bind(wxEVT_BUTTON, handler, this);
         return button;
     };

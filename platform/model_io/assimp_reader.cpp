@@ -317,8 +317,10 @@ model_t read_model(const std::filesystem::path& file, const read_progress_t& pro
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         throw failure();
     drop_non_finite_faces(const_cast<aiScene&>(*scene));
-    scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                                         aiProcess_FindDegenerates);
+    // Meshes are not split by primitive type: an object that mixes triangles and quads
+    // stays one mesh (its faces become triangles, convert_mesh) and so one instance that
+    // is picked, selected and hidden whole, not a body with loose caps.
+    scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals | aiProcess_FindDegenerates);
     if (cancelled)
         throw std::runtime_error("cancelled");
     if (!scene)

@@ -2,6 +2,7 @@
 
 #include "app/core/av_encoder.h"
 #include "core_test_support.h"
+#include "support/stderr_capture.h"
 
 #include <boost/gil/image.hpp>
 #include <boost/gil/algorithm.hpp>
@@ -214,6 +215,29 @@ TEST(av_encoder, reopening_without_close_starts_the_new_file_at_time_zero)
     // The same encoder opens again after close.
     EXPECT_TRUE(encoder.open((folder.path() / "third.mp4").wstring(), {width, height}, 25));
     EXPECT_TRUE(encoder.is_open());
+}
+
+
+TEST(av_encoder, the_encoders_statistics_go_to_the_debug_log_not_to_standard_error)
+{
+    temp_folder_t folder;
+    core_test::log_capture_t log;
+    const wxLogLevel level_before = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Debug);
+    test_support::stderr_capture_t capture((folder.path() / "stderr.txt").string());
+    encode(folder.path() / "stats.mp4", 25, 5);
+    const std::string printed = capture.restore();
+    wxLog::SetLogLevel(level_before);
+
+    EXPECT_EQ(printed.find("libx264"), std::string::npos) << printed;
+    int statistics = 0;
+    for (const auto& record : log.records()) {
+        EXPECT_EQ(record.level, wxLOG_Debug) << record.text;
+        EXPECT_EQ(record.text.find('\n'), wxString::npos) << record.text;
+        if (record.text.StartsWith("[libx264 @ ") && record.text.Contains("frame I:"))
+            ++statistics;
+    }
+    EXPECT_EQ(statistics, 1);
 }
 
 } // namespace

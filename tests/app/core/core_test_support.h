@@ -100,23 +100,37 @@ inline std::string read_text(const fs::path& file)
 // Records every message that reaches it while it is the active target.
 class recording_log_t : public wxLog {
 public:
+    struct record_t {
+        wxLogLevel level;
+        wxString text;
+        wxLongLong_t timestamp_ms;
+    };
+
     std::vector<wxString> messages()
+    {
+        std::vector<wxString> texts;
+        for (const record_t& r : records())
+            texts.push_back(r.text);
+        return texts;
+    }
+
+    std::vector<record_t> records()
     {
         wxLog::FlushActive(); // messages of other threads wait for the main thread
         std::lock_guard lock(m_mutex);
-        return m_messages;
+        return m_records;
     }
 
 protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
     {
         std::lock_guard lock(m_mutex);
-        m_messages.push_back(msg);
+        m_records.push_back({level, msg, info.timestampMS});
     }
 
 private:
     std::mutex m_mutex;
-    std::vector<wxString> m_messages;
+    std::vector<record_t> m_records;
 };
 
 // Makes `log` the active target for its lifetime.
@@ -129,6 +143,7 @@ public:
         wxLog::SetActiveTarget(m_previous);
     }
     std::vector<wxString> messages() { return m_log.messages(); }
+    std::vector<recording_log_t::record_t> records() { return m_log.records(); }
 
 private:
     recording_log_t m_log;

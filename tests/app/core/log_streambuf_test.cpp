@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/time.h>
+
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -72,6 +74,38 @@ TEST(LogStreambuf, DropsLinesWhileLoggingIsOff)
     }
     out << "shown\n";
     EXPECT_EQ(log.messages(), std::vector<wxString>{"shown"});
+}
+
+TEST(LogStreambuf, LinesCarryTheTimeTheyWereHandedOver)
+{
+    log_capture_t log;
+    app::log_streambuf_t buffer;
+    buffer.set_forwarding(true);
+    std::ostream out(&buffer);
+    const wxLongLong_t before = wxGetUTCTimeMillis().GetValue();
+    out << "stamped\n";
+    const wxLongLong_t after = wxGetUTCTimeMillis().GetValue();
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, wxLOG_Message);
+    EXPECT_GE(records[0].timestamp_ms, before);
+    EXPECT_LE(records[0].timestamp_ms, after);
+}
+
+TEST(LogStreambuf, DebugLinesPassOnlyWhenTheLogLevelLetsDebugThrough)
+{
+    log_capture_t log;
+    const wxLogLevel level_before = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Info); // the program's level
+    app::LogDebugMessage("dropped 100%");
+    wxLog::SetLogLevel(wxLOG_Debug);
+    app::LogDebugMessage("kept 100%");
+    wxLog::SetLogLevel(level_before);
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, wxLOG_Debug);
+    EXPECT_EQ(records[0].text, "kept 100%");
+    EXPECT_GT(records[0].timestamp_ms, 0);
 }
 
 TEST(LogStreambuf, AFreshBufferDoesNotInheritAnEarlierBuffersHalfLine)

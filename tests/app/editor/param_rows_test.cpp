@@ -3,6 +3,7 @@
 #include "app/editor/string_param.h"
 #include "app/editor/vec2_param.h"
 #include "app/ui/ui_style.h"
+#include "support/stderr_capture.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,25 @@ TEST_F(FloatRowTest, TypedValuesAreClampedAndCommittedOnce)
         EXPECT_EQ(row->field->GetValue(), c.shown);
         EXPECT_TRUE(whole_text_selected(row->field)) << "Enter selects the whole text";
     }
+}
+
+TEST_F(FloatRowTest, LeavingTheFieldUneditedKeepsTheUnroundedValue)
+{
+    make_row();
+    // Each value is shown rounded; focus passing through the field must not store the text.
+    for (const float at : {33.33333f, 1.234567f, 150.0625f, 169.99999f}) {
+        SCOPED_TRACE(at);
+        row->SetValue(at);
+        reports.clear();
+        leave(row->field);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(row->GetValue(), at);
+    }
+    // An edited text commits what was typed.
+    row->SetValue(33.33333f);
+    row->field->ChangeValue("33.330");
+    leave(row->field);
+    EXPECT_EQ(reports, (std::vector<float_report>{{33.33f, false}, {33.33f, true}}));
 }
 
 TEST_F(FloatRowTest, RefusedTypedValueSendsNoFinalStep)
@@ -403,6 +423,47 @@ TEST_F(Vec2RowTest, BadTextRestoresBothFieldsAndSmallChangesAreNothing)
     EXPECT_TRUE(reports.empty());
     type_x(vec2f(4.0f, 2.0f), "4.000001");
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(Vec2RowTest, LeavingEitherFieldUneditedKeepsTheUnroundedPair)
+{
+    make_row(false, vec2f(100.0f, 100.0f));
+    const vec2f at(1.234567f, 33.33333f);
+    row->SetValue(at);
+    reports.clear();
+    leave(row->field_x);
+    leave(row->field_y);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(row->GetValue(), at);
+    row->field_y->ChangeValue("50");
+    leave(row->field_y);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].value, vec2f(at[0], 50.0f)) << "the untouched x keeps its full value";
+}
+
+// GTK warns "Negative content width" for every button that is allocated less than its
+// padding and border need; the rows' buttons get that room, and at least the style's size.
+TEST_F(RowTest, ButtonsHaveRoomForTheirBorderAndPadding)
+{
+    const std::string log = testing::TempDir() + "row_buttons_stderr.txt";
+    test_support::stderr_capture_t capture(log);
+    wxBitmap bitmap(16, 16);
+    app::FloatParam float_row(frame, style, grid, 0, "Roughness", {}, [] {}, {}, 3, true, 0, 1, 0, 1);
+    app::Vec2Param pair_row(frame, style, grid, 1, "Size", {}, [] {}, 3, true, true, true, bitmap, bitmap,
+                            vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), wxBitmap());
+    grid->AddGrowableCol(1);
+    float_row.SetButtonLabel("+");
+    pair_row.SetButtonLabel("...");
+    lay_out();
+    frame->SetSize(wxSize(300, 200));
+    lay_out();
+    const std::string printed = capture.restore();
+    EXPECT_EQ(printed.find("Negative content"), std::string::npos) << printed;
+    for (wxWindow* button : {static_cast<wxWindow*>(float_row.button), static_cast<wxWindow*>(pair_row.button),
+                             static_cast<wxWindow*>(pair_row.toggle)}) {
+        EXPECT_GE(button->GetSize().x, style.button_size.x) << button->GetName();
+        EXPECT_GE(button->GetSize().y, style.button_size.y) << button->GetName();
+    }
 }
 
 TEST_F(Vec2RowTest, InvalidButtonBitmapGivesATextButton)

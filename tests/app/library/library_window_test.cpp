@@ -11,6 +11,7 @@
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_pages.h"
 #include "app/library/thumbnail_ctrl.h"
+#include "app/library/thumbnail_preview.h"
 #include "app/library/library_test_support.h"
 #include "support/test_app_folders.h"
 #include "support/wx_test.h"
@@ -360,6 +361,47 @@ TEST_F(LibraryWindow, APressOnAnItemStartsADragAndOnEmptyGroundNone)
     press(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
     ASSERT_EQ(dragged.size(), 1u);
     EXPECT_EQ(dragged[0], grid->GetItem(0));
+}
+
+TEST_F(LibraryWindow, TheHoverPreviewStaysHiddenWhileTheContextMenuIsUp)
+{
+    write_bytes(usr_lib("Backgrounds/b.png"), "x");
+    make_library();
+    library->select_page(2);
+    auto* page = library->page(2);
+    page->select_category(bfs::path(usr_lib("Backgrounds").string()));
+    wxtest::pump();
+    auto* grid = page->get_thumbnail_ctrl();
+    wxRect cell;
+    ASSERT_TRUE(grid->GetItemRect(0, cell, false));
+    const wxPoint centre = cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2);
+    wxtest::mouse_move(grid, centre);
+    ASSERT_TRUE(wxtest::wait_until([&] { return page->get_preview()->IsShown(); }, 3000)) << "hovering shows the preview";
+
+    std::vector<bool> shown_with_menu;
+    std::vector<std::string> entries;
+    const auto previous = app::LibraryPage::set_menu_presenter([&](wxWindow& window, wxMenu& menu, const wxPoint&) {
+        EXPECT_EQ(&window, grid);
+        for (const wxMenuItem* entry : menu.GetMenuItems())
+            entries.push_back(entry->GetItemLabelText().utf8_string());
+        wxtest::pump(200); // the menu's own event loop runs what the last motion queued
+        shown_with_menu.push_back(page->get_preview()->IsShown());
+    });
+    // A motion just before the press leaves a queued show behind.
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(centre);
+    motion.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(motion);
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetPosition(centre);
+    right.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(right);
+    app::LibraryPage::set_menu_presenter(previous);
+
+    EXPECT_EQ(entries, std::vector<std::string>{"Delete Background"});
+    EXPECT_EQ(shown_with_menu, std::vector<bool>{false});
+    wxtest::pump(200);
+    EXPECT_FALSE(page->get_preview()->IsShown()) << "a closed menu does not bring the preview back by itself";
 }
 
 TEST_F(LibraryWindow, ARefreshMakesTheStaleThumbnailsAndRefreshesThePages)

@@ -57,23 +57,48 @@ std::set<std::string> files_in(const fs::path& folder)
     return names;
 }
 
-TEST(SelectedMaterialList, TwoInstancesOfOneNodeGiveOneEntry)
+TEST(SelectedMaterialList, OneEntryPerMaterialObject)
 {
     const auto graph = scenix::create_scenix();
-    const auto material = plexo::make_uany_map(named("Gold"));
-    const auto shared = scenix::create_geometry_instance_node(plexo::make_uany_map(), scenix::create_sphere(plexo::make_uany_map()), material);
-    const auto own = scenix::create_geometry_instance_node(plexo::make_uany_map(), scenix::create_sphere(plexo::make_uany_map()), material);
-    const auto bare = scenix::create_geometry_instance_node(plexo::make_uany_map(), scenix::create_sphere(plexo::make_uany_map()));
-    std::set<scenix::path_node_ptr> instances;
-    for (const auto& [name, node] : std::vector<std::pair<const char*, plexo::iptr<scenix::i_node_t>>>{
-             {"a", shared}, {"b", shared}, {"c", own}, {"d", bare}})
-        instances.insert(graph->make_path_node({ustring(name)}, node));
-
-    const app::material_list_t list = app::selected_material_list(instances);
-
-    EXPECT_EQ(list.size(), 2u) << "one entry for the shared node, none for the node without a material";
-    EXPECT_TRUE(list.count(shared));
-    EXPECT_TRUE(list.count(own));
+    const auto gold = plexo::make_uany_map(named("Gold"));
+    const auto silver = plexo::make_uany_map(named("Silver"));
+    const auto sphere = [](const scenix::map_ptr& material) {
+        return material ? scenix::create_geometry_instance_node(plexo::make_uany_map(), scenix::create_sphere(plexo::make_uany_map()), material)
+                        : scenix::create_geometry_instance_node(plexo::make_uany_map(), scenix::create_sphere(plexo::make_uany_map()));
+    };
+    const auto shared = sphere(gold);
+    const auto other_mesh = sphere(gold);
+    // The graph keeps one object per material content, so compare with what it holds.
+    const auto object_of = [&](const plexo::iptr<scenix::i_node_t>& node) {
+        return graph->make_path_node({ustring("probe")}, node)->get_material();
+    };
+    const auto silvered = sphere(silver);
+    const auto bare = sphere(nullptr);
+    const scenix::map_ptr gold_material = object_of(shared);
+    const scenix::map_ptr silver_material = object_of(silvered);
+    const void* const gold_object = gold_material.get();
+    const void* const silver_object = silver_material.get();
+    ASSERT_NE(gold_object, silver_object);
+    const struct {
+        std::vector<std::pair<const char*, plexo::iptr<scenix::i_node_t>>> selected;
+        std::set<const void*> materials;
+    } cases[] = {
+        {{{"a", shared}, {"b", shared}}, {gold_object}},                                     // two instances of one node
+        {{{"a", shared}, {"b", other_mesh}}, {gold_object}},                                 // two meshes, one material
+        {{{"a", shared}, {"b", other_mesh}, {"c", silvered}}, {gold_object, silver_object}}, // and a second material
+        {{{"d", bare}}, {}},                                                                 // no material, no entry
+    };
+    for (const auto& c : cases) {
+        std::set<scenix::path_node_ptr> instances;
+        for (const auto& [name, node] : c.selected)
+            instances.insert(graph->make_path_node({ustring(name)}, node));
+        const app::material_list_t list = app::selected_material_list(instances);
+        std::set<const void*> materials;
+        for (const auto& [node, material] : list)
+            materials.insert(material.get());
+        EXPECT_EQ(list.size(), c.materials.size()) << c.selected.size() << " selected";
+        EXPECT_EQ(materials, c.materials) << c.selected.size() << " selected";
+    }
 }
 
 TEST(MaterialDisplayName, IsTheNameOrUnknownMaterial)

@@ -206,6 +206,29 @@ TEST_F(import_test, overrides_scale_the_model_and_set_material_values)
     EXPECT_EQ(front_of(instance_named("Tri")).count(sp::_opacity_), 1u) << "other materials keep theirs";
 }
 
+TEST_F(import_test, an_object_of_triangles_and_quads_is_one_instance)
+{
+    // A sphere's shape in small: a quad band closed by triangle fans at its poles.
+    const auto asset = load(write("capped.obj", R"(o Capped
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+v 0.5 -1 0
+v 0.5 2 0
+f 1 2 3 4
+f 1 5 2
+f 4 3 6
+)"));
+    ASSERT_TRUE(asset);
+    place(asset);
+    ASSERT_EQ(instances().size(), 1u) << "the caps are no instances of their own";
+    const auto mesh = mesh_of(instances().front());
+    EXPECT_EQ(primitive_type(mesh), sp::_triangle_);
+    EXPECT_EQ(mesh->get_indices().size(), 4u * 3u) << "the quad as two triangles and both caps";
+    expect_sound(mesh);
+}
+
 TEST_F(import_test, ply_quads_stay_quads)
 {
     const auto asset = load(write("quads.ply", R"(ply
