@@ -4,6 +4,7 @@
 #include "app/commands/i_command.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace app {
 
@@ -115,10 +116,22 @@ void command_hub_t::on_command_starting(const plexo::iptr<command::i_command_t>&
 
 void command_hub_t::on_command_done(const plexo::iptr<command::i_command_t>& command)
 {
-    // This command's before hook is the latest one still open.
+    // This command's before hook is the latest one still open. Its record goes now, so the
+    // busy cursor it took is given back here whatever the effects below throw (an unlock
+    // among them), and never a second time by the entry point.
     if (!pending.empty())
         pending.pop_back();
     const int flags = std::max(command_flags_of(command), 0);
+    struct busy_release_t {
+        command_effects_t& effects;
+        bool busy;
+        void end()
+        {
+            if (std::exchange(busy, false))
+                effects.end_busy_cursor();
+        }
+        ~busy_release_t() { end(); }
+    } busy{effects, (flags & flag_busy_cursor) != 0};
     if (flags & flag_mask_dirty)
         effects.mark_mask_dirty();
     if (flags & flag_fit_camera)
@@ -139,8 +152,7 @@ void command_hub_t::on_command_done(const plexo::iptr<command::i_command_t>& com
         effects.update_outliner_data();
     if (flags & flag_update_scroll_bars)
         effects.update_scroll_bars();
-    if (flags & flag_busy_cursor)
-        effects.end_busy_cursor();
+    busy.end();
     if (!effects.is_modified()) {
         effects.set_modified();
         effects.update_title();

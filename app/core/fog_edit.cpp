@@ -115,7 +115,16 @@ bool fog_edit_t::live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix
 {
     if (next == m_last)
         return true;
-    if (!target.execute_command(create_multi_command(nullptr, replacement(graph, m_last, next), live_flags))) {
+    std::vector<command_ptr> commands;
+    if (next == m_start) {
+        // Back at the start value: the fog objects from before the gesture return, so that
+        // the graph is exactly what earlier undo steps name, and nothing needs recording.
+        commands.push_back(scenix::create_scenix_params_command(graph, 0, m_last, m_start));
+        commands.push_back(command_ptr(new swap_nodes_command_t(graph, find_fog_nodes(graph), m_start_nodes)));
+    } else {
+        commands = replacement(graph, m_last, next);
+    }
+    if (!target.execute_command(create_multi_command(nullptr, commands, live_flags))) {
         record_applied(graph, target);
         return false;
     }
@@ -126,7 +135,7 @@ bool fog_edit_t::live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix
 void fog_edit_t::record_applied(const plexo::iptr<scenix::i_scenix_t>& graph, command_target_t& target)
 {
     m_dragging = false;
-    // Back where it began: the fog object in the graph is an equal copy of the one before.
+    // Back where it began: the live step there put the very fog objects from before back.
     if (m_last == m_start)
         return;
     std::vector<command_ptr> commands{scenix::create_scenix_params_command(graph, 0, m_start, m_last)};

@@ -2,7 +2,8 @@
 
 // One fog edit (a row's live steps and its committed value) as commands: each live step
 // stores the new parameters in the scene graph and puts a freshly built fog object in
-// place of the one there, executed and not recorded; the committed value records one
+// place of the one there (a step back to the start value puts the gesture's first fog
+// object back), executed and not recorded; the committed value records one
 // undo step from the state before the gesture (its parameters and the fog object found
 // then) to the state after it (the fog object in the graph at its end). A value typed
 // without a drag is one executed and recorded step of its own.

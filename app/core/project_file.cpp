@@ -2,7 +2,10 @@
 
 #include "app/core/unrecognized_format.h"
 
+#include "scenix/camera_scenes.h"
+#include "scenix/params.h"
 #include "scenix/scenix_serializer.h"
+#include "scenix/values.h"
 
 #include "plexo/any_map_io.h"
 #include "plexo/basic_istream.h"
@@ -11,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +37,28 @@ std::array<char, header_size> encode_header(int version)
     for (int i = 0; i < 4; ++i)
         bytes[4 + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return bytes;
+}
+
+// A camera whose stored scene lies outside its scene list (a hand-edited or foreign project)
+// starts at the nearest scene: that scene's time is read whenever the camera becomes the
+// current one, and an index outside the list has none.
+void clamp_current_scenes(const plexo::iptr<scenix::i_scenix_t>& graph)
+{
+    const auto nodes = graph->get_path_nodes();
+    if (!nodes)
+        return;
+    for (const scenix::path_node_ptr& node : *nodes) {
+        const int scenes = scenix::camera_scene_count(node);
+        if (scenes < 1)
+            continue;
+        const int stored = scenix::camera_current_scene(node);
+        const int kept = std::clamp(stored, 0, scenes - 1);
+        if (kept == stored)
+            continue;
+        const scenix::map_ptr local = node->get_local_params();
+        node->set_local_params(graph->make_params(
+            scenix::merge(local ? local->get() : plexo::any_map{}, plexo::any_map{{scenix::params::_current_scene_, kept}})));
+    }
 }
 
 } // namespace
@@ -85,6 +111,7 @@ void read_project(const plexo::iptr<plexo::i_istream_t>& stream, const plexo::ip
     auto read_graph = plexo::iptr<scenix::i_scenix_t>::query(object, scenix::iid_scenix);
     if (!read_graph)
         throw std::runtime_error("The project holds no scene graph");
+    clamp_current_scenes(read_graph);
     settings = std::move(read_settings);
     graph = std::move(read_graph);
 }

@@ -28,7 +28,8 @@ std::string write_project(const plexo::any_map& settings, const plexo::iptr<scen
 // shorter than the header or whose magic is not "lxp" and a NUL.
 plexo::iptr<plexo::i_istream_t> open_project(const boost::filesystem::path& file);
 
-// Reads the settings map and the scene graph from a stream that open_project made.
+// Reads the settings map and the scene graph from a stream that open_project made. A
+// camera whose stored `_current_scene_` lies outside its scenes reads as the nearest scene.
 // Throws std::runtime_error for a cut or damaged body and for an object that is no
 // scene graph; `settings` and `graph` are set only on success.
 void read_project(const plexo::iptr<plexo::i_istream_t>& stream, const plexo::iptr<plexo::i_object_factory_t>& factory, int version,

@@ -125,7 +125,7 @@ void ColorParam::OnColourPicked(const colour3& c)
 {
     value = c;
     if (on_changed)
-        on_changed(c, false);
+        reports.live([this, c] { return on_changed(c, false); });
     UpdateSwatch();
 }
 
@@ -143,7 +143,7 @@ void ColorParam::FinishOpening()
         return;
     open = false;
     if (on_changed)
-        on_changed(value, true);
+        reports.final([this, c = value] { return on_changed(c, true); });
 }
 
 void ColorParam::OnButton(wxCommandEvent&)

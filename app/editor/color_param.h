@@ -6,6 +6,7 @@
 // live change (final false), and closing the popup (a click elsewhere or Escape) reports
 // the row's colour once as the final change.
 
+#include "app/core/gesture_reports.h"
 #include "app/core/hsv.h"
 #include "app/editor/param.h"
 #include "app/widgets/picker_style.h"
@@ -62,6 +63,9 @@ private:
     wxString label;
     colour3 value{1.0f, 1.0f, 1.0f};
     bool open = false; // between the swatch click and the popup's closing
+    // A close during a live step's question waits for it; the close after a declined step
+    // reports nothing (the declined step ended the gesture).
+    gesture_reports_t reports;
     std::function<bool(colour3, bool)> on_changed;
     std::function<void()> on_button;
     std::function<void(bool)> on_hover;

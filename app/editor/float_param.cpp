@@ -162,33 +162,30 @@ float FloatParam::slider_value() const
 void FloatParam::OnSliderTrack(wxScrollEvent&)
 {
     const float v = slider_value();
-    refused = false;
     if (v == value)
         return;
     value = v;
     update_controls();
     if (on_change)
-        refused = !on_change(value, false);
+        reports.live([this, v] { return on_change(v, false); });
 }
 
 void FloatParam::OnSliderRelease(wxScrollEvent&)
 {
     const float v = slider_value();
-    if (refused) {
-        // The thumb goes back to the value of the declined step; the gesture is over, so a
-        // later click on the track counts again.
-        refused = false;
+    const bool reported = reports.final([this, v] {
+        if (v != value) {
+            value = v;
+            update_controls();
+            if (on_change && !on_change(value, false))
+                return false;
+        }
+        return !on_change || on_change(value, true);
+    });
+    // The drag's last step was declined: the thumb goes back to the value shown; the gesture
+    // is over, so a later click on the track counts again.
+    if (!reported)
         update_controls();
-        return;
-    }
-    if (v != value) {
-        value = v;
-        update_controls();
-        if (on_change && !on_change(value, false))
-            return;
-    }
-    if (on_change)
-        on_change(value, true);
 }
 
 void FloatParam::OnKillFocus(wxFocusEvent& event)
@@ -209,8 +206,8 @@ void FloatParam::OnKillFocus(wxFocusEvent& event)
     if (std::fabs(v - value) > 1e-5f) {
         value = v;
         update_controls();
-        if (on_change && on_change(value, false))
-            on_change(value, true);
+        if (on_change)
+            reports.edit([this, v] { return on_change(v, false); }, [this, v] { return on_change(v, true); });
     } else if (std::fabs(v - float(typed)) > 1e-5f) {
         update_controls();
     }

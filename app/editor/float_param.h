@@ -2,10 +2,12 @@
 
 // A row for a float parameter: a right-aligned value field, a slider with the label drawn
 // on it, and a "..." button or an empty panel that keeps the third column aligned. A
-// slider drag reports every step live (final false) and the released value once as final;
+// slider drag reports every step live (final false) and the released value once as final
+// (also when a modal box took the mouse away mid-drag);
 // a typed value is clamped to the value range and reported live, then final when the page
 // took it.
 
+#include "app/core/gesture_reports.h"
 #include "app/editor/param.h"
 #include "app/ui/zanto_slider.h"
 
@@ -62,8 +64,9 @@ private:
     std::function<bool(float, bool)> on_change;
     std::function<void()> on_button;
     std::function<void(bool)> on_hover;
-    // The page declined the last live step of the drag: its release reports nothing.
-    bool refused = false;
+    // Orders the reports: a drag's end that comes during a live step's question waits for
+    // it, and the end of a drag whose last step the page declined reports nothing.
+    gesture_reports_t reports;
 
     wxWeakRef<ZantorisWidgets::ZantoSlider> slider_ref;
     wxWeakRef<wxTextCtrl> field_ref;

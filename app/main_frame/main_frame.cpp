@@ -162,6 +162,9 @@ MainFrame::MainFrame(app_manager_t* application, const wxString& title, const wx
 
 MainFrame::~MainFrame()
 {
+    // An interaction under way ends while everything it uses is still here: a gizmo drag
+    // records its undo step through the command hub, which goes before the state would.
+    end_interaction_for_close();
     {
         std::lock_guard lock(helper_mutex);
         helper_stop = true;
@@ -211,8 +214,10 @@ void MainFrame::bind_window_events()
     Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
     Bind(EVT_RENDERING_DONE, &MainFrame::OnRenderingDone, this);
     Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &MainFrame::OnCollapsiblePaneChanged, this);
-    Bind(wxEVT_BUTTON, &MainFrame::OnHelperButtonClicked, this);
-    Bind(wxEVT_TEXT_ENTER, &MainFrame::OnHelperButtonClicked, this);
+    // Only the assistant's own button and field send: clicks and Enter of every other child
+    // window (the Editor's fields among them) travel up to this frame as well.
+    helper_button->Bind(wxEVT_BUTTON, &MainFrame::OnHelperButtonClicked, this);
+    helper_input->Bind(wxEVT_TEXT_ENTER, &MainFrame::OnHelperButtonClicked, this);
     Bind(wxEVT_HTML_LINK_CLICKED, &MainFrame::OnHelperLinkClicked, this);
     Bind(wxEVT_TIMER, &MainFrame::OnStatusTimer, this, timer_id::status);
     Bind(wxEVT_TIMER, &MainFrame::OnSelectionTimer, this, timer_id::selection);

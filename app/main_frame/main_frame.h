@@ -241,6 +241,9 @@ public:
 
     // ---- Model import, asset packages ----
     bool import_asset(bool reimport);
+    // Undoes, last first and under a renderer lock, commands an operation executed without
+    // recording them before it failed.
+    void take_back(const std::vector<plexo::iptr<command::i_command_t>>& applied);
     void OnImportAsset(wxCommandEvent& event);
     void OnReimportAsset(wxCommandEvent& event);
     void OnMakeAssetPackage(wxCommandEvent& event);
@@ -290,6 +293,9 @@ public:
     // camera or gizmo drag the selection outline returns at once. Ending a gizmo drag
     // records its undo step.
     void end_interaction();
+    // The window is going: the focus pick's bubble closes, any other interaction ends as
+    // end_interaction ends it, the wheel's dolly goes.
+    void end_interaction_for_close();
     // Starts dragging the library's `item` of `page` over the viewport; ignored unless idle.
     void start_library_drag(std::uint64_t page, std::uint64_t item);
     wxPoint window_to_image(const wxPoint& position) const;

@@ -8,6 +8,7 @@
 #include "app/core/animation_cameras.h"
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
+#include "app/core/renderer_lock.h"
 #include "app/core/tone_mapping.h"
 
 #include "render_api/i_renderer.h"
@@ -26,9 +27,11 @@ namespace {
 // and nothing runs until something resumes it.
 void pause_renderer(vorta::i_renderer_t& renderer)
 {
-    renderer.lock();
-    renderer.pause();
-    renderer.unlock({}, false);
+    {
+        renderer_lock_t lock(&renderer);
+        renderer.pause();
+        lock.unlock(false);
+    }
     while (!renderer.is_paused())
         std::this_thread::yield();
 }

@@ -15,6 +15,7 @@
 #include "app/core/model_import.h"
 #include "app/core/model_import_job.h"
 #include "app/core/param_access.h"
+#include "app/core/renderer_lock.h"
 #include "app/main_frame/pause_guard.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/progress_dialog.h"
@@ -102,6 +103,17 @@ scenix::path_node_pair_t take_over_camera(const plexo::iptr<scenix::i_scenix_t>&
 
 } // namespace
 
+void MainFrame::take_back(const std::vector<plexo::iptr<command::i_command_t>>& applied)
+{
+    renderer_lock_t lock(application->renderer.get());
+    for (auto it = applied.rbegin(); it != applied.rend(); ++it)
+        (*it)->undo(command_manager, plexo::iptr<plexo::i_context_t>());
+    lock.unlock_with([&] { unlock(false, false); });
+    update_editor_controls();
+    update_outliner_controls();
+    mark_mask_dirty();
+}
+
 bool MainFrame::import_asset(bool reimport)
 {
     app_manager_t& app = *application;
@@ -150,50 +162,62 @@ bool MainFrame::import_asset(bool reimport)
     };
 
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
-    app.renderer->lock();
-    execute_command(create_multi_command(&app, recorded, 0));
-
-    std::vector<plexo::iptr<command::i_command_t>> camera_commands;
-    scenix::path_node_pair_t camera =
-        reimport ? scenix::find_camera_by_name(graph, camera_name) : take_over_camera(graph, new_nodes, camera_commands);
-    const bool fit = !camera.second;
-    if (fit)
-        camera = scenix::find_camera_by_name(graph, "Perspective");
-    if (!camera_commands.empty()) {
-        // The view first: the document's time below is read from the camera it gave.
-        execute_command(create_multi_command(&app, camera_commands, 0));
-        recorded.insert(recorded.end(), camera_commands.begin(), camera_commands.end());
-    }
+    // Every command executed below, recorded as one step at the end; taken back again when
+    // anything on the way fails, so that a failed import leaves the scene as it was.
+    std::vector<plexo::iptr<command::i_command_t>> applied;
+    const auto run = [&](const plexo::iptr<command::i_command_t>& command) {
+        execute_command(command);
+        applied.push_back(command);
+    };
     int flags = flag_restart_render | flag_busy_cursor | flag_unlock_progress | flag_mask_dirty | flag_resume_render |
                 flag_update_editor | flag_update_outliner | flag_update_selection_manager;
-    if (fit)
-        flags |= flag_fit_camera;
-    if (camera.second) {
-        plexo::any_map before, after;
-        for (const auto& key : {dk::current_sensor, dk::current_time})
-            if (const auto it = app.document_settings.find(key); it != app.document_settings.end())
-                before[key] = it->second;
-        after[dk::current_sensor] = scenix::path_to_any_vector(camera.first->get_path());
-        after[dk::current_time] = scenix::camera_scene_time(camera.second, scenix::camera_current_scene(camera.second));
-        const auto document_params = create_params_command(&app, before, after, 0);
-        const int view_flags = flag_update_selection_manager | flag_update_outliner | flag_update_editor | flag_mask_dirty |
-                               (fit ? flag_fit_camera : 0);
-        execute_command(create_multi_command(&app, {document_params}, view_flags));
-        recorded.push_back(document_params);
-    }
-    unlock(true, false);
+    try {
+        renderer_lock_t lock(app.renderer.get());
+        run(create_multi_command(&app, recorded, 0));
 
-    if (!reimport) {
-        const auto sensor = scenix::find_path_node(graph, app.get_current_sensor_path());
-        const auto& at = sensor ? sensor->get_world_matrix().c[3] : scenix::math::vec4f(0, 0, 0, 1);
-        const auto sky = default_environment_commands(graph, app.render_scene, *app.renderer, {at[0], at[1], at[2]},
-                                                      "images/default_env.hdr");
-        if (!sky.empty()) {
-            app.renderer->lock();
-            execute_command(create_multi_command(&app, sky, flag_update_editor | flag_update_outliner));
-            unlock(false, false);
-            recorded.insert(recorded.end(), sky.begin(), sky.end());
+        std::vector<plexo::iptr<command::i_command_t>> camera_commands;
+        scenix::path_node_pair_t camera =
+            reimport ? scenix::find_camera_by_name(graph, camera_name) : take_over_camera(graph, new_nodes, camera_commands);
+        const bool fit = !camera.second;
+        if (fit)
+            camera = scenix::find_camera_by_name(graph, "Perspective");
+        if (!camera_commands.empty()) {
+            // The view first: the document's time below is read from the camera it gave.
+            run(create_multi_command(&app, camera_commands, 0));
+            recorded.insert(recorded.end(), camera_commands.begin(), camera_commands.end());
         }
+        if (fit)
+            flags |= flag_fit_camera;
+        if (camera.second) {
+            plexo::any_map before, after;
+            for (const auto& key : {dk::current_sensor, dk::current_time})
+                if (const auto it = app.document_settings.find(key); it != app.document_settings.end())
+                    before[key] = it->second;
+            after[dk::current_sensor] = scenix::path_to_any_vector(camera.first->get_path());
+            after[dk::current_time] = scenix::camera_scene_time(camera.second, scenix::camera_current_scene(camera.second));
+            const auto document_params = create_params_command(&app, before, after, 0);
+            const int view_flags = flag_update_selection_manager | flag_update_outliner | flag_update_editor |
+                                   flag_mask_dirty | (fit ? flag_fit_camera : 0);
+            run(create_multi_command(&app, {document_params}, view_flags));
+            recorded.push_back(document_params);
+        }
+        lock.unlock_with([&] { unlock(true, false); });
+
+        if (!reimport) {
+            const auto sensor = scenix::find_path_node(graph, app.get_current_sensor_path());
+            const auto& at = sensor ? sensor->get_world_matrix().c[3] : scenix::math::vec4f(0, 0, 0, 1);
+            const auto sky = default_environment_commands(graph, app.render_scene, *app.renderer,
+                                                          {at[0], at[1], at[2]}, "images/default_env.hdr");
+            if (!sky.empty()) {
+                renderer_lock_t sky_lock(app.renderer.get());
+                run(create_multi_command(&app, sky, flag_update_editor | flag_update_outliner));
+                sky_lock.unlock_with([&] { unlock(false, false); });
+                recorded.insert(recorded.end(), sky.begin(), sky.end());
+            }
+        }
+    } catch (...) {
+        take_back(applied);
+        throw;
     }
     if (app.renderer->is_paused())
         app.renderer->resume();

@@ -12,6 +12,7 @@
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
 #include "app/core/project_paths.h"
+#include "app/core/renderer_lock.h"
 #include "app/core/unrecognized_format.h"
 #include "app/ui/file_chooser.h"
 
@@ -90,17 +91,17 @@ void MainFrame::init(const plexo::any_map& command_line)
 void MainFrame::new_project()
 {
     detach_renderer();
-    if (application->renderer)
-        application->renderer->lock();
+    renderer_lock_t lock(application->renderer.get());
     try {
         application->new_scene();
     } catch (...) {
         // The open document stays, and so does its renderer, which goes on as before.
-        if (application->renderer)
-            application->renderer->unlock({}, false);
+        lock.unlock(false);
         reattach_renderer();
         throw;
     }
+    // The lock went with the replaced document's renderer.
+    lock.keep();
     show_new_document();
     project_path.clear();
     modified = false;
@@ -111,8 +112,7 @@ void MainFrame::new_project()
 bool MainFrame::open_project(const fs::path& file)
 {
     detach_renderer();
-    if (application->renderer)
-        application->renderer->lock();
+    renderer_lock_t lock(application->renderer.get());
     wxString caption, text;
     try {
         application->open_scene(file);
@@ -130,11 +130,11 @@ bool MainFrame::open_project(const fs::path& file)
         // The document stays as it was: its renderer goes on running, or stays paused.
         message_box(text, caption, wxOK | wxCENTRE);
         remove_from_history(file);
-        if (application->renderer)
-            application->renderer->unlock({}, false);
+        lock.unlock(false);
         reattach_renderer();
         return false;
     }
+    lock.keep();
     show_new_document();
     project_path = utf8(file);
     scatter_params.clear();

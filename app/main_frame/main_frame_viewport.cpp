@@ -86,6 +86,16 @@ void MainFrame::end_interaction()
     update_selection_mask();
 }
 
+void MainFrame::end_interaction_for_close()
+{
+    // The bubble's close ends the focus pick itself.
+    if (tip_window)
+        tip_window->dismiss();
+    if (!is_idle())
+        end_interaction();
+    wheel_dolly.reset();
+}
+
 void MainFrame::OnSelectionTimer(wxTimerEvent&)
 {
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ZantorisWidgets {
 
@@ -32,6 +33,12 @@ ZantoSlider::ZantoSlider(wxWindow* parent, wxWindowID id, int value, int min, in
     Bind(wxEVT_PAINT, &ZantoSlider::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &ZantoSlider::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &ZantoSlider::OnLeftUp, this);
+    // The second press of a quick double click: its release is a click of its own, on the
+    // track position of the first press.
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        event.Skip();
+        pressed = true;
+    });
     Bind(wxEVT_MOTION, &ZantoSlider::OnMotion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &ZantoSlider::OnCaptureLost, this);
     Bind(wxEVT_MOUSEWHEEL, &ZantoSlider::OnWheel, this);
@@ -210,6 +217,7 @@ void ZantoSlider::OnPaint(wxPaintEvent&)
 void ZantoSlider::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
+    pressed = true;
     const int c = along(event.GetPosition());
     drag_start_mouse = c;
     const int start = value_to_pixel(value);
@@ -240,6 +248,12 @@ void ZantoSlider::OnMotion(wxMouseEvent& event)
 void ZantoSlider::OnLeftUp(wxMouseEvent& event)
 {
     const wxPoint p = event.GetPosition();
+    // A release whose press this slider did not see, or whose drag a lost capture already
+    // ended, is no click: it would report the press position.
+    if (!std::exchange(pressed, false)) {
+        event.Skip();
+        return;
+    }
     if (dragging) {
         if (HasCapture())
             ReleaseMouse();
@@ -267,9 +281,13 @@ void ZantoSlider::OnLeftUp(wxMouseEvent& event)
     event.Skip();
 }
 
+// Another window took the pointer (a modal question during the drag): the drag ends here,
+// at the value it reached, so that the owner's gesture ends exactly once.
 void ZantoSlider::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
-    dragging = false;
+    pressed = false;
+    if (std::exchange(dragging, false))
+        send_scroll_event(wxEVT_SCROLL_THUMBRELEASE);
     Refresh();
 }
 

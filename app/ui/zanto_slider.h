@@ -3,7 +3,8 @@
 // The program's own slider: a panel that paints a one-pixel track, an optional text above
 // it, optional arrow zones at both ends and a thumb of one of four shapes, and reports
 // drags and clicks as queued wxScrollEvents (THUMBTRACK while dragging, at most one per
-// 100 ms, THUMBRELEASE at the end of a drag or after a click on the track).
+// 100 ms, THUMBRELEASE at the end of a drag — its release or the loss of the mouse
+// capture — or after a click on the track).
 
 #include <wx/panel.h>
 #include <wx/slider.h>
@@ -75,6 +76,7 @@ private:
     bool vertical;
     bool hover = false;
     bool dragging = false;
+    bool pressed = false; // a left press seen here, its release not yet
     int drag_start_mouse = 0;
     int drag_start_pixel = 0;
     wxColour thumb_colour{100, 100, 100};

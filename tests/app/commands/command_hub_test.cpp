@@ -77,6 +77,10 @@ public:
     void lock_renderer() override { renderer->lock(); }
     void unlock_renderer(bool show_progress, bool resume) override
     {
+        if (unlock_fails) {
+            log.push_back("unlock fails");
+            throw std::runtime_error("Trying to resume a locked renderer!");
+        }
         app::unlock_renderer(*renderer, show_progress, resume, [this](const wxString& title, const wxString& message) {
             log.push_back("progress open " + title.ToStdString() + " / " + message.ToStdString());
             return std::make_unique<recording_progress>(log);
@@ -103,6 +107,7 @@ public:
     plexo::iptr<test_support::recording_renderer> renderer{new test_support::recording_renderer};
     bool answer = true;
     bool modified = true;
+    bool unlock_fails = false;
 };
 
 class CommandHub : public ::testing::Test {
@@ -238,6 +243,21 @@ TEST_F(CommandHub, ThrowingCommandStillUnlocksAndEndsTheBusyCursor)
     log.clear();
     EXPECT_TRUE(hub.execute(manager, command(0x21)));
     EXPECT_EQ(log, (log_t{"question 33", "lock", "run", "unlock resume", "toolbar", "asset manager"}));
+}
+
+TEST_F(CommandHub, AnUnlockThatThrowsInTheAfterHookStillEndsTheBusyCursorOnce)
+{
+    effects.unlock_fails = true;
+    EXPECT_THROW(hub.execute(manager, command(0x1223)), std::runtime_error);
+    EXPECT_EQ(log, (log_t{"question 4643", "lock", "busy", "run", "unlock fails", "not busy"}));
+
+    // Nothing is left for the next command's failure to give back a second time.
+    effects.unlock_fails = false;
+    auto failing = command(0x23);
+    static_cast<flagged_command*>(failing.get())->fail = true;
+    log.clear();
+    EXPECT_THROW(hub.execute(manager, failing), std::runtime_error);
+    EXPECT_EQ(log, (log_t{"question 35", "lock", "busy", "run", "unlock", "not busy"}));
 }
 
 TEST(CommandFlagsOf, ReadsTheApplicationSide)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -204,6 +205,49 @@ TEST(FogEdit, ADeclinedStepEndsTheGestureKeepingWhatWasAppliedAsOneStep)
     doc.manager->undo();
     EXPECT_TRUE(app::find_fog_nodes(doc.graph).empty());
     EXPECT_FLOAT_EQ(doc.stored(sp::_fog_density_), -1.0f);
+}
+
+TEST(FogEdit, DragsBackToTheStartAndTypedEditsUndoAndRedoToTheExactScene)
+{
+    document_t doc;
+    struct state_t {
+        scenix::path_node_set_t nodes;
+        scenix::map_ptr params;
+    };
+    const auto state = [&] { return state_t{app::find_fog_nodes(doc.graph), doc.graph->get_params()}; };
+    const auto expect_state = [&](const state_t& want, const std::string& where) {
+        EXPECT_EQ(app::find_fog_nodes(doc.graph), want.nodes) << where;
+        EXPECT_EQ(doc.graph->get_params(), want.params) << where;
+        EXPECT_LE(doc.fog_transforms(), 1u) << where;
+    };
+    const auto typed = [&](float density) { return doc.edit.step(doc.graph, sp::_fog_density_, density, true, doc); };
+
+    // Each recorded edit, with a drag back to its value after the typed ones.
+    std::vector<state_t> states{state()};
+    ASSERT_TRUE(typed(0.1f));
+    states.push_back(state());
+    ASSERT_TRUE(doc.drag(sp::_fog_density_, {0.3f, 0.2f, 0.1f}));
+    expect_state(states.back(), "a drag back to the typed value");
+    ASSERT_TRUE(doc.drag(sp::_fog_density_, {0.4f, 0.5f}));
+    states.push_back(state());
+    ASSERT_TRUE(typed(0.7f));
+    states.push_back(state());
+    ASSERT_TRUE(doc.drag(sp::_fog_density_, {0.9f, 0.7f}));
+    expect_state(states.back(), "a drag back to the second typed value");
+    ASSERT_TRUE(doc.drag(sp::_fog_end_, {700.0f, 800.0f}));
+    states.push_back(state());
+    ASSERT_EQ(doc.recorded.size(), 4u) << "nothing recorded for the drags back";
+
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_NO_THROW(doc.manager->undo());
+            expect_state(states[i - 1], "undo to state " + std::to_string(i - 1));
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_NO_THROW(doc.manager->redo());
+            expect_state(states[i], "redo to state " + std::to_string(i));
+        }
+    }
 }
 
 } // namespace

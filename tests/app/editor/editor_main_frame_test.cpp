@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -247,6 +250,93 @@ TEST_F(EditorMainFrame, ColourRowEditReachesTheRenderBufferInOneUndoStep)
     const auto& undone = pictures_at_compared_spp.back();
     ASSERT_EQ(undone.size(), first.size());
     EXPECT_EQ(std::memcmp(undone.data(), first.data(), first.size() * sizeof(first[0])), 0);
+}
+
+// A slider drag whose first live step meets the long-render question: the question's box
+// takes the mouse from the slider and runs its own event loop; the button comes up while
+// the box shows or after it closed. The gesture ends exactly once either way.
+TEST_F(EditorMainFrame, TheLongRenderQuestionDuringASliderDragEndsTheGestureExactlyOnce)
+{
+    struct row_t {
+        const char* name;
+        int answer;
+        bool release_while_asking;
+    } rows[] = {
+        {"yes, released while the box shows", wxYES, true},
+        {"yes, released after the box closed", wxYES, false},
+        {"no, released after the box closed", wxNO, false},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused(); }, 60000));
+        // Two minutes of passes: the next restart asks.
+        auto stats = std::make_shared<vorta::render_stats_t>();
+        stats->total_time = 120'000'000'000;
+        frame->last_pass.store(frame->last_pass.buffer(), stats);
+        frame->restart_question_time = 0;
+        int questions = 0;
+        app::set_message_box_handler([&](const wxString&, const wxString&, long) {
+            ++questions;
+            // The box takes the pointer; its event loop runs while it shows.
+            if (wxWindow* held = wxWindow::GetCapture()) {
+                held->ReleaseMouse();
+                wxMouseCaptureLostEvent lost(held->GetId());
+                lost.SetEventObject(held);
+                held->GetEventHandler()->ProcessEvent(lost);
+            }
+            if (row.release_while_asking)
+                wxUIActionSimulator().MouseUp();
+            wxtest::pump(150);
+            return row.answer;
+        });
+
+        const float before = scenix::get(camera->get_params(), sp::_fov_, 0.0f, 0.0f);
+        const auto bottom = manager.command_manager->peek_undo();
+        ZantorisWidgets::ZantoSlider* slider = page->fov->slider;
+        const int y = slider->GetClientSize().y / 2;
+        const int x0 = slider->value_to_pixel(slider->value) + 2;
+        wxtest::mouse_down(slider, wxPoint(x0, y));
+        wxtest::mouse_move(slider, wxPoint(x0 + 30, y));
+        ASSERT_TRUE(wxtest::wait_until([&] { return questions > 0; }));
+        wxtest::pump(150);
+        if (!row.release_while_asking)
+            wxtest::mouse_up(slider, wxPoint(x0 - 40, y)); // far from where the drag reached
+        wxtest::pump(300);
+
+        EXPECT_EQ(questions, 1);
+        EXPECT_FALSE(page->gesture.dragging()) << "the page's gesture is over";
+        const float after = scenix::get(camera->get_params(), sp::_fov_, 0.0f, 0.0f);
+        if (row.answer == wxYES) {
+            EXPECT_GT(after, before + 5.0f) << "the value the drag reached, not the press position's";
+            EXPECT_EQ(undo_steps_to(bottom), 1) << "recorded as one step";
+            EXPECT_FLOAT_EQ(scenix::get(camera->get_params(), sp::_fov_, 0.0f, 0.0f), before);
+        } else {
+            EXPECT_FLOAT_EQ(after, before);
+            EXPECT_EQ(manager.command_manager->peek_undo(), bottom) << "nothing recorded";
+        }
+        app::set_message_box_handler([](const wxString&, const wxString&, long) { return int(wxYES); });
+        manager.renderer->resume();
+    }
+}
+
+// Enter in an editor field commits the field and nothing else: the main window's assistant
+// neither sends its question field's text nor stops.
+TEST_F(EditorMainFrame, EnterInAnEditorFieldNeverReachesTheAssistant)
+{
+    ASSERT_TRUE(wxtest::wait_until([&] { return frame->helper_input->IsEnabled() && !frame->helper_running; }, 20000));
+    frame->helper_input->ChangeValue("what is fog?");
+    const std::string chat = frame->helper_html;
+
+    wxtest::give_input_focus(page->fov->field);
+    page->fov->field->SelectAll();
+    wxtest::type_text("45");
+    wxtest::press_key(WXK_RETURN);
+    ASSERT_TRUE(wxtest::wait_until([&] { return scenix::get(camera->get_params(), sp::_fov_, 0.0f, 0.0f) == 45.0f; }));
+    wxtest::pump(200);
+
+    EXPECT_EQ(frame->helper_html, chat);
+    EXPECT_EQ(frame->helper_input->GetValue(), "what is fog?");
+    EXPECT_FALSE(frame->helper_running);
 }
 
 } // namespace

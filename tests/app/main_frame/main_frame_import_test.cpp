@@ -13,6 +13,7 @@
 
 #include "render_api/loader.h"
 #include "scenix/asset_manager.h"
+#include "scenix/camera_scenes.h"
 #include "scenix/lookup.h"
 #include "scenix/params.h"
 #include "scenix/path.h"
@@ -175,6 +176,28 @@ TEST_F(MainFrameImport, AModelWithoutACameraIsRecordedOnceWithARefitAndOneUndoTa
     EXPECT_FALSE(manager.command_manager->peek_undo()) << "one step";
     EXPECT_EQ(scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(manager.document_settings.at(app::document_key::current_sensor))),
               scenix::any_vector_to_path(boost::any_cast<std::vector<boost::any>>(sensor_before)));
+}
+
+TEST_F(MainFrameImport, AnImportThatFailsHalfwayLeavesTheSceneAndARendererThatRunsOn)
+{
+    // The camera the import frames holds a scene index outside its scenes: reading its time
+    // fails after the model is already in the scene.
+    write_text(folder / "cube.obj", cube_obj);
+    const auto perspective = scenix::find_camera_by_name(manager.scene_graph, "Perspective").second;
+    ASSERT_TRUE(perspective);
+    const auto local = perspective->get_local_params();
+    perspective->set_local_params(manager.scene_graph->make_params(
+        scenix::merge(local ? local->get() : plexo::any_map{}, {{scenix::params::_current_scene_, 5}})));
+    const auto nodes_before = manager.scene_graph->get_path_nodes()->size();
+    answer_file(folder / "cube.obj");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    EXPECT_THROW(frame->import_asset(false), std::out_of_range);
+
+    EXPECT_FALSE(app::find_model_asset(manager.scene_graph)) << "the model is taken out again";
+    EXPECT_EQ(manager.scene_graph->get_path_nodes()->size(), nodes_before);
+    EXPECT_FALSE(manager.command_manager->peek_undo());
+    EXPECT_NO_THROW(manager.renderer->resume()) << "the renderer is not left locked";
+    EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->get_pass() > 0; }, 30000)) << "and renders";
 }
 
 TEST_F(MainFrameImport, RefusedFormatsShowBothBoxesAndLeaveNoUndoStep)

@@ -37,7 +37,9 @@
 
 #include <wx/eventfilter.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -505,5 +507,74 @@ TEST_F(MainFrameMouse, CtrlShiftPeriodDarkensTheImageForTheLightBoxesAndCommaRes
     ASSERT_TRUE(wxtest::wait_until([&] { return !frame->light_bvh; }, 3000));
     EXPECT_EQ(image_pixels(*frame), plain);
 }
+
+// Closing the window (Ctrl+Q, Alt+F4 and SIGTERM all close it without a question that could
+// be refused) while an interaction runs: it ends first, with everything it uses still there.
+class MainFrameCloseMidInteraction : public MainFrameMouse, public testing::WithParamInterface<const char*> {
+protected:
+    void start(const std::string& state)
+    {
+        if (state == "gizmo move") {
+            manager.set_selection({holder});
+            frame->mark_mask_dirty();
+            frame->update_selection_mask();
+            settled_picture();
+            const app::gizmo_vec2_t shaft = frame->gizmo->project({float(1.2 * frame->gizmo->scale), 0.f, 0.f, 0.f});
+            const double x = shaft[0] * width, y = shaft[1] * height;
+            move_applied(x, y);
+            wxtest::mouse_down(frame->canvas, at(x, y));
+            move_applied(x + 1, y);
+            move_applied(x + 30, y);
+            ASSERT_TRUE(std::dynamic_pointer_cast<app::gizmo_ui_status_t>(frame->interaction));
+        } else if (state == "orbit" || state == "pan") {
+            simulator.KeyDown(WXK_CONTROL);
+            if (state == "pan")
+                simulator.KeyDown(WXK_SHIFT);
+            wait_for_pass();
+            wxtest::mouse_down(frame->canvas, at(width / 4, height / 2));
+            move_applied(width / 2, height / 2);
+            move_applied(width / 2 + 10, height / 2);
+            ASSERT_TRUE(state == "pan" ? frame->is_panning() : frame->is_rotating());
+        } else if (state == "library drag") {
+            frame->start_library_drag(1, 2);
+            ASSERT_TRUE(std::dynamic_pointer_cast<app::library_drag_ui_status_t>(frame->interaction));
+        } else if (state == "focus pick") {
+            wxtest::mouse_move(frame->canvas, at(width / 2, height / 2));
+            frame->pick_focus_point();
+            ASSERT_NO_FATAL_FAILURE(bubble_shown());
+        }
+    }
+};
+
+TEST_P(MainFrameCloseMidInteraction, EndsTheInteractionBeforeTheWindowGoes)
+{
+    const std::string state = GetParam();
+    const scenix::map_ptr placed = holder->get_transform_params();
+    ASSERT_NO_FATAL_FAILURE(start(state));
+    const plexo::iptr<command::i_command_manager_t> undo = frame->command_manager;
+    const auto step_before = undo->peek_undo();
+
+    wxWeakRef<wxFrame> alive(frame);
+    frame->Close(true);
+    EXPECT_TRUE(wxtest::wait_until([&] { return !alive; }));
+    frame = nullptr;
+    simulator.MouseUp();
+    wxtest::pump(40);
+
+    if (state == "gizmo move") {
+        EXPECT_NE(holder->get_transform_params(), placed);
+        EXPECT_NE(undo->peek_undo(), step_before) << "the drag's undo step is recorded";
+    } else {
+        EXPECT_EQ(undo->peek_undo(), step_before) << "nothing to record";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, MainFrameCloseMidInteraction,
+                         testing::Values("gizmo move", "orbit", "pan", "library drag", "focus pick"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "render_api/loader.h"
 #include "render_api/params.h"
+#include "scenix/camera_scenes.h"
 #include "scenix/factory.h"
 #include "scenix/lookup.h"
 #include "scenix/params.h"
@@ -293,6 +294,29 @@ TEST_F(ProjectFile, OtherVersionsReadAndMissingSettingsTakeTheirDefaults)
     EXPECT_EQ(boost::any_cast<float>(manager.document_settings.at(dk::anim_fps)), 25.0f);
     EXPECT_EQ(boost::any_cast<float>(manager.document_settings.at(dk::anim_quality)), 9.0f);
     EXPECT_EQ(render_pass(manager.renderer).size(), 64u * 48u);
+}
+
+TEST_F(ProjectFile, AStoredSceneOutsideTheCamerasScenesReadsAsTheNearestOne)
+{
+    struct row_t {
+        int stored;
+        int read;
+    } rows[] = {{7, 0}, {-2, 0}, {0, 0}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const auto camera = scenix::find_camera_by_name(manager.scene_graph, "Perspective").second;
+        ASSERT_EQ(scenix::camera_scene_count(camera), 1);
+        const scenix::map_ptr local = camera->get_local_params();
+        camera->set_local_params(manager.scene_graph->make_params(
+            scenix::merge(local ? local->get() : plexo::any_map{}, {{sp::_current_scene_, row.stored}})));
+        const fs::path file = folder / "edited.lxp";
+        manager.save_scene(file);
+        manager.open_scene(file);
+        const auto read = scenix::find_camera_by_name(manager.scene_graph, "Perspective").second;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(scenix::camera_current_scene(read), row.read);
+        EXPECT_NO_THROW(scenix::camera_scene_time(read, scenix::camera_current_scene(read)));
+    }
 }
 
 TEST_F(ProjectFile, FailingSaveThrowsAndKeepsTheOldFile)

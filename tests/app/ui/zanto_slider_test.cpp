@@ -340,22 +340,27 @@ TEST_F(SliderTest, SetValueClampsWithoutEvents)
     EXPECT_TRUE(log.events.empty());
 }
 
-TEST_F(SliderTest, CaptureLostEndsTheDragWithoutAnEvent)
+TEST_F(SliderTest, CaptureLostEndsTheDragWithOneReleaseAndTheLaterButtonUpIsNoClick)
 {
     ZantoSlider* slider = make_slider(500);
     wxtest::mouse_down(slider, {98, 10});
     wxtest::mouse_move(slider, {148, 10});
     ASSERT_EQ(slider->value, 761);
-    // What the toolkit delivers when another application takes the pointer grab.
+    // What the toolkit delivers when a modal box or another application takes the pointer.
     wxMouseCaptureLostEvent lost(slider->GetId());
     lost.SetEventObject(slider);
     slider->ProcessWindowEvent(lost);
-    log.events.clear();
-    // The button comes up away from the track band: no click, and no drag any more.
-    wxtest::mouse_up(slider, {148, 80});
     wxtest::pump(30);
-    EXPECT_EQ(log.count(wxEVT_SCROLL_THUMBRELEASE), 0);
+    EXPECT_EQ(log.values(wxEVT_SCROLL_THUMBRELEASE), std::vector<int>{761}) << "the drag ends where it was";
+    // The button comes up later over the track band: no click at the press position.
+    wxtest::mouse_up(slider, {20, 10});
+    wxtest::pump(30);
+    EXPECT_EQ(log.count(wxEVT_SCROLL_THUMBRELEASE), 1);
     EXPECT_EQ(slider->value, 761);
+    // The next click counts again.
+    wxtest::click(slider, {20, 10});
+    wxtest::pump(30);
+    EXPECT_EQ(log.values(wxEVT_SCROLL_THUMBRELEASE), (std::vector<int>{761, 105}));
 }
 
 TEST_F(SliderTest, ThumbTrackEventsAreThrottledTo100Milliseconds)
