@@ -1,19 +1,15 @@
 #include "imaging/file_mgr_output.h"
 
 #include "imaging/image_io_error.h"
-#include "os/process.h"
+#include "os/stale_temp_files.h"
 
-#include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <filesystem>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
 
 namespace gilext {
 
@@ -31,66 +27,6 @@ std::string resolved_target(const std::string& target)
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     return path.string();
-}
-
-std::string random_suffix()
-{
-    std::uint64_t value = 0;
-    os::random_bytes(&value, sizeof value);
-    static const char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (char& c : text) {
-        c = digits[value & 15];
-        value >>= 4;
-    }
-    return text;
-}
-
-std::string temp_name_for(const std::string& target)
-{
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder = path.parent_path();
-    const std::string name = "." + path.filename().string() + "." + random_suffix() + ".tmp";
-    return (folder / name).string();
-}
-
-// Whether `name` is one of our temporary names for the file `target_name`.
-bool is_temp_name_of(const std::string& name, const std::string& target_name)
-{
-    const std::string prefix = "." + target_name + ".";
-    if (name.size() != prefix.size() + 16 + 4 || name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
-        return false;
-    for (std::size_t i = prefix.size(); i < prefix.size() + 16; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
-// Removes the temporary files of `target` that no live writer holds: a writer locks its
-// file from creation to rename, and the lock dies with its process. A file younger than a
-// second is left alone, since its writer may not have taken the lock yet.
-void remove_stale_temps(const std::string& target)
-{
-    namespace fs = std::filesystem;
-    const fs::path path(target);
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const std::string name = path.filename().string();
-    std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_temp_name_of(it->path().filename().string(), name))
-            continue;
-        std::error_code time_ec;
-        const auto written = fs::last_write_time(it->path(), time_ec);
-        if (time_ec || now - written < std::chrono::seconds(1))
-            continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());
-        ::close(fd);
-    }
 }
 
 // An existing target that grants nobody write permission (checked on the mode bits, so
@@ -118,7 +54,7 @@ bool sync_by_name(const std::string& path)
 int open_temp(const std::string& target, std::string& temp_path)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_path = temp_name_for(target);
+        temp_path = os::temp_name_for(target);
         const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             struct stat info {};
@@ -140,7 +76,7 @@ output_file_t::output_file_t(const std::string& target)
 {
     if (read_only(target_))
         throw_io_failure("file_mgr: file is read-only");
-    remove_stale_temps(target_);
+    os::remove_stale_temps(target_);
     const int fd = open_temp(target_, temp_path_);
     if (fd < 0)
         throw_io_failure("file_mgr: failed to open file");

@@ -83,9 +83,10 @@ void write_with(const std::string& path, const any_image_view_t& view, Args... a
 
 } // namespace
 
-void read_any_image(const std::string& path, any_image_t& image, float* gamma)
+namespace {
+
+void read_by_extension(const std::string& path, const std::string& extension, any_image_t& image, float* gamma)
 {
-    const std::string extension = reading_extension(path);
     float file_gamma = 2.2f;
     if (extension == "hdr") {
         read_with<hdr_reader_dynamic>(path, image);
@@ -110,6 +111,24 @@ void read_any_image(const std::string& path, any_image_t& image, float* gamma)
         throw_name_error(path);
     }
     *gamma = file_gamma;
+}
+
+} // namespace
+
+void read_any_image(const std::string& path, any_image_t& image, float* gamma)
+{
+    const std::string extension = reading_extension(path);
+    // Every failure of a reader names the file: the message reaches the user and the log.
+    try {
+        read_by_extension(path, extension, image, gamma);
+    } catch (const std::ios_base::failure& e) {
+        throw_io_failure(failure_text(e) + " (" + path + ")");
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The OpenEXR library's own exceptions.
+        throw_io_failure(extension + "_reader: " + e.what() + " (" + path + ")");
+    }
 }
 
 void read_image(const std::string& path, boost::shared_ptr<any_image_t>& out, float* gamma)

@@ -15,6 +15,19 @@ namespace gilext {
     throw std::ios_base::failure(message, std::make_error_code(std::io_errc::stream));
 }
 
+// The text a failure was raised with, without the description of its category that the
+// standard library adds to what().
+inline std::string failure_text(const std::ios_base::failure& failure)
+{
+    std::string text = failure.what();
+    const std::string category = failure.code().message();
+    if (text == category)
+        return {};
+    if (text.size() > category.size() + 2 && text.compare(text.size() - category.size() - 2, std::string::npos, ": " + category) == 0)
+        text.resize(text.size() - category.size() - 2);
+    return text;
+}
+
 // Largest image a reader will allocate, in pixels, and largest side. Every reader also checks
 // the size against the bytes the file really holds before allocating anything.
 inline constexpr unsigned long long max_image_pixels = 1ull << 28;

@@ -6,7 +6,11 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace gilext {
@@ -19,8 +23,16 @@ constexpr const char* library_error = "png_get_file_size: fail to call setjmp()"
 // a destructor, so the library's longjmp never crosses a C++ frame; it reports failure by
 // its result, and the caller throws.
 
-void on_error(png_structp png, png_const_charp)
+// The library's own text of its last error, kept for the message (a plain buffer: the
+// landing point is reached by longjmp).
+struct error_text_t {
+    char text[200] = {};
+};
+
+void on_error(png_structp png, png_const_charp message)
 {
+    if (auto* error = static_cast<error_text_t*>(png_get_error_ptr(png)); error && message)
+        std::snprintf(error->text, sizeof error->text, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -82,6 +94,13 @@ constexpr unsigned long long max_deflate_ratio = 1100;
 struct png_reader::state {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    error_text_t error;
+
+    // What the library failed on, after the step's own message.
+    [[noreturn]] void fail() const
+    {
+        throw_io_failure(error.text[0] ? std::string(library_error) + ": " + error.text : std::string(library_error));
+    }
 };
 
 int png_alternative(int bit_depth, int color_type)
@@ -108,7 +127,7 @@ png_reader::png_reader(boost::shared_ptr<FILE> file)
         throw_io_failure("png_check_validity: invalid png file");
 
     state_ = new state;
-    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &on_error, &on_warning);
+    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_->error, &on_error, &on_warning);
     if (!state_->png) {
         delete state_;
         state_ = nullptr;
@@ -123,9 +142,8 @@ png_reader::png_reader(boost::shared_ptr<FILE> file)
     }
     if (!read_header(state_->png, state_->info, file_.get())) {
         png_destroy_read_struct(&state_->png, &state_->info, nullptr);
-        delete state_;
-        state_ = nullptr;
-        throw_io_failure(library_error);
+        const std::unique_ptr<state> failed(std::exchange(state_, nullptr));
+        failed->fail();
     }
     width_ = static_cast<int>(png_get_image_width(state_->png, state_->info));
     height_ = static_cast<int>(png_get_image_height(state_->png, state_->info));
@@ -153,7 +171,7 @@ void png_reader::apply(const any_image_view_t& view)
     for (int y = 0; y < height_; ++y)
         rows[std::size_t(y)] = raw.row(y);
     if (!read_rows(state_->png, state_->info, rows.data()))
-        throw_io_failure(library_error);
+        state_->fail();
 }
 
 void png_reader_dynamic::read_image(any_image_t& image)

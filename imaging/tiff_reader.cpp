@@ -17,9 +17,12 @@ struct tiff_reader::state {
 
 namespace {
 
-// The failures that carry no text of their own: a tag that cannot be read, a row that
-// cannot be decoded.
-[[noreturn]] void throw_unreadable() { throw_io_failure(""); }
+// A tag that cannot be read or a row that cannot be decoded: libtiff's own words when it
+// gave any, else what we could not do.
+[[noreturn]] void throw_unreadable(const tiff_handle& handle, const char* what)
+{
+    throw_io_failure("tiff_reader: " + (handle.last_error.empty() ? std::string(what) : handle.last_error));
+}
 
 std::uint16_t tag16(TIFF* tiff, ttag_t tag)
 {
@@ -92,8 +95,9 @@ tiff_reader::tiff_reader(const std::string& path)
     : state_(new state)
 {
     if (!state_->handle.open(path, "r")) {
+        const std::string why = state_->handle.last_error;
         delete state_;
-        throw_io_failure("tiff_reader: fail to open file");
+        throw_io_failure("tiff_reader: fail to open file" + (why.empty() ? std::string() : " (" + why + ")"));
     }
     TIFF* tiff = state_->handle.tiff;
     std::uint32_t width = 0, height = 0;
@@ -120,7 +124,7 @@ void tiff_reader::apply(const any_image_view_t& view)
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1
         || TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) != 1
         || TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
-        throw_unreadable();
+        throw_unreadable(state_->handle, "the image's size, depth or colour kind is missing");
     const raw_view_t raw = raw_view(view);
     if (std::int64_t(width) != raw.width || std::int64_t(height) != raw.height)
         throw_io_failure("tiff_read_view: input view size does not match TIFF file size");
@@ -137,13 +141,13 @@ void tiff_reader::apply(const any_image_view_t& view)
     const std::size_t pixel_size = sample_size * samples;
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     if (scanline <= 0)
-        throw_unreadable();
+        throw_unreadable(state_->handle, "the image has no readable rows");
     std::vector<std::uint8_t> row(std::max<std::size_t>(std::size_t(scanline), std::size_t(width) * pixel_size), 0);
 
     if (samples == 1 || tag16(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_CONTIG) {
         for (std::uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(tiff, row.data(), y, 0) != 1)
-                throw_unreadable();
+                throw_unreadable(state_->handle, "an image row cannot be decoded");
             std::memcpy(raw.row(y), row.data(), std::size_t(width) * pixel_size);
         }
         return;
@@ -152,7 +156,7 @@ void tiff_reader::apply(const any_image_view_t& view)
     for (std::uint16_t s = 0; s < samples; ++s)
         for (std::uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(tiff, row.data(), y, s) != 1)
-                throw_unreadable();
+                throw_unreadable(state_->handle, "an image row cannot be decoded");
             std::uint8_t* out = raw.row(y) + s * sample_size;
             for (std::uint32_t x = 0; x < width; ++x)
                 std::memcpy(out + x * pixel_size, row.data() + x * sample_size, sample_size);

@@ -35,10 +35,14 @@ declare -A sources=(
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
   [value_archive]="(every file of values/)"
-  [material_file]="app/library/material_file app/core/utf8_text platform/scenix/path platform/scenix/params platform/scenix/value_types"
+  [material_file]="app/library/material_file app/core/utf8_text values/wide_text (and the scene library)"
   [asset_file]="(the scene library with the component framework, os, undo and the model stream)"
 )
-declare -A libs=([value_archive]="-lboost_serialization -lz" [asset_file]="-lpthread -ldl")
+declare -A libs=([value_archive]="-lboost_serialization -lz" [asset_file]="-lpthread -ldl" [material_file]="-lpthread -ldl")
+# The scene library as a whole: its value types register each other at start-up.
+scene_library=("$root"/platform/scenix/*.cpp "$root"/platform/plexo/*.cpp "$root"/platform/os/*.cpp
+               "$root"/platform/model_io/stream_reader.cpp "$root"/platform/model_io/stream_writer.cpp
+               "$root"/platform/model_io/import_budget.cpp "$root"/undo/*.cpp)
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -I"$root" -I"$root/platform" $(pkg-config --cflags Imath))
 
@@ -48,11 +52,10 @@ for t in "${targets[@]}"; do
   if [ "$t" = value_archive ]; then
     files+=("$root"/values/*.cpp)
   elif [ "$t" = material_file ]; then
-    for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done
-    files+=("$root"/platform/plexo/*.cpp)
+    for s in app/library/material_file app/core/utf8_text values/wide_text; do files+=("$root/$s.cpp"); done
+    files+=("${scene_library[@]}")
   elif [ "$t" = asset_file ]; then
-    files+=("$root"/platform/scenix/*.cpp "$root"/platform/plexo/*.cpp "$root"/platform/os/*.cpp
-            "$root"/platform/model_io/stream_reader.cpp "$root"/platform/model_io/stream_writer.cpp "$root"/undo/*.cpp)
+    files+=("${scene_library[@]}")
   else
     case "${sources[$t]}" in
       */*) for s in ${sources[$t]}; do files+=("$root/$s.cpp"); done ;;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -30,10 +31,12 @@ int main(int argc, char** argv)
         }
         manager.new_scene();
         manager.renderer->lock();
-        const bool imported = app::add_model_to_scene(manager.scene_graph, argv[1]);
+        // No one to cancel here: the importer's own limits end a reading that goes wrong.
+        std::string reason;
+        const bool imported = app::add_model_to_scene(manager.scene_graph, argv[1], {}, &reason);
         manager.renderer->unlock({}, false);
         if (!imported) {
-            std::fprintf(stderr, "make_sample_project: cannot import %s\n", argv[1]);
+            std::fprintf(stderr, "make_sample_project: cannot import %s: %s\n", argv[1], reason.c_str());
             return 1;
         }
         manager.save_scene(argv[3]);

@@ -10,6 +10,8 @@
 #include "app/core/message_box.h"
 #include "app/core/settings_files.h"
 
+#include "os/stale_temp_files.h"
+
 #include "render_api/params.h"
 #include "scenix/factory.h"
 #include "scenix/lookup.h"
@@ -19,6 +21,8 @@
 #include <boost/any.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -291,8 +295,10 @@ void app_manager_t::save_scene(const fs::path& path)
     if (scene_graph)
         scene_graph->set_base_folder(std::filesystem::path(path.parent_path().native()));
     try {
-        if (!replace_file(path, write_project(document_settings, scene_graph, asset_manager, version)))
-            throw std::runtime_error("Can't write file: " + path.string());
+        if (!replace_file(path, write_project(document_settings, scene_graph, asset_manager, version))) {
+            const int error = errno;
+            throw std::runtime_error("Can't write file: " + path.string() + ": " + std::strerror(error));
+        }
     } catch (...) {
         // A failed save leaves the document as it was, its base folder included.
         if (scene_graph)
@@ -304,6 +310,8 @@ void app_manager_t::save_scene(const fs::path& path)
 void app_manager_t::open_scene(const fs::path& path)
 {
     flog << "open_scene(" + path.string() + ")" << std::endl;
+    // Temporary files of a save of this project that was killed mid-write.
+    os::remove_stale_temps(path.string());
     const plexo::iptr<plexo::i_istream_t> stream = open_project(path);
     if (!device)
         throw std::runtime_error("No render device");

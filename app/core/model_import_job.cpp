@@ -20,14 +20,14 @@ std::string model_extension(const boost::filesystem::path& file)
 
 void run_model_import_job(const std::string& extension, const boost::filesystem::path& file, const plexo::iptr<scenix::i_scenix_t>& graph,
                           const import_update_cb_t& progress, std::uint64_t& count, plexo::iptr<scenix::i_asset_t>& result,
-                          job_progress_t& dialog)
+                          job_progress_t& dialog, std::string* reason)
 {
     if (!model_import_extensions.count(extension)) {
         job_message_box(_("This file format is not supported yet, please export from your modeler to another format. For best result, .fbx "
                           "format is recommended."),
                         _("Format not supported"), wxOK | wxICON_EXCLAMATION);
     } else {
-        result = scenix::import_asset(graph, file.native(), progress, count, {});
+        result = scenix::import_asset(graph, file.native(), progress, count, {}, reason);
     }
     dialog.update(100, (result ? _("Done") : _("Failed")).utf8_string());
 }

@@ -21,10 +21,12 @@ std::string model_extension(const boost::filesystem::path& file);
 
 // An extension outside model_import_extensions shows "Format not supported" (from the job
 // thread, through job_message_box) and leaves `result` as it was; otherwise `result` is the
-// import (empty when it failed or was cancelled). Ends the dialog with 100 and "Done" when
-// `result` holds an asset, else "Failed".
+// import (empty when it failed or was cancelled). A failed import's reason, as the importer
+// gave it ("Import failed: <file> could not be imported: <reason>"), goes to the log and to
+// `reason` when given. Ends the dialog with 100 and "Done" when `result` holds an asset,
+// else "Failed".
 void run_model_import_job(const std::string& extension, const boost::filesystem::path& file, const plexo::iptr<scenix::i_scenix_t>& graph,
                           const import_update_cb_t& progress, std::uint64_t& count, plexo::iptr<scenix::i_asset_t>& result,
-                          job_progress_t& dialog);
+                          job_progress_t& dialog, std::string* reason = nullptr);
 
 } // namespace app

@@ -136,11 +136,14 @@ bool MainFrame::import_asset(bool reimport)
     dialog_job_progress_t progress(dialog);
     std::uint64_t made_meshes = 0;
     plexo::iptr<scenix::i_asset_t> model;
-    dialog.run([&] { run_model_import_job(extension, file, graph, {&progress, 1.0f, 0.0f}, made_meshes, model, progress); });
+    std::string reason;
+    dialog.run([&] { run_model_import_job(extension, file, graph, {&progress, 1.0f, 0.0f}, made_meshes, model, progress, &reason); });
     if (dialog.is_cancelled())
         return false;
     if (!model) {
-        message_box(_("Import Failed, format not supported"), _("Import Failed"), wxOK | wxICON_EXCLAMATION);
+        // A file the importer read and failed on says why; a refused format has no reason.
+        const wxString message = reason.empty() ? _("Import Failed, format not supported") : wxString::FromUTF8(reason);
+        message_box(message, _("Import Failed"), wxOK | wxICON_EXCLAMATION);
         return false;
     }
     if (made_meshes > 0 && extension == ".3dm")

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct planned_entry_t {
     std::vector<std::string> parts;
     bool directory = false;
     mode_t mode = 0;
+    std::uint64_t size = 0; // as the archive declares it
     std::unique_ptr<wxZipEntry> zip;
 };
 
@@ -76,6 +78,7 @@ planned_entry_t plan_entry(const zip_directory_entry_t& raw)
 {
     planned_entry_t entry;
     entry.parts = safe_parts(raw.name);
+    entry.size = raw.size;
     const mode_t unix_mode = raw.system == unix_system ? static_cast<mode_t>(raw.external_attributes >> 16) : 0;
     const mode_t kind = unix_mode & S_IFMT;
     if (kind != 0 && kind != S_IFREG && kind != S_IFDIR)
@@ -166,19 +169,45 @@ void write_file(wxZipInputStream& zip, planned_entry_t& entry, const fs::path& f
     try {
         while (zip.IsOk() && !zip.Eof()) {
             zip.Read(buffer.data(), buffer.size());
-            write_all(fd, buffer.data(), zip.LastRead(), file);
             total += zip.LastRead();
+            // An entry that unpacks to more than it declares is damaged or a bomb: what it
+            // has written so far goes at once, not after the whole of it.
+            if (total > entry.size)
+                throw unzip_error{"its entry " + quoted(name) + " unpacks to more than its declared size"};
+            write_all(fd, buffer.data(), zip.LastRead(), file);
         }
     } catch (...) {
         ::close(fd);
+        ::unlink(file.c_str());
         throw;
     }
     // The reader checks the entry's CRC at its end and reports a mismatch as a read error.
-    const bool whole = zip.GetLastError() == wxSTREAM_EOF && total == static_cast<std::uint64_t>(entry.zip->GetSize());
+    const bool whole = zip.GetLastError() == wxSTREAM_EOF && total == entry.size &&
+                       total == static_cast<std::uint64_t>(entry.zip->GetSize());
     if (::close(fd) != 0)
         throw unzip_error{"cannot write " + quoted(file.string()) + ": " + std::strerror(errno)};
     if (!whole)
         throw unzip_error{"its entry " + quoted(name) + " is damaged"};
+}
+
+// Refuses, before anything is written, an archive whose entries declare more than the
+// target's file system has free, or more than a package can be: real packages hold mostly
+// pictures, which barely pack, so a ratio of unpacked to archive size far above any of
+// theirs marks a zip bomb (small archives pass whatever their ratio).
+void check_declared_sizes(const std::vector<planned_entry_t>& entries, std::uint64_t archive_bytes, const fs::path& target)
+{
+    constexpr std::uint64_t largest_ratio = 100;
+    constexpr std::uint64_t small_total = std::uint64_t(16) << 20;
+    std::uint64_t total = 0;
+    for (const planned_entry_t& entry : entries)
+        total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
+    if (total > small_total && total / largest_ratio > archive_bytes)
+        throw unzip_error{"it declares " + std::to_string(total) + " bytes unpacked from " + std::to_string(archive_bytes) +
+                          ", more than a package can hold"};
+    struct statvfs fs_info {};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (::statvfs(folder.c_str(), &fs_info) == 0 && total > std::uint64_t(fs_info.f_bavail) * fs_info.f_frsize)
+        throw unzip_error{"it declares " + std::to_string(total) + " bytes unpacked, more than " + quoted(folder.string()) + " has free"};
 }
 
 void make_folder(const fs::path& folder)
@@ -310,6 +339,8 @@ bool extract_zip(const wxString& target_text, const wxString& archive_text, unzi
         wxZipInputStream zip(file, wxConvUTF8);
         std::vector<planned_entry_t> entries = plan_archive(archive, zip);
         make_folder(target);
+        boost::system::error_code ec;
+        check_declared_sizes(entries, fs::file_size(archive, ec), target);
         const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
         staging = make_private_folder(parent, "." + target.filename().string() + ".unpack");
         unpack(entries.begin(), entries.end(), zip, staging, progress);

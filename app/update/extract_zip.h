@@ -19,8 +19,10 @@ using unzip_progress_t = std::function<bool(unsigned int percent)>;
 //
 // The whole archive is refused, before anything is written, when an entry's name is
 // absolute, has a drive prefix or a ".." part ("\" separates parts too), or when an entry
-// is a link or any other kind than a file or a folder. Files and folders get the entry's
-// permission bits only (never set-id or sticky bits).
+// is a link or any other kind than a file or a folder, and when the entries declare more
+// bytes than the file system has free or a hundred times the archive's size (above 16 MiB;
+// a zip bomb). An entry that unpacks to more than it declares stops being written there.
+// Files and folders get the entry's permission bits only (never set-id or sticky bits).
 //
 // True when every entry was written and the archive had at least one; otherwise false,
 // with the reason in `reason` when given.

@@ -70,23 +70,32 @@ std::optional<directory_place_t> find_directory(std::ifstream& in, std::uint64_t
     return std::nullopt;
 }
 
-// The local header offset of a ZIP64 entry sits in its extra field (id 1), after the sizes
-// that are marked as too large for their own fields.
-std::optional<std::uint64_t> zip64_offset(const std::string& extra, bool has_size, bool has_compressed)
+// The fields of a ZIP64 entry that are too large for the central record (marked there as
+// 0xFFFFFFFF) sit in its extra field (id 1), in this order: size, packed size, local header
+// offset, each present only when marked. False when a marked one is missing.
+bool read_zip64_fields(const std::string& extra, std::uint64_t& size, std::uint64_t& compressed, std::uint64_t& offset)
 {
     const bytes_t bytes{extra};
     for (std::size_t p = 0; p + 4 <= extra.size();) {
         const auto id = bytes.at(p, 2);
-        const auto size = static_cast<std::size_t>(bytes.at(p + 2, 2));
+        const auto length = static_cast<std::size_t>(bytes.at(p + 2, 2));
+        if (p + 4 + length > extra.size())
+            return false;
         if (id == 1) {
-            const std::size_t skip = (has_size ? 8 : 0) + (has_compressed ? 8 : 0);
-            if (skip + 8 > size || p + 4 + size > extra.size())
-                return std::nullopt;
-            return bytes.at(p + 4 + skip, 8);
+            std::size_t at = p + 4;
+            for (std::uint64_t* field : {&size, &compressed, &offset}) {
+                if (*field != 0xFFFFFFFF)
+                    continue;
+                if (at + 8 > p + 4 + length)
+                    return false;
+                *field = bytes.at(at, 8);
+                at += 8;
+            }
+            return true;
         }
-        p += 4 + size;
+        p += 4 + length;
     }
-    return std::nullopt;
+    return size != 0xFFFFFFFF && compressed != 0xFFFFFFFF && offset != 0xFFFFFFFF;
 }
 
 } // namespace
@@ -122,13 +131,11 @@ std::optional<std::vector<zip_directory_entry_t>> read_zip_directory(const boost
         entry.external_attributes = static_cast<std::uint32_t>(bytes.at(p + 38, 4));
         entry.name = directory.substr(p + 46, name_size);
         entry.local_header_offset = bytes.at(p + 42, 4);
-        if (entry.local_header_offset == 0xFFFFFFFF) {
-            const auto offset = zip64_offset(directory.substr(p + 46 + name_size, extra_size),
-                                             bytes.at(p + 24, 4) == 0xFFFFFFFF, bytes.at(p + 20, 4) == 0xFFFFFFFF);
-            if (!offset)
-                return std::nullopt;
-            entry.local_header_offset = *offset;
-        }
+        entry.compressed_size = bytes.at(p + 20, 4);
+        entry.size = bytes.at(p + 24, 4);
+        if (!read_zip64_fields(directory.substr(p + 46 + name_size, extra_size), entry.size, entry.compressed_size,
+                               entry.local_header_offset))
+            return std::nullopt;
         entries.push_back(std::move(entry));
         p = next;
     }

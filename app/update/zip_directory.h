@@ -22,6 +22,9 @@ struct zip_directory_entry_t {
     std::uint32_t external_attributes = 0;
     // Where its local header starts; it names the same entry in the toolkit's reader.
     std::uint64_t local_header_offset = 0;
+    // The sizes the archive declares for it (ZIP64 ones included), packed and unpacked.
+    std::uint64_t compressed_size = 0;
+    std::uint64_t size = 0;
 };
 
 // The entries in directory order, or nothing when the file cannot be read or holds no

@@ -1,5 +1,6 @@
 #include "model_io/assimp_reader.h"
 
+#include "model_io/regular_file_system.h"
 #include "model_io/stream_format.h"
 
 #include <assimp/Importer.hpp>
@@ -299,13 +300,14 @@ void convert_nodes(const aiNode& root, std::size_t meshes, model_t& out)
 
 } // namespace
 
-model_t read_model(const std::filesystem::path& file, const read_progress_t& progress)
+model_t read_model(const std::filesystem::path& file, const read_progress_t& progress, const files_opened_t& opened)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw std::runtime_error("no such file");
     bool cancelled = false;
     Assimp::Importer importer;
+    importer.SetIOHandler(new regular_file_system_t(opened)); // the importer owns it
     importer.SetProgressHandler(new progress_handler_t(progress, cancelled)); // the importer owns it
     importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true); // degenerate faces go, not become lines
     // Reading validates the structure (indices in range); the data is then cleaned of

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -18,14 +20,18 @@ namespace {
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // Runs in the forked child before exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(const char* program, char* const* argv, int write_fd, int null_fd, const child_limits& limits)
+[[noreturn]] void exec_child(const char* program, char* const* argv, int write_fd, int null_fd, const child_limits& limits, pid_t parent)
 {
+    // A child left behind by a program that was killed would go on reading under init.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
     if (limits.address_space_bytes > 0) {
-        const rlimit as{limits.address_space_bytes, limits.address_space_bytes};
+        const rlimit as{limits.address_space_bytes, std::max(limits.address_space_bytes, limits.address_space_ceiling)};
         ::setrlimit(RLIMIT_AS, &as);
     }
     if (limits.cpu_seconds > 0) {
-        const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
+        const rlimit cpu{limits.cpu_seconds, std::max(limits.cpu_seconds, limits.cpu_ceiling) + 1};
         ::setrlimit(RLIMIT_CPU, &cpu);
     }
     const rlimit no_core{0, 0};
@@ -76,9 +82,10 @@ void child_process::start(const std::filesystem::path& program, const std::vecto
     if (::pipe2(fds, O_CLOEXEC) != 0)
         fail("pipe2");
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        exec_child(path.c_str(), argv.data(), fds[1], null_fd, limits);
+        exec_child(path.c_str(), argv.data(), fds[1], null_fd, limits, parent);
     const int fork_errno = errno;
     ::close(fds[1]);
     if (null_fd >= 0)
@@ -114,6 +121,17 @@ std::ptrdiff_t child_process::read(void* buffer, std::size_t bytes, std::chrono:
             fail("read");
         return n;
     }
+}
+
+child_limits child_process::current_limits() const
+{
+    const auto soft = [this](__rlimit_resource resource) -> std::uint64_t {
+        rlimit r{};
+        if (m_pid <= 0 || ::prlimit(m_pid, resource, nullptr, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
+            return 0;
+        return r.rlim_cur;
+    };
+    return {soft(RLIMIT_AS), static_cast<std::uint32_t>(std::min<std::uint64_t>(soft(RLIMIT_CPU), UINT32_MAX))};
 }
 
 void child_process::kill()

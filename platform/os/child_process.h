@@ -13,9 +13,13 @@
 
 namespace os {
 
+// Soft limits, which the child may raise up to the ceilings (its hard limits); a ceiling of 0
+// is the soft limit itself.
 struct child_limits {
     std::uint64_t address_space_bytes = 0; // 0: no limit
-    std::uint32_t cpu_seconds = 0;         // 0: no limit; past it the child gets SIGXCPU, a second later SIGKILL
+    std::uint32_t cpu_seconds = 0;         // 0: no limit; past it the child gets SIGXCPU, a second past the ceiling SIGKILL
+    std::uint64_t address_space_ceiling = 0;
+    std::uint32_t cpu_ceiling = 0;
 };
 
 // How a child ended.
@@ -35,7 +39,9 @@ public:
     // Starts `program` with `args` (not counting the program itself). The child's
     // descriptor 3 is the write end of a pipe read by read(); its standard input and output
     // are /dev/null, its standard error is ours; no other descriptor is passed on, and it
-    // writes no core file. Throws std::system_error when the program cannot be started
+    // writes no core file. The child gets SIGKILL when the thread that started it ends (the
+    // whole program included), and does not start at all when that happened before it
+    // could ask for this. Throws std::system_error when the program cannot be started
     // (a program that exists but fails to execute ends with exit code 127).
     void start(const std::filesystem::path& program, const std::vector<std::string>& args, const child_limits& limits);
 
@@ -49,6 +55,10 @@ public:
     child_exit wait();
 
     bool running() const noexcept { return m_pid > 0; }
+
+    // The child's present soft limits (it may have raised them; the ceilings are left 0);
+    // 0 for one it does not have, all 0 once it has ended.
+    child_limits current_limits() const;
 
 private:
     int m_pid = -1;

@@ -390,7 +390,7 @@ import_limits_t default_import_limits()
     const std::uint64_t memory = pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page) : 0;
     const std::uint64_t address_space =
         address_space_limit_usable ? std::max<std::uint64_t>(memory / 2, std::uint64_t(2) << 30) : 0;
-    return {address_space, 120, std::uint64_t(4) << 30};
+    return {address_space, 600, std::uint64_t(4) << 30};
 }
 
 void set_import_limits(const import_limits_t& limits)
@@ -433,12 +433,14 @@ plexo::iptr<i_asset_t> load_model(const std::filesystem::path& file, const impor
 }
 
 plexo::iptr<i_asset_t> import_asset(const plexo::iptr<i_scenix_t>&, const std::filesystem::path& file, const import_progress_t& progress,
-                                    std::uint64_t& count, const std::vector<any_map>& overrides)
+                                    std::uint64_t& count, const std::vector<any_map>& overrides, std::string* reason)
 {
     try {
         return load_model(file, progress, count, overrides);
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
+        if (reason)
+            *reason = e.what();
         return nullptr;
     }
 }

@@ -21,16 +21,19 @@
 
 namespace scenix {
 
-// What one import's child process may use; 0 means no limit.
+// The ceilings of one import's child process; 0 means no limit. Under them each import
+// gets a budget that grows with the bytes of the model file and the side files it reads
+// (model_io::import_budget): a damaged small file ends within seconds and small, a large
+// model gets what it takes. Its time as a whole is bound too (model_io::wall_seconds_for),
+// so that an importer blocked without using the processor ends as well.
 struct import_limits_t {
     std::uint64_t address_space_bytes = 0;
     std::uint32_t cpu_seconds = 0;
     std::uint64_t output_bytes = 0; // bytes of stream the program accepts
 };
 
-// The limits of later imports (process-wide). Until set: half the machine's memory (at least
-// 2 GiB) of address space, 120 s of processor time (a reader caught in a loop by a damaged
-// file ends there unless the user cancels first) and 4 GiB of stream.
+// The ceilings of later imports (process-wide). Until set: half the machine's memory (at
+// least 2 GiB) of address space, 600 s of processor time and 4 GiB of stream.
 SCENIX_API import_limits_t default_import_limits();
 SCENIX_API void set_import_limits(const import_limits_t& limits);
 SCENIX_API import_limits_t import_limits();
@@ -58,8 +61,10 @@ SCENIX_API plexo::iptr<i_asset_t> load_model(const std::filesystem::path& file, 
                                              const std::vector<any_map>& overrides);
 
 // load_model for the program: a failure gives an empty pointer and the line
-// "Import failed: ..." on standard output. `graph` is the scene the model is meant for.
+// "Import failed: ..." on standard output (the program's log), and in `reason` when given.
+// `graph` is the scene the model is meant for.
 SCENIX_API plexo::iptr<i_asset_t> import_asset(const plexo::iptr<i_scenix_t>& graph, const std::filesystem::path& file,
-                                               const import_progress_t& progress, std::uint64_t& count, const std::vector<any_map>& overrides);
+                                               const import_progress_t& progress, std::uint64_t& count, const std::vector<any_map>& overrides,
+                                               std::string* reason = nullptr);
 
 } // namespace scenix

@@ -1,5 +1,6 @@
 #include "scenix/import_process.h"
 
+#include "model_io/import_budget.h"
 #include "model_io/stream_reader.h"
 #include "os/child_process.h"
 #include "os/module_folder.h"
@@ -7,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,9 +19,15 @@ namespace {
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// The importer's limits as its run ended: what it started with, raised for its side files.
+struct last_limits_t {
+    std::uint64_t address_space_bytes = 0;
+    std::uint32_t cpu_seconds = 0;
+};
+
 // The reason for an importer that ended without a complete model.
 std::string ending_reason(const std::filesystem::path& program, const os::child_exit& exit, const model_io::stream_reader& reader,
-                          const import_limits_t& limits)
+                          const last_limits_t& limits)
 {
     if (reader.error()) {
         // assimp passes on an allocation failure as the exception's own text.
@@ -39,6 +47,24 @@ std::string ending_reason(const std::filesystem::path& program, const os::child_
     return "the importer stopped (exit code " + std::to_string(exit.code) + ")";
 }
 
+// The limits the importer starts with: the budget of the model file, under the ceilings.
+os::child_limits starting_limits(const std::filesystem::path& file, const import_limits_t& ceilings)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    const model_io::import_budget_t budget = model_io::import_budget(ec ? 0 : size);
+    os::child_limits limits;
+    if (ceilings.address_space_bytes > 0) {
+        limits.address_space_bytes = std::min(budget.address_space_bytes, ceilings.address_space_bytes);
+        limits.address_space_ceiling = ceilings.address_space_bytes;
+    }
+    if (ceilings.cpu_seconds > 0) {
+        limits.cpu_seconds = std::min(budget.cpu_seconds, ceilings.cpu_seconds);
+        limits.cpu_ceiling = ceilings.cpu_seconds;
+    }
+    return limits;
+}
+
 } // namespace
 
 std::filesystem::path importer_program()
@@ -50,12 +76,29 @@ model_io::model_t run_importer(const std::filesystem::path& program, const std::
                                const import_limits_t& limits)
 {
     using clock = std::chrono::steady_clock;
+    const os::child_limits start_limits = starting_limits(file, limits);
     os::child_process child;
     try {
-        child.start(program, {file.string()}, {limits.address_space_bytes, limits.cpu_seconds});
+        child.start(program, {file.string()}, start_limits);
     } catch (const std::exception& e) {
         throw import_error(std::string("the importer program could not be started (") + e.what() + ")");
     }
+    const auto started = clock::now();
+    last_limits_t current{start_limits.address_space_bytes, start_limits.cpu_seconds};
+    // The importer may raise its limits for its side files; its time as a whole follows
+    // its processor time, so that one blocked without using the processor ends too.
+    auto check_time = [&] {
+        const os::child_limits now = child.current_limits();
+        if (now.cpu_seconds > 0)
+            current = {now.address_space_bytes, now.cpu_seconds};
+        if (current.cpu_seconds == 0)
+            return;
+        const std::uint32_t wall = model_io::wall_seconds_for(current.cpu_seconds);
+        if (clock::now() - started > std::chrono::seconds(wall)) {
+            child.kill();
+            throw import_error("the importer took too long (limit " + std::to_string(wall) + " s)");
+        }
+    };
 
     model_io::stream_reader reader;
     float reported = 0.f;
@@ -89,13 +132,14 @@ model_io::model_t run_importer(const std::filesystem::path& program, const std::
         if (reader.progress() > reported || clock::now() - last_report >= std::chrono::milliseconds(100)) {
             reported = reader.progress();
             report();
+            check_time();
             last_report = clock::now();
         }
     }
     const os::child_exit exit = child.wait();
     if (reader.complete() && !exit.signalled && exit.code == 0)
         return reader.take_model();
-    throw import_error(ending_reason(program, exit, reader, limits));
+    throw import_error(ending_reason(program, exit, reader, current));
 }
 
 } // namespace scenix

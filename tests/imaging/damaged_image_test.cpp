@@ -44,6 +44,23 @@ std::size_t find(const bytes_t& b, const std::string& pattern)
     return 0;
 }
 
+// Where a single-part OpenEXR file's chunk offset table starts: after the attributes (name,
+// type, 32-bit size, value) and the empty name that ends them.
+std::size_t exr_table(const bytes_t& b)
+{
+    std::size_t p = 8;
+    for (;;) {
+        const std::size_t name = p;
+        while (b.at(p) != 0)
+            ++p;
+        if (p++ == name)
+            return p;
+        while (b.at(p) != 0)
+            ++p;
+        p += 1 + 4 + (std::size_t(b.at(p + 1)) | std::size_t(b.at(p + 2)) << 8 | std::size_t(b.at(p + 3)) << 16);
+    }
+}
+
 // A PNG chunk with its CRC.
 bytes_t chunk(const std::string& type, const bytes_t& data, std::uint32_t claimed_length = 0)
 {
@@ -156,6 +173,16 @@ TEST(damaged_images, reads_end_in_an_error_without_hanging_or_bloating)
         const std::size_t type = find(exr, "chlist");
         put_le_at(exr, type + 7, 1800000000u);
         cases.push_back({"attribute.exr", exr, true, "exr_reader: header attribute larger than the file"});
+        // A data window of 16384 x 16384 over the same few kilobytes.
+        bytes_t window = good[3].second;
+        const std::size_t box = find(window, "box2i") + 6 + 4;
+        put_le_at(window, box + 8, 16383 + std::uint32_t(window[box]));
+        put_le_at(window, box + 12, 16383 + std::uint32_t(window[box + 4]));
+        cases.push_back({"window.exr", window, true, "exr_reader: data window larger than the file"});
+        // A chunk offset past the end of the file.
+        bytes_t offset = good[3].second;
+        put_le_at(offset, exr_table(offset), 0x7FFFFFF0u);
+        cases.push_back({"offset.exr", offset, true, "exr_reader: chunk offset outside the file"});
     }
 
     int failures = 0;
@@ -174,6 +201,11 @@ TEST(damaged_images, reads_end_in_an_error_without_hanging_or_bloating)
             if (!c.message.empty()) {
                 EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
             }
+            // The message names the file and says what is wrong, not just that something is.
+            const std::string what = e.what();
+            EXPECT_NE(what.find(" (" + path + ")"), std::string::npos) << c.name << ": " << what;
+            EXPECT_GT(what.find(" (" + path + ")"), what.find(": ")) << c.name << ": " << what;
+            EXPECT_EQ(what.find("fail to call setjmp()" + std::string(" (")), std::string::npos) << c.name << ": " << what;
         }
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << c.name;
     }

@@ -86,8 +86,8 @@ bytes_t raw(std::initializer_list<T> values)
 const std::string no_match =
     "tiff_reader_dynamic::read_image(): no matching image type between those of the given any_image and that of the file";
 const std::string incompatible = "tiff_read_view: input view type is incompatible with the image type";
-// The failures without a text of their own carry only the error category's words.
-const std::string unreadable = std::ios_base::failure("", std::make_error_code(std::io_errc::stream)).what();
+// A row that libtiff cannot decode fails with libtiff's own words about it.
+const std::string unreadable = "tiff_reader: ";
 
 } // namespace
 

@@ -87,7 +87,7 @@ TEST(CommandRenderConcurrency, PassesAndCommandsShareTheRendererCleanly)
     manager.new_scene();
     const auto& renderer = manager.renderer;
     renderer->lock();
-    ASSERT_TRUE(app::add_model_to_scene(manager.scene_graph, LUMIVEX_BIN_DIR "/../res/samples/sample_scene.obj"));
+    ASSERT_TRUE(app::add_model_to_scene(manager.scene_graph, LUMIVEX_BIN_DIR "/../res/samples/sample_scene.obj", {}));
     renderer->set_params({{vorta::params::_resolution_, scenix::math::vec2i(48, 32)}, {vorta::params::_quality_, 4}});
     renderer->unlock({}, false);
 

@@ -223,6 +223,24 @@ TEST_F(MainFrameImport, RefusedFormatsShowBothBoxesAndLeaveNoUndoStep)
     EXPECT_TRUE(app::find_model_asset(manager.scene_graph)) << ".STL is read";
 }
 
+TEST_F(MainFrameImport, AFailedImportShowsTheImportersReasonAndLeavesNoUndoStep)
+{
+    // A model whose vertex count the file cannot hold: the reader's own complaint, not
+    // "format not supported", reaches the box.
+    write_text(folder / "short.ply", "ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\n"
+                                     "property float z\nend_header\n0 0 0\n");
+    boxes.clear();
+    answer_file(folder / "short.ply");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string prefix = "Import failed: " + (folder / "short.ply").string() + " could not be imported: ";
+    EXPECT_EQ(boxes[0].first.utf8_string().rfind(prefix, 0), 0u) << boxes[0].first;
+    EXPECT_GT(boxes[0].first.size(), prefix.size()) << "with a reason";
+    EXPECT_EQ(boxes[0].second, "Import Failed");
+    EXPECT_FALSE(manager.command_manager->peek_undo());
+}
+
 TEST_F(MainFrameImport, AReimportStartsAtTheModelAndKeepsAMovedPart)
 {
     write_text(folder / "cube.obj", cube_obj);

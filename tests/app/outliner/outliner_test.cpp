@@ -112,7 +112,7 @@ protected:
         for (const char* name : {"left", "right"}) {
             fs::ofstream(folder / (std::string(name) + ".gltf")) << box_model(name[0] == 'l' ? -70.f : 70.f);
             manager.renderer->lock();
-            const bool added = app::add_model_to_scene(manager.scene_graph, folder / (std::string(name) + ".gltf"));
+            const bool added = app::add_model_to_scene(manager.scene_graph, folder / (std::string(name) + ".gltf"), {});
             manager.renderer->unlock({}, false);
             ASSERT_TRUE(added);
         }

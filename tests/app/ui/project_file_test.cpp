@@ -280,6 +280,25 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedAndTheDocumentStays)
     expect_unchanged(before);
 }
 
+TEST_F(ProjectFile, AKilledSavesTemporaryFileGoesAtTheNextOpenAndSaveErrorsSayWhy)
+{
+    const fs::path project = folder / "scene.lxp";
+    manager.save_scene(project);
+    // What a save killed mid-write leaves: its temporary file, unlocked, some time ago.
+    const fs::path stale = folder / ".scene.lxp.0123456789abcdef.tmp";
+    const fs::path other = folder / ".other.lxp.0123456789abcdef.tmp";
+    for (const fs::path& file : {stale, other}) {
+        write_bytes(file, "cut off");
+        fs::last_write_time(file, std::time(nullptr) - 60);
+    }
+    manager.open_scene(project);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other)) << "another project's file is not ours to remove";
+
+    EXPECT_EQ(message_of([&] { manager.save_scene(folder / "missing" / "scene.lxp"); }),
+              "Can't write file: " + (folder / "missing" / "scene.lxp").string() + ": No such file or directory");
+}
+
 TEST_F(ProjectFile, OtherVersionsReadAndMissingSettingsTakeTheirDefaults)
 {
     manager.document_settings.erase(dk::anim_fps);

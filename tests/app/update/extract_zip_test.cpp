@@ -182,6 +182,38 @@ TEST_F(ExtractZip, ADamagedOrStoppedArchiveChangesNothing)
     EXPECT_FALSE(extract(root / "missing.zip"));
 }
 
+TEST_F(ExtractZip, RefusesZipBombsAndLeavesNothingBehind)
+{
+    const std::string zeros(64 << 20, '\0');
+    item_t bomb{"p/zeros.bin", zeros};
+    bomb.deflated = true; // 64 MiB in about 64 KiB
+    item_t liar{"p/small.bin", std::string(1 << 20, 'a')};
+    liar.deflated = true;
+    liar.declared_size = 10;
+    struct bomb_case {
+        const char* name;
+        std::vector<item_t> items;
+        std::string reason;
+    };
+    const bomb_case cases[] = {
+        {"ratio", {{"p/version", "1.0\n"}, bomb}, "more than a package can hold"},
+        {"larger than declared", {{"p/version", "1.0\n"}, liar}, "\"p/small.bin\" unpacks to more than its declared size"},
+    };
+    const tree_t before = world();
+    for (const bomb_case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(extract(archive(c.items), &reason)) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_EQ(world(), before) << c.name;
+    }
+    // A real package that packs well still unpacks: 16 MiB of text in a much smaller archive.
+    item_t text{"p/big.txt", std::string(16 << 20, 'x')};
+    text.deflated = true;
+    std::string reason;
+    EXPECT_TRUE(extract(archive({text}), &reason)) << reason;
+    EXPECT_EQ(fs::file_size(target / "p" / "big.txt"), 16u << 20);
+}
+
 TEST_F(ExtractZip, ReportsProgressPerEntry)
 {
     std::vector<unsigned> seen;

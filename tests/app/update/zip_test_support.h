@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
@@ -26,7 +27,26 @@ struct item_t {
     std::uint32_t mode = 0100644;
     unsigned system = 3;
     std::uint32_t dos_attributes = 0;
+    bool deflated = false;
+    // The unpacked size the archive declares; -1: the true one.
+    std::int64_t declared_size = -1;
 };
+
+// Raw deflate data (no zlib header), as zip entries hold it.
+inline std::string deflate_raw(const std::string& bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
 
 inline std::uint32_t crc32(const std::string& bytes)
 {
@@ -45,34 +65,37 @@ inline void put(std::string& out, std::uint64_t value, int width)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A zip archive of stored (uncompressed) entries.
+// A zip archive of stored (uncompressed) or deflated entries.
 inline std::string make_zip(const std::vector<item_t>& items)
 {
     std::string local, central;
     for (const item_t& item : items) {
         const std::uint32_t crc = crc32(item.bytes);
         const std::size_t offset = local.size();
+        const std::string data = item.deflated ? deflate_raw(item.bytes) : item.bytes;
+        const std::uint64_t size = item.declared_size >= 0 ? std::uint64_t(item.declared_size) : item.bytes.size();
+        const unsigned method = item.deflated ? 8 : 0;
         put(local, 0x04034b50, 4);
         put(local, 20, 2);
         put(local, 0, 2); // flags
-        put(local, 0, 2); // stored
+        put(local, method, 2);
         put(local, 0, 4); // time and date
         put(local, crc, 4);
-        put(local, item.bytes.size(), 4);
-        put(local, item.bytes.size(), 4);
+        put(local, data.size(), 4);
+        put(local, size, 4);
         put(local, item.name.size(), 2);
         put(local, 0, 2);
-        local += item.name + item.bytes;
+        local += item.name + data;
 
         put(central, 0x02014b50, 4);
         put(central, (item.system << 8) | 20, 2);
         put(central, 20, 2);
         put(central, 0, 2);
-        put(central, 0, 2);
+        put(central, method, 2);
         put(central, 0, 4);
         put(central, crc, 4);
-        put(central, item.bytes.size(), 4);
-        put(central, item.bytes.size(), 4);
+        put(central, data.size(), 4);
+        put(central, size, 4);
         put(central, item.name.size(), 2);
         put(central, 0, 2); // extra
         put(central, 0, 2); // comment

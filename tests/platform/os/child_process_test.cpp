@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
 #include <string>
 
 namespace {
@@ -75,6 +82,66 @@ TEST(child_process, kill_ends_a_child_that_never_writes)
     const auto exit = child.wait();
     EXPECT_TRUE(exit.signalled);
     EXPECT_EQ(exit.code, SIGKILL);
+}
+
+TEST(child_process, the_child_dies_with_the_process_that_started_it)
+{
+    // A process that starts a child and is killed before it could end it.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        auto* child = new os::child_process; // never destroyed: the process dies first
+        child->start("/bin/sh", {"-c", "echo $$ >&3; exec sleep 100"}, {});
+        char pid[32] = {};
+        child->read(pid, sizeof pid - 1, 10s);
+        (void)!::write(fds[1], pid, std::strlen(pid));
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(fds[1]);
+    char text[32] = {};
+    ASSERT_GT(::read(fds[0], text, sizeof text - 1), 0);
+    ::close(fds[0]);
+    ::waitpid(parent, nullptr, 0);
+    const pid_t child = std::atoi(text);
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie for init to collect.
+    const auto gone = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!gone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone()) << "the child outlived the program";
+    if (!gone())
+        ::kill(child, SIGKILL);
+}
+
+TEST(child_process, the_child_may_raise_its_soft_limits_up_to_the_ceilings)
+{
+    // Soft limits as given, hard ones at the ceilings; the child raises its own to the top.
+    std::string out;
+    run_shell("echo $(ulimit -St) $(ulimit -Ht) $(ulimit -Sv) $(ulimit -Hv) >&3", {256ull << 20, 5, 512ull << 20, 20}, out);
+    EXPECT_EQ(out, "5 21 262144 524288\n");
+    run_shell("ulimit -St 21 && ulimit -Sv 524288 && echo raised >&3", {256ull << 20, 5, 512ull << 20, 20}, out);
+    EXPECT_EQ(out, "raised\n");
+    // Without ceilings the limits are fixed (the processor's kill a second later).
+    run_shell("echo $(ulimit -St) $(ulimit -Ht) >&3", {0, 5}, out);
+    EXPECT_EQ(out, "5 6\n");
+
+    // The program sees what the child set.
+    os::child_process child;
+    child.start("/bin/sh", {"-c", "ulimit -St 9; echo >&3; exec sleep 100"}, {256ull << 20, 5, 512ull << 20, 20});
+    char b[4];
+    ASSERT_GT(child.read(b, sizeof b, 10s), 0);
+    EXPECT_EQ(child.current_limits().cpu_seconds, 9u);
+    EXPECT_EQ(child.current_limits().address_space_bytes, 256ull << 20);
+    child.kill();
+    child.wait();
+    EXPECT_EQ(child.current_limits().cpu_seconds, 0u) << "nothing once it has ended";
 }
 
 TEST(child_process, a_missing_program_is_an_error_at_start)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -150,6 +152,27 @@ void expect_sound(const plexo::iptr<i_asset_t>& asset, const std::string& name)
     }
 }
 
+// One import of a case written to `file` through the program's entry point: the model (or
+// nothing), what it said on standard output and how long it took.
+struct import_run_t {
+    plexo::iptr<i_asset_t> asset;
+    std::string said;
+    double seconds = 0;
+};
+
+import_run_t import_case(const fs::path& file, const case_t& c)
+{
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::uint64_t count = 0;
+    import_run_t run;
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    run.asset = import_asset(create_scenix(), file, {}, count, {});
+    run.said = testing::internal::GetCapturedStdout();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
 // A sanitizer build reserves terabytes of address space for its shadow memory before main:
 // the importer would die at start-up under any address-space limit, so there the runaway
 // reader is stopped by processor time alone.
@@ -170,13 +193,8 @@ TEST(import_damage, damaged_models_end_in_an_error_or_a_sound_model)
     int failures = 0;
     for (const auto& c : damaged_files()) {
         const fs::path file = folder / c.name;
-        std::ofstream(file, std::ios::binary) << c.bytes;
-        std::uint64_t count = 0;
-        const auto start = std::chrono::steady_clock::now();
-        testing::internal::CaptureStdout();
-        const auto asset = import_asset(create_scenix(), file, {}, count, {});
-        const std::string said = testing::internal::GetCapturedStdout();
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const import_run_t run = import_case(file, c);
+        const auto& [asset, said, seconds] = run;
         // The processor-time limit stops a runaway reader; the wall-clock bound only
         // catches one the limit missed, with room for a loaded machine.
         EXPECT_LT(seconds, 60.0) << c.name;
@@ -191,6 +209,37 @@ TEST(import_damage, damaged_models_end_in_an_error_or_a_sound_model)
     EXPECT_GT(failures, 20) << "the damage reached the readers";
     EXPECT_LT(test_support::peak_resident_bytes(), 1ull << 30);
     set_import_limits(before);
+    fs::remove_all(folder);
+}
+
+// Under the limits every import gets by default (no ceiling set): a damaged small file
+// ends within 30 s, the importer under 2 GB, this process under 1 GB. A header cut inside
+// its property lines sends the PLY reader into a loop that uses no memory; counts far
+// beyond the file send readers after memory.
+TEST(import_damage, damaged_small_files_end_within_the_budget_of_their_size)
+{
+    set_import_limits(default_import_limits());
+    const fs::path folder = fs::temp_directory_path() / ("scenix_budget_" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    const std::string ply = binary_ply(), dae = collada;
+    const case_t cases[] = {
+        {"cut_header.ply", std::string(ascii_ply).substr(0, 46)},
+        {"huge_vertices.ply", edited(ply, "vertex 4", "vertex 350000000")},
+        {"huge_array.dae", edited(dae, R"(count="9")", R"(count="900000000")")},
+        {"huge_triangles.dae", edited(dae, R"(count="1")", R"(count="1000000000")")},
+    };
+    for (const auto& c : cases) {
+        const import_run_t run = import_case(folder / c.name, c);
+        EXPECT_LT(run.seconds, 30.0) << c.name << ": " << run.said;
+        if (run.asset)
+            expect_sound(run.asset, c.name);
+    }
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    if (address_space_limit > 0) { // a sanitizer build's importer is limited by time alone
+        EXPECT_LT(std::uint64_t(children.ru_maxrss) << 10, 2ull << 30) << "the importer's peak";
+    }
+    EXPECT_LT(test_support::peak_resident_bytes(), 1ull << 30);
     fs::remove_all(folder);
 }
 

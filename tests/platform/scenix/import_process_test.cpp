@@ -1,4 +1,5 @@
 #include "model_io/assimp_reader.h"
+#include "model_io/import_budget.h"
 #include "model_io/stream_writer.h"
 #include "scenix/factory.h"
 #include "scenix/import.h"
@@ -150,6 +151,45 @@ TEST_F(import_process_test, limits_end_the_importer_and_say_which)
     // Endless output stops at the output limit, without the program keeping it.
     const std::string endless = "printf 'LXIM\\001\\000\\000\\000\\005\\000\\000\\000\\100' >&3; exec cat /dev/zero >&3";
     EXPECT_EQ(reason(script("flood", endless), {0, 0, 8u << 20}), "the importer's output exceeded its limit of 8 MiB");
+}
+
+TEST_F(import_process_test, a_silent_importer_ends_at_its_time_limit)
+{
+    // Blocked without using the processor (as in opening a named pipe): its processor time
+    // never runs out, its time as a whole does.
+    const auto start = clock_type::now();
+    EXPECT_EQ(reason(script("blocked", "exec sleep 100"), {0, 1, 0}), "the importer took too long (limit 7 s)");
+    EXPECT_LT(clock_type::now() - start, std::chrono::seconds(15));
+}
+
+TEST_F(import_process_test, the_importers_limits_follow_the_files_size_under_the_ceilings)
+{
+    // The stand-in tells its limits: soft and hard processor seconds, soft address space KiB.
+    const fs::path teller = script("teller", "echo $(ulimit -St) $(ulimit -Ht) $(ulimit -Sv) > \"$1.limits\"; exit 1");
+    const auto limits_for = [&](const fs::path& model, const import_limits_t& ceilings) {
+        EXPECT_THROW(run_importer(teller, model, {}, ceilings), import_error);
+        std::ifstream in(model.string() + ".limits");
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    const auto kib = [](std::uint64_t bytes) { return std::to_string(bytes >> 10); };
+    const fs::path small = write("small.obj", std::string(1000, 'v'));
+    const fs::path large = write("large.obj", "");
+    fs::resize_file(large, 200ull << 20);
+    const import_limits_t roomy{64ull << 30, 600, 0}, tight{3ull << 30, 60, 0};
+    struct case_t {
+        fs::path model;
+        import_limits_t ceilings;
+        std::string expected;
+    };
+    const case_t cases[] = {
+        {small, roomy, "10 601 " + kib(model_io::import_budget(1000).address_space_bytes)},
+        {large, roomy, "210 601 " + kib(model_io::import_budget(200ull << 20).address_space_bytes)},
+        {large, tight, "60 61 " + kib(3ull << 30)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(limits_for(c.model, c.ceilings), c.expected) << c.model;
 }
 
 TEST_F(import_process_test, cancel_ends_a_silent_importer_at_once)

@@ -1,0 +1,26 @@
+#pragma once
+
+// What reading a model may cost the importer, by the bytes of its files (the model file and
+// the side files it names): a damaged small file ends soon and small, a large real model
+// still gets what reading it takes. The program sets the budget of the model file when it
+// starts the importer; the importer raises its own limits as side files open, never past
+// the ceilings the program set.
+
+#include <cstdint>
+
+namespace model_io {
+
+struct import_budget_t {
+    std::uint64_t address_space_bytes = 0;
+    std::uint32_t cpu_seconds = 0;
+};
+
+// The budget for `input_bytes` of model files; the floors cover the importer itself and a
+// small model, the rate per byte what the readers take for a large one (measured).
+import_budget_t import_budget(std::uint64_t input_bytes);
+
+// The time the importer may take as a whole: a multiple of its processor time, so that a
+// reader blocked without using the processor ends too.
+std::uint32_t wall_seconds_for(std::uint32_t cpu_seconds);
+
+} // namespace model_io
