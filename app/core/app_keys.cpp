@@ -30,6 +30,9 @@ const plexo::ustring online_help_url("online help url");
 const plexo::ustring assistant_url("assistant url");
 const plexo::ustring assistant_key("assistant key");
 const plexo::ustring assistant_ca_file("assistant ca file");
+const plexo::ustring last_project_folder("last project folder");
+const plexo::ustring last_model_folder("last model folder");
+const plexo::ustring last_image_folder("last image folder");
 } // namespace settings_key
 
 namespace document_key {

@@ -37,6 +37,11 @@ extern const plexo::ustring online_help_url;
 extern const plexo::ustring assistant_url;
 extern const plexo::ustring assistant_key;
 extern const plexo::ustring assistant_ca_file;
+// Absent until first used, texts: the folder the file dialogs of projects, models and
+// saved images were last answered in.
+extern const plexo::ustring last_project_folder;
+extern const plexo::ustring last_model_folder;
+extern const plexo::ustring last_image_folder;
 } // namespace settings_key
 
 // The document settings at the head of every project.

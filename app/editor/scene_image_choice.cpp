@@ -6,6 +6,7 @@
 #include "app/core/import_formats.h"
 #include "app/core/message_box.h"
 #include "app/core/param_access.h"
+#include "app/core/scene_image_check.h"
 #include "app/editor/editor_page.h"
 #include "app/editor/editor_host.h"
 #include "app/ui/file_chooser.h"
@@ -73,6 +74,8 @@ std::optional<std::filesystem::path> choose_scene_image(EditorPage& page, const 
                                      wxString::FromUTF8(request.start.filename().string()),
                                      case_blind_filter(scene_image_filter), wxFD_OPEN});
     if (!chosen)
+        return std::nullopt;
+    if (!check_scene_image(boost::filesystem::path(chosen->utf8_string()), request.title))
         return std::nullopt;
     const std::filesystem::path stored = graph->make_resource_path(std::filesystem::path(chosen->utf8_string()));
     if (stored.is_absolute()) {

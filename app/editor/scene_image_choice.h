@@ -25,7 +25,8 @@ struct scene_image_request_t {
 };
 
 // The path to store (relative to the project folder when the file lies inside it), or
-// nothing when there is no saved project (after a warning) or the user cancelled.
+// nothing when there is no saved project (after a warning), the chosen file cannot be read
+// as an image (after a message with the reason, also logged) or the user cancelled.
 std::optional<std::filesystem::path> choose_scene_image(EditorPage& page, const scene_image_request_t& request);
 
 } // namespace app

@@ -214,6 +214,9 @@ public:
     // telling the user and dropping it from the recent files) when it cannot be read, the
     // document then stays as it was.
     bool open_project(const boost::filesystem::path& file);
+    // Where Open and Save As start: the open project's folder, else the last project folder
+    // used, else the program's projects folder.
+    boost::filesystem::path project_dialog_folder() const;
     // Writes the document to `file` with the renderer paused meanwhile; false (after telling
     // the user) when it failed: path, changed flag and title stay, the renderer stays paused.
     bool save_project(const boost::filesystem::path& file);
@@ -244,6 +247,8 @@ public:
     // Undoes, last first and under a renderer lock, commands an operation executed without
     // recording them before it failed.
     void take_back(const std::vector<plexo::iptr<command::i_command_t>>& applied);
+    // Imports `file` as File > Import Model does once its dialog has been answered.
+    bool import_model_file(const boost::filesystem::path& file, bool reimport);
     void OnImportAsset(wxCommandEvent& event);
     void OnReimportAsset(wxCommandEvent& event);
     void OnMakeAssetPackage(wxCommandEvent& event);
@@ -373,7 +378,7 @@ public:
     // (main_frame_animation.cpp).
     animation_dialog_hooks_t animation_hooks();
     void OnUpdateStdLib(wxCommandEvent& event);
-    // Downloads > Download Settings: where new releases are looked for.
+    // Downloads > Download Settings: where new releases and library packages are looked for.
     void OnDownloadSettings(wxCommandEvent& event);
 
     // ---- Assistant (main_frame_assistant.cpp) ----

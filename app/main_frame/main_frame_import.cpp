@@ -9,6 +9,7 @@
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/asset_package.h"
+#include "app/core/dialog_folders.h"
 #include "app/core/duplicate_camera.h"
 #include "app/core/import_formats.h"
 #include "app/core/message_box.h"
@@ -116,18 +117,27 @@ void MainFrame::take_back(const std::vector<plexo::iptr<command::i_command_t>>& 
 
 bool MainFrame::import_asset(bool reimport)
 {
+    const app_manager_t& app = *application;
+    if (!app.scene_graph || !app.renderer)
+        return false; // no document to import into
+    const fs::path model = default_model_path(app);
+    const fs::path folder = model.empty() ? dialog_start_folder(app, dialog_purpose::model) : model.parent_path();
+    const auto chosen = choose_file({this, _("Import model"), wxString::FromUTF8(folder.string()),
+                                     wxString::FromUTF8(model.filename().string()), case_blind_filter(model_import_filter), wxFD_OPEN});
+    if (!chosen)
+        return false;
+    const fs::path file(chosen->utf8_string());
+    remember_dialog_folder(application->settings, dialog_purpose::model, file);
+    return import_model_file(file, reimport);
+}
+
+bool MainFrame::import_model_file(const fs::path& file, bool reimport)
+{
     app_manager_t& app = *application;
     if (!app.scene_graph || !app.renderer)
         return false; // no document to import into
     const auto graph = app.scene_graph;
     const auto previous = find_model_asset(graph);
-
-    const fs::path start = default_model_path(app);
-    const auto chosen = choose_file({this, _("Import model"), wxString::FromUTF8(start.parent_path().string()),
-                                     wxString::FromUTF8(start.filename().string()), case_blind_filter(model_import_filter), wxFD_OPEN});
-    if (!chosen)
-        return false;
-    const fs::path file(chosen->utf8_string());
     const std::string extension = model_extension(file);
 
     pause_guard paused(app.renderer.get(), [this] { update_render_mode_menu(); });

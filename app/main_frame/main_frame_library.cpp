@@ -8,6 +8,7 @@
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
 #include "app/core/environment_from_image.h"
+#include "app/core/scene_image_check.h"
 #include "app/commands/selection_command.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library.h"
@@ -128,6 +129,9 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
     const std::string scene_file = graph->make_resource_path(file.string()).string();
     const plexo::ustring& kind = page->get_type();
     namespace p = scenix::params;
+
+    if ((kind == path_key::env || kind == path_key::bkg) && !check_scene_image(file, _("Library")))
+        return;
 
     std::vector<plexo::iptr<command::i_command_t>> commands;
     int flags = assign_material_flags;

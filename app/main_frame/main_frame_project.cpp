@@ -10,6 +10,7 @@
 
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
+#include "app/core/dialog_folders.h"
 #include "app/core/message_box.h"
 #include "app/core/project_paths.h"
 #include "app/core/renderer_lock.h"
@@ -48,9 +49,9 @@ wxString error_text(const wxString& reason)
 // A save dialog's answer with `extension` added to a bare name. The dialog asked before
 // overwriting the name as typed; the name with the extension added is asked about here.
 std::optional<fs::path> choose_save_path(wxWindow* parent, const wxString& message, const wxString& filter,
-                                         const char* extension)
+                                         const char* extension, const fs::path& start)
 {
-    const auto chosen = choose_file({parent, message, wxString(), wxString(), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+    const auto chosen = choose_file({parent, message, utf8(start), wxString(), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
     if (!chosen)
         return std::nullopt;
     const fs::path typed(chosen->utf8_string());
@@ -80,11 +81,10 @@ void MainFrame::init(const plexo::any_map& command_line)
     else
         new_project();
     if (const auto it = command_line.find(command_line_key::import_file); it != command_line.end()) {
-        // File > Import Model fills its dialog in from the controller's command line; the
-        // model named in the map handed here is the one to import, whoever made the map.
+        // The named model is imported as it is; File > Import Model later starts its dialog
+        // from it while the document holds no model of its own.
         application->command_line[command_line_key::import_file] = it->second;
-        wxCommandEvent event(wxEVT_MENU, 0);
-        OnImportAsset(event);
+        import_model_file(fs::path(boost::any_cast<const std::string&>(it->second)), false);
     }
 }
 
@@ -140,6 +140,7 @@ bool MainFrame::open_project(const fs::path& file)
     scatter_params.clear();
     modified = false;
     update_title();
+    remember_dialog_folder(application->settings, dialog_purpose::project, file);
     application->history->add_file(utf8(file));
     update_recent_files_menu();
     application->renderer->resume();
@@ -166,6 +167,7 @@ bool MainFrame::save_project(const fs::path& file)
     project_path = utf8(file);
     modified = false;
     update_title();
+    remember_dialog_folder(application->settings, dialog_purpose::project, file);
     application->history->add_file(utf8(file));
     update_recent_files_menu();
     if (was_running) {
@@ -173,6 +175,14 @@ bool MainFrame::save_project(const fs::path& file)
         update_render_mode_menu();
     }
     return true;
+}
+
+fs::path MainFrame::project_dialog_folder() const
+{
+    // The open project's own folder first: Save As of a project usually stays beside it.
+    if (!project_path.empty())
+        return fs::path(project_path.utf8_string()).parent_path();
+    return dialog_start_folder(*application, dialog_purpose::project);
 }
 
 bool MainFrame::ask_save_changes()
@@ -188,7 +198,8 @@ bool MainFrame::ask_save_changes()
     if (!project_path.empty())
         path = fs::path(project_path.utf8_string());
     else
-        path = choose_save_path(this, _("Save project as..."), project_file_filter, ".lxp");
+        path = choose_save_path(this, _("Save project as..."), project_file_filter, ".lxp",
+                                project_dialog_folder());
     // A failed save keeps the project: whoever asked must not go on to drop it.
     return path && save_project(*path);
 }
@@ -258,7 +269,7 @@ void MainFrame::OnOpen(wxCommandEvent&)
 {
     if (!ask_save_changes())
         return;
-    const auto chosen = choose_file({this, _("Open project"), wxString(), wxString(), project_file_filter, wxFD_OPEN});
+    const auto chosen = choose_file({this, _("Open project"), utf8(project_dialog_folder()), wxString(), project_file_filter, wxFD_OPEN});
     if (chosen)
         open_project(fs::path(chosen->utf8_string()));
 }
@@ -273,7 +284,8 @@ void MainFrame::OnSave(wxCommandEvent& event)
 
 void MainFrame::OnSaveAs(wxCommandEvent&)
 {
-    if (const auto path = choose_save_path(this, _("Save project as..."), project_file_filter, ".lxp"))
+    if (const auto path = choose_save_path(this, _("Save project as..."), project_file_filter, ".lxp",
+                                project_dialog_folder()))
         save_project(*path);
 }
 
@@ -310,7 +322,7 @@ void MainFrame::OnExit(wxCommandEvent&)
 
 void MainFrame::OnExportScene(wxCommandEvent&)
 {
-    const auto path = choose_save_path(this, _("Export SCENIX as..."), scenix_file_filter, ".scenix");
+    const auto path = choose_save_path(this, _("Export SCENIX as..."), scenix_file_filter, ".scenix", fs::path());
     if (!path)
         return;
     // The graph is only read: rendering goes on meanwhile.

@@ -8,6 +8,7 @@
 #include "app/commands/params_command.h"
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
+#include "app/core/dialog_folders.h"
 #include "app/core/last_pass.h"
 #include "app/core/observer_gate.h"
 #include "app/core/render_progress.h"
@@ -365,7 +366,11 @@ void MainFrame::OnTogglePause(wxCommandEvent&)
 
 void MainFrame::OnSaveImage(wxCommandEvent&)
 {
-    save_rendered_image(this, application->renderer, last_pass.buffer(), save_path_chooser);
+    app_manager_t& app = *application;
+    const auto folder = dialog_start_folder(app, dialog_purpose::rendered_image);
+    if (const auto written = save_rendered_image(this, app.renderer, last_pass.buffer(), save_path_chooser,
+                                                 wxString::FromUTF8(folder.string())))
+        remember_dialog_folder(app.settings, dialog_purpose::rendered_image, boost::filesystem::path(written->utf8_string()));
 }
 
 } // namespace app

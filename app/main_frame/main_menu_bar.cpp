@@ -126,7 +126,7 @@ std::vector<menu_table_t> main_menu_table()
         {"Downloads",
          {
              {E::normal, update_std_lib, "Update Standard Library", "Check for Standard Library updates"},
-             {E::normal, download_settings, "Download Settings", "Set where new releases are looked for"},
+             {E::normal, download_settings, "Download Settings", "Set where new releases and library packages are looked for"},
          }},
         {"&Help",
          {

@@ -10,30 +10,31 @@
 
 namespace app {
 
-wxString choose_save_image_path(wxWindow* parent, const wxString& title, const wxString& wildcard)
+wxString choose_save_image_path(wxWindow* parent, const wxString& title, const wxString& wildcard, const wxString& folder)
 {
-    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(parent, title, folder, wxEmptyString, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(0);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
-bool save_rendered_image(wxWindow* parent, const plexo::iptr<vorta::i_renderer_t>& renderer,
-                         const std::shared_ptr<vorta::render_buffer_t>& buffer, const save_path_chooser_t& choose)
+std::optional<wxString> save_rendered_image(wxWindow* parent, const plexo::iptr<vorta::i_renderer_t>& renderer,
+                                            const std::shared_ptr<vorta::render_buffer_t>& buffer,
+                                            const save_path_chooser_t& choose, const wxString& folder)
 {
     // Our own reference: a pass that replaces the window's buffer meanwhile does not free it.
     const std::shared_ptr<vorta::render_buffer_t> kept = buffer;
     if (!kept || !renderer)
-        return false;
-    const wxString path = choose(parent, _("Save image as..."), save_image_wildcard());
+        return std::nullopt;
+    const wxString path = choose(parent, _("Save image as..."), save_image_wildcard(), folder);
     if (path.empty())
-        return false;
+        return std::nullopt;
     try {
         write_render_image(path.ToStdString(wxConvUTF8), renderer, kept);
-        return true;
+        return path;
     } catch (const std::exception& e) {
         message_box(wxString::Format(_("The image could not be saved to %s:\n%s"), path, wxString::FromUTF8(e.what())),
                     _("Save Image"), wxOK | wxICON_ERROR | wxCENTRE);
-        return false;
+        return std::nullopt;
     }
 }
 

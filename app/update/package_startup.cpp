@@ -102,7 +102,9 @@ void run_standard_library_check(app_manager_t& app, const ask_empty_library_t& a
 void run_standard_library_update(app_manager_t& app, std::function<void()> rescan)
 {
     if (!check_can_run(app)) {
-        message_box(_("No standard library package list is set, so there is nothing to update from."), _("Warning"),
+        message_box(_("No standard library package list is set, so there is nothing to update from.\n"
+                      "Its address is set in Downloads > Download Settings."),
+                    _("Warning"),
                     wxOK | wxCENTRE);
         return;
     }

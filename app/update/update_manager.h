@@ -46,6 +46,8 @@ public:
 
     // Whether a list address is set: without one no check runs.
     bool has_list_address() const;
+    // The user set another address: the next check fetches that list (GUI thread).
+    void set_list_address(std::string list_address) { m_list_address = std::move(list_address); }
 
     // Starts a check against `version` (0: every readable list is examined). Blocking, the
     // list is fetched on the calling thread, else in the background; either way the list is

@@ -40,7 +40,7 @@ bool is_https_address(const std::string& address)
 update_addresses_t read_update_addresses(const plexo::any_map& settings)
 {
     return {setting_text(settings, settings_key::release_list_url), setting_text(settings, settings_key::release_page_url),
-            setting_text(settings, settings_key::update_ca_file)};
+            setting_text(settings, settings_key::update_ca_file), setting_text(settings, settings_key::package_list_url)};
 }
 
 namespace {
@@ -61,6 +61,8 @@ std::string check_update_addresses(const update_addresses_t& addresses)
         return "The release list address must be a full address beginning with https://";
     if (!addresses.release_page_url.empty() && !is_https_address(addresses.release_page_url))
         return "The release page address must be a full address beginning with https://";
+    if (!addresses.package_list_url.empty() && !is_https_address(addresses.package_list_url))
+        return "The package list address must be a full address beginning with https://";
     boost::system::error_code ec;
     if (!addresses.ca_file.empty() &&
         (!boost::filesystem::is_regular_file(addresses.ca_file, ec) || !std::ifstream(addresses.ca_file, std::ios::binary)))
@@ -73,6 +75,7 @@ void write_update_addresses(plexo::any_map& settings, const update_addresses_t& 
     store(settings, settings_key::release_list_url, addresses.release_list_url);
     store(settings, settings_key::release_page_url, addresses.release_page_url);
     store(settings, settings_key::update_ca_file, addresses.ca_file);
+    store(settings, settings_key::package_list_url, addresses.package_list_url);
 }
 
 } // namespace app

@@ -22,11 +22,12 @@ bool is_https_address(const std::string& address);
 // certificate bundle of the "update ca file" setting.
 http_options_t update_http_options(const plexo::any_map& settings);
 
-// The three update settings as the Downloads dialog edits them.
+// The update settings as the Downloads dialog edits them.
 struct update_addresses_t {
     std::string release_list_url;
     std::string release_page_url;
     std::string ca_file;
+    std::string package_list_url; // the standard library's package list
 };
 
 update_addresses_t read_update_addresses(const plexo::any_map& settings);

@@ -1,8 +1,10 @@
 #include "app/update_ui/downloads_dialog.h"
 
+#include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
 #include "app/core/message_box.h"
 #include "app/update/http_client.h"
+#include "app/update/update_manager.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -44,8 +46,10 @@ DownloadsDialog::DownloadsDialog(wxWindow* parent, const update_addresses_t& add
     m_page = add_row(_("Release page address"), addresses.release_page_url, nullptr);
     auto* browse = new wxButton(this, wxID_ANY, _("Browse..."));
     m_ca_file = add_row(_("Certificate authorities file"), addresses.ca_file, browse);
+    m_packages = add_row(_("Standard library package list address"), addresses.package_list_url, nullptr);
     m_list->SetHint("https://");
     m_page->SetHint("https://");
+    m_packages->SetHint("https://");
     m_ca_file->SetHint(_("the system's"));
     browse->Bind(wxEVT_BUTTON, &DownloadsDialog::OnBrowse, this);
 
@@ -58,7 +62,7 @@ DownloadsDialog::DownloadsDialog(wxWindow* parent, const update_addresses_t& add
 
 update_addresses_t DownloadsDialog::addresses() const
 {
-    return {field_text(m_list), field_text(m_page), field_text(m_ca_file)};
+    return {field_text(m_list), field_text(m_page), field_text(m_ca_file), field_text(m_packages)};
 }
 
 void DownloadsDialog::OnBrowse(wxCommandEvent&)
@@ -95,6 +99,8 @@ bool edit_download_settings(wxWindow* parent, app_manager_t& app)
         return false;
     if (app.http_client)
         app.http_client->set_options(update_http_options(app.settings));
+    if (app.update_manager)
+        app.update_manager->set_list_address(setting_text(app.settings, settings_key::package_list_url));
     return true;
 }
 

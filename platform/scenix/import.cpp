@@ -5,6 +5,7 @@
 #include "scenix/import_process.h"
 #include "scenix/jpeg.h"
 #include "scenix/model_asset.h"
+#include "scenix/model_texture_path.h"
 #include "scenix/params.h"
 
 #include <unistd.h>
@@ -146,8 +147,10 @@ private:
     // be kept.
     std::optional<any_map> texture(const model_io::texture_ref_t& reference)
     {
+        // A file of the model's own: found where the model lies, so that it renders from
+        // any project and keeps rendering when the project is saved elsewhere.
         if (reference.embedded < 0)
-            return make_image_texture(reference.path);
+            return make_image_texture(model_texture_path(m_file.parent_path(), reference.path));
         const plexo::ustring key = item_key("*" + std::to_string(reference.embedded));
         if (!m_items.count(key))
             return std::nullopt;

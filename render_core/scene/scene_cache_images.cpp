@@ -80,9 +80,13 @@ void scene_cache_t::create_image(boost::shared_ptr<gilext::any_tiled_image_t>& o
         out = tiled_image_of_decoded(scenix::jpeg_decompress(data));
         return;
     }
-    if (const auto asset_node = plexo::iptr<scenix::i_asset_node_t>::query(owner, scenix::iid_asset_node)) {
+    // Only an entry that names an item is one of the asset's own (embedded) pictures; a file
+    // that a model names, beside it on disk, is read from there.
+    plexo::ustring item_name;
+    const auto asset_node = plexo::iptr<scenix::i_asset_node_t>::query(owner, scenix::iid_asset_node);
+    if (asset_node && try_get_param(image, sp::_file_name_, item_name)) {
         if (const auto asset = asset_node->get_asset()) {
-            if (const auto item = asset->find_item(get_param<plexo::ustring>(image, sp::_file_name_))) {
+            if (const auto item = asset->find_item(item_name)) {
                 out = tiled_image_of_decoded(
                     scenix::jpeg_decompress(get_param<byte_blob>(item->get_params(), sp::_data_)));
                 return;

@@ -326,6 +326,29 @@ TEST(Manager, DestroyingItReleasesEveryHeldCommandOnce)
     EXPECT_EQ(live_commands, before);
 }
 
+// The history keeps the newest steps: recording past the limit releases the oldest, so
+// Undo goes back exactly max_undo_steps steps, newest first.
+TEST(Manager, RecordingPastTheLimitReleasesTheOldestSteps)
+{
+    log_t log;
+    const int before = live_commands;
+    const auto manager = make_manager();
+    const int recorded = int(command::max_undo_steps) + 20;
+    for (int i = 0; i < recorded; ++i)
+        manager->record(make_command("C" + std::to_string(i), log), {});
+    EXPECT_EQ(live_commands, before + int(command::max_undo_steps)) << "the 20 oldest are released";
+    std::vector<std::string> undone;
+    while (const auto top = manager->peek_undo()) {
+        undone.push_back(name_of(top));
+        manager->undo();
+    }
+    ASSERT_EQ(undone.size(), command::max_undo_steps);
+    EXPECT_EQ(undone.front(), "C" + std::to_string(recorded - 1));
+    EXPECT_EQ(undone.back(), "C20");
+    manager->redo();
+    EXPECT_EQ(name_of(manager->peek_undo()), "C20") << "redo still walks the kept steps";
+}
+
 TEST(Manager, ClearEmptiesBothStacks)
 {
     log_t log;

@@ -77,10 +77,22 @@ TEST(command_line, paths_are_absolute_against_the_start_folder)
 TEST(command_line, rejected_lines)
 {
     const std::vector<std::vector<const char*>> rejected = {
-        {"--bogus"}, {"a.lxp", "b.lxp"}, {"-i"}, {"--help"}, {"-v"},
+        {"--bogus"}, {"a.lxp", "b.lxp"}, {"-i"}, {"-v"},
     };
     for (const auto& args : rejected)
-        EXPECT_NE(parse(args).result, 0) << args.front();
+        EXPECT_GT(parse(args).result, 0) << args.front();
+}
+
+// -h and --help ask for the usage (the parser's -1), also after other arguments; nothing
+// is stored, since the start-up ends there.
+TEST(command_line, help_asks_for_the_usage)
+{
+    const std::vector<std::vector<const char*>> asking = {{"-h"}, {"--help"}, {"scene.lxp", "--help"}, {"-i", "a.obj", "-h"}};
+    for (const auto& args : asking) {
+        const parsed_t p = parse(args);
+        EXPECT_EQ(p.result, -1) << args.back();
+        EXPECT_TRUE(p.command_line.empty()) << args.back();
+    }
 }
 
 TEST(app_manager, current_time_is_a_float_or_zero)

@@ -413,6 +413,10 @@ TEST_F(EditorPages, ChoosingAnImageNeedsASavedProjectAndWarnsAboutPathsOutsideIt
 {
     const fs::path folder = fs::temp_directory_path() / ("lumivex-img-" + std::to_string(::getpid()));
     fs::create_directories(folder / "project");
+    // Real pictures: a file that cannot be read is refused before the scene takes it.
+    const fs::path sky = fs::path(LUMIVEX_BIN_DIR) / ".." / "res" / "images" / "default_env.hdr";
+    fs::copy_file(sky, folder / "project" / "sky.hdr", fs::copy_options::overwrite_existing);
+    fs::copy_file(sky, folder / "elsewhere.hdr", fs::copy_options::overwrite_existing);
     const fs::path log = folder / "log.txt";
     app::flog.set_path(log);
     const auto log_text = [&] {
@@ -498,6 +502,64 @@ TEST_F(EditorPages, ChoosingAnImageNeedsASavedProjectAndWarnsAboutPathsOutsideIt
         EXPECT_EQ(manager.command_manager->peek_undo(), top);
         EXPECT_EQ(page.stored(), outside);
     }
+    fs::remove_all(folder);
+}
+
+// A damaged picture (cut short, a chunk that claims more than the file holds, not a picture
+// at all) chosen on either page: the reason is shown and logged, and the scene, its undo
+// history and the project's modified mark stay as they were.
+TEST_F(EditorPages, ADamagedImageIsRefusedWithItsReasonAndTheSceneStaysAsItWas)
+{
+    const fs::path folder = fs::temp_directory_path() / ("lumivex-bad-img-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path log = folder / "log.txt";
+    app::flog.set_path(log);
+    const fs::path sky = fs::path(LUMIVEX_BIN_DIR) / ".." / "res" / "images" / "default_env.hdr";
+    const fs::path cut = folder / "cut.hdr";
+    fs::copy_file(sky, cut);
+    fs::resize_file(cut, fs::file_size(sky) / 2);
+    // A PNG signature and header, then a text chunk that claims 1.5 GB.
+    const fs::path chunk = folder / "chunk.png";
+    {
+        std::ofstream png(chunk, std::ios::binary);
+        png << std::string("\x89PNG\r\n\x1a\n", 8) << std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 21)
+            << std::string("\x90\x91\x68\x36", 4) << std::string("\x59\x68\x2f\x00tEXt", 8) << std::string(4096, 'a');
+    }
+    const fs::path text = folder / "notes.exr";
+    std::ofstream(text) << "not a picture";
+
+    frame->project_path = wxString::FromUTF8((folder / "p.lxp").string());
+    manager.scene_graph->set_base_folder(folder);
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+    } pages[] = {
+        {"environment", [&] { wxCommandEvent e; env->OnChangeEnvironment(e); }},
+        {"background", [&] { wxCommandEvent e; bkg->OnChangeBackground(e); }},
+    };
+    for (const auto& page : pages)
+        for (const fs::path& bad : {cut, chunk, text}) {
+            SCOPED_TRACE(std::string(page.name) + " " + bad.filename().string());
+            boxes.clear();
+            fs::remove(log);
+            const auto top = manager.command_manager->peek_undo();
+            const plexo::any_map scene = manager.scene_graph->get_params()->get();
+            const auto light_params = light()->get_params();
+            frame->modified = false;
+            chosen = wxString::FromUTF8(bad.string());
+            page.choose();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].Contains(wxString::FromUTF8(bad.string()))) << boxes[0];
+            EXPECT_TRUE(boxes[0].Contains("cannot be read")) << boxes[0];
+            std::ifstream in(log);
+            std::stringstream logged;
+            logged << in.rdbuf();
+            EXPECT_NE(logged.str().find("Cannot use the image " + bad.string() + ": "), std::string::npos) << logged.str();
+            EXPECT_EQ(manager.command_manager->peek_undo(), top) << "no command";
+            EXPECT_EQ(light()->get_params(), light_params);
+            EXPECT_EQ(manager.scene_graph->get_params()->get().count(sp::_background_), scene.count(sp::_background_));
+            EXPECT_FALSE(frame->modified);
+        }
     fs::remove_all(folder);
 }
 

@@ -12,6 +12,7 @@
 #include "main_frame_test_support.h"
 
 #include "render_api/loader.h"
+#include "render_api/params.h"
 #include "scenix/asset_manager.h"
 #include "scenix/camera_scenes.h"
 #include "scenix/lookup.h"
@@ -19,12 +20,14 @@
 #include "scenix/path.h"
 
 #include "support/recorded_message_boxes.h"
+#include "support/textured_models.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -94,6 +97,57 @@ protected:
     std::vector<app::file_request_t> requests;
     app::message_box_handler_t previous_boxes;
 };
+
+// The colour the albedo view shows at the centre of the picture, once the render has
+// reached its few samples and paused.
+std::array<int, 3> settled_centre(app::app_manager_t& manager, app::MainFrame* frame)
+{
+    EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused() && manager.renderer->get_pass() > 0; }, 60000));
+    wxtest::pump(100);
+    const app::canvas_picture_t shown = frame->picture();
+    if (shown.width == 0)
+        return {-1, -1, -1};
+    const std::size_t at = 3 * (std::size_t(shown.height / 2) * std::size_t(shown.width) + std::size_t(shown.width / 2));
+    return {shown.rgb[at], shown.rgb[at + 1], shown.rgb[at + 2]};
+}
+
+bool is_red(const std::array<int, 3>& c) { return c[0] > 150 && c[0] > 2 * c[1] && c[0] > 2 * c[2]; }
+
+// A model's textures lie beside it and are named relative to it (Collada "./name.tga", an
+// .mtl's plain name, 3DS's upper-cased name): they render, and go on rendering after the
+// project is saved, reopened and moved to another folder.
+TEST_F(MainFrameImport, TexturesBesideAModelRenderAndSurviveSaveReopenAndAMovedProject)
+{
+    using test_support::model_format;
+    for (const model_format format : {model_format::collada, model_format::obj, model_format::three_ds}) {
+        SCOPED_TRACE(test_support::model_format_name(format));
+        const fs::path model(
+            test_support::write_textured_cube(format, (folder / test_support::model_format_name(format)).native(), 230, 20, 20).native());
+        frame->new_project();
+        manager.renderer->lock();
+        manager.set_document_params({{app::document_key::renderer,
+                                      plexo::any_map{{scenix::params::_type_, vorta::params::_albedo_renderer_},
+                                                     {vorta::params::_resolution_, scenix::math::vec2i(64, 48)},
+                                                     {vorta::params::_quality_, 4}}}});
+        manager.renderer->unlock({}, true);
+        answer_file(model);
+        wxtest::answer_next_modal([](wxDialog&) {});
+        send(app::command_id::import_model);
+        ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+        const auto imported = settled_centre(manager, frame);
+        EXPECT_TRUE(is_red(imported)) << imported[0] << " " << imported[1] << " " << imported[2];
+
+        fs::create_directories(folder / "projects");
+        const fs::path project = folder / "projects" / "a.lxp";
+        ASSERT_TRUE(frame->save_project(project));
+        fs::rename(folder / "projects", folder / "moved");
+        ASSERT_TRUE(frame->open_project(folder / "moved" / "a.lxp"));
+        const auto reopened = settled_centre(manager, frame);
+        EXPECT_TRUE(is_red(reopened)) << reopened[0] << " " << reopened[1] << " " << reopened[2];
+        fs::remove_all(folder / "moved");
+    }
+    EXPECT_TRUE(boxes.empty());
+}
 
 TEST_F(MainFrameImport, MakeAssetPackageBuildsThePackageBehindItsDialogAndKeepsThePause)
 {
@@ -266,21 +320,19 @@ TEST_F(MainFrameImport, AReimportStartsAtTheModelAndKeepsAMovedPart)
     EXPECT_EQ(again.back()->get_transform_params(), moved);
 }
 
-TEST_F(MainFrameImport, ACommandLineModelIsImportedThroughItsFilledInDialogAndRenders)
+TEST_F(MainFrameImport, ACommandLineModelIsImportedWithoutADialogAndRenders)
 {
     write_text(folder / "cube.obj", cube_obj);
-    manager.command_line[app::command_line_key::import_file] = (folder / "cube.obj").string();
+    const plexo::any_map command_line{{app::command_line_key::import_file, (folder / "cube.obj").string()}};
     app::set_file_chooser([this](const app::file_request_t& r) -> std::optional<wxString> {
         requests.push_back(r);
-        return r.default_folder + "/" + r.default_file; // accepted as filled in
+        return std::nullopt;
     });
-    frame->attach_renderer();
     wxtest::answer_next_modal([](wxDialog&) {});
-    wxCommandEvent import_event(wxEVT_MENU, 0); // as start-up sends it
-    frame->OnImportAsset(import_event);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].default_file, "cube.obj");
+    frame->init(command_line); // as start-up hands it over, without a project
+    EXPECT_TRUE(requests.empty()) << "no file dialog asks again for the named model";
     ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(manager.scene_graph->get_asset_path(app::find_model_asset(manager.scene_graph)), (folder / "cube.obj").native());
     double spp = 0;
     EXPECT_TRUE(wxtest::wait_until([&] {
         const wxString status = frame->GetStatusBar()->GetStatusText(0);

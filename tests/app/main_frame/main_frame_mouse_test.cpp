@@ -44,6 +44,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
+#include <sstream>
+#include <fstream>
 
 namespace {
 
@@ -276,6 +278,56 @@ TEST_F(MainFrameMouse, CtrlDragOrbitsUnrecordedAndShiftSwitchesToPanWithoutAJump
     menu(wxID_UNDO);
     EXPECT_TRUE(manager.selection.empty()) << "Undo takes back the step before the navigation";
     EXPECT_EQ(camera_transform()->get_transform_params(), after) << "navigation is not undone";
+}
+
+// What Help > Getting Started tells a new user about the mouse is what the viewport does:
+// each gesture the text names moves the camera, and the drags it does not name (a plain left
+// drag, any middle-button drag) leave the camera where it is.
+TEST_F(MainFrameMouse, TheGettingStartedTextNamesTheDragsThatMoveTheCamera)
+{
+    std::ifstream file((mwtest::res_dir() + "/docs/GettingStarted.md").utf8_string());
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string text = read.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("middle"), std::string::npos) << "nothing is bound to the middle button";
+
+    const struct {
+        const char* told; // the text's words for the gesture; null: a drag it must not name
+        int button;
+        bool ctrl, shift, moves;
+    } gestures[] = {
+        {"hold Ctrl and drag with the left mouse button to orbit", wxMOUSE_BTN_LEFT, true, false, true},
+        {"hold Ctrl and Shift and drag with the left button to pan", wxMOUSE_BTN_LEFT, true, true, true},
+        {nullptr, wxMOUSE_BTN_LEFT, false, false, false},
+        {nullptr, wxMOUSE_BTN_MIDDLE, false, false, false},
+        {nullptr, wxMOUSE_BTN_MIDDLE, true, false, false},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(std::string(g.told ? g.told : "unnamed drag") + " button " + std::to_string(g.button));
+        if (g.told) {
+            EXPECT_NE(text.find(g.told), std::string::npos);
+        }
+        const scenix::map_ptr before = camera_transform()->get_transform_params();
+        if (g.ctrl)
+            simulator.KeyDown(WXK_CONTROL);
+        if (g.shift)
+            simulator.KeyDown(WXK_SHIFT);
+        wait_for_pass();
+        wxtest::mouse_move(frame->canvas, at(width / 4, height / 2));
+        simulator.MouseDown(g.button);
+        wxtest::pump(40);
+        for (int i = 1; i <= 4; ++i)
+            move_applied(width / 4 + i * width / 8.0, height / 2 + i * 4);
+        simulator.MouseUp(g.button);
+        wxtest::pump(40);
+        simulator.KeyUp(WXK_SHIFT);
+        simulator.KeyUp(WXK_CONTROL);
+        wxtest::pump(40);
+        EXPECT_TRUE(frame->is_idle());
+        const scenix::map_ptr after = camera_transform()->get_transform_params();
+        EXPECT_EQ(after != before && !same(after->get(), before->get()), g.moves);
+    }
 }
 
 TEST_F(MainFrameMouse, WheelDolliesInConstantStepsStopsAtTheSurfaceAndStartsAnewWhenReversed)

@@ -604,15 +604,62 @@ TEST_F(MainFrameProject, ACommandLineProjectOpensThenItsModelIsImportedIntoIt)
     wxtest::answer_next_modal([](wxDialog&) {});
     frame->init(manager.command_line);
     EXPECT_EQ(frame->project_path, wxString::FromUTF8((folder / "a.lxp").string()));
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].message, "Import model");
-    EXPECT_EQ(requests[1].default_file, "cube.obj");
+    ASSERT_EQ(requests.size(), 1u) << "only the earlier Save As: the named model needs no dialog";
     EXPECT_TRUE(has_node_named(manager.scene_graph, "Kept Group")) << "the project's own nodes";
     const auto model = app::find_model_asset(manager.scene_graph);
     ASSERT_TRUE(model) << "the model joined the project";
     EXPECT_GE(app::model_asset_path_nodes(manager.scene_graph, model).size(), 2u);
     EXPECT_TRUE(frame->modified) << "the import is a change of the opened project";
     EXPECT_FALSE(manager.renderer->is_paused());
+}
+
+// A new user's dialogs open in the folders the program made for projects, never in the
+// program's own resources; afterwards each kind of file starts where the last one was taken
+// from, also in the next run (the settings keep it), until that folder is gone.
+TEST_F(MainFrameProject, FileDialogsStartInTheProgramsFoldersThenWhereTheLastFileWas)
+{
+    frame->init({});
+    const fs::path projects = folder / "Lumivex" / "Projects";
+    fs::create_directories(projects);
+    manager.folders.paths[app::path_key::projects] = projects;
+    write_file(folder / "models" / "cube.obj", cube_obj);
+    const auto last_request = [this] { return fs::path(requests.back().default_folder.utf8_string()); };
+
+    const struct {
+        int command;
+        const char* message;
+    } dialogs[] = {{wxID_OPEN, "Open project"}, {wxID_SAVEAS, "Save project as..."}, {app::command_id::import_model, "Import model"}};
+    for (const auto& d : dialogs) {
+        files.push_back(std::nullopt); // cancelled
+        send(d.command);
+        ASSERT_EQ(requests.back().message, wxString(d.message));
+        EXPECT_EQ(last_request(), projects) << d.message;
+    }
+
+    files.push_back(folder / "models" / "cube.obj");
+    wxtest::answer_next_modal([](wxDialog&) {});
+    send(app::command_id::import_model);
+    ASSERT_TRUE(app::find_model_asset(manager.scene_graph));
+    fs::create_directories(folder / "work");
+    save_as(folder / "work" / "a.lxp");
+    ASSERT_TRUE(fs::exists(folder / "work" / "a.lxp"));
+    EXPECT_EQ(last_request(), projects);
+    send(wxID_NEW);
+
+    // The next run reads the settings as this one wrote them.
+    ASSERT_TRUE(app::write_settings_file(folder / "Settings" / "settings.bin", manager.settings));
+    manager.settings = app::read_settings_file(folder / "Settings" / "settings.bin");
+    files.push_back(std::nullopt);
+    send(wxID_OPEN);
+    EXPECT_EQ(last_request(), folder / "work") << "where the last project was saved";
+    files.push_back(std::nullopt);
+    send(app::command_id::import_model);
+    EXPECT_EQ(last_request(), folder / "models") << "where the last model came from";
+
+    fs::remove_all(folder / "work");
+    files.push_back(std::nullopt);
+    send(wxID_OPEN);
+    EXPECT_EQ(last_request(), projects) << "a folder that is gone is not offered";
 }
 
 TEST_F(MainFrameProject, CtrlShiftRExportsTheSceneGraphAndReportsAFailedWrite)

@@ -345,8 +345,10 @@ TEST_F(MainFrameRender, SaveImageAsksOnlyWithABufferAndReportsAFailedWrite)
 {
     int dialogs = 0;
     fs::path answer;
-    frame->save_path_chooser = [&](wxWindow*, const wxString&, const wxString&) {
+    std::vector<fs::path> started;
+    frame->save_path_chooser = [&](wxWindow*, const wxString&, const wxString&, const wxString& folder) {
         ++dialogs;
+        started.push_back(fs::path(folder.utf8_string()));
         return wxString::FromUTF8(answer.string());
     };
     wxCommandEvent event;
@@ -357,6 +359,8 @@ TEST_F(MainFrameRender, SaveImageAsksOnlyWithABufferAndReportsAFailedWrite)
     const fs::path folder = fs::temp_directory_path() / ("lumivex_frame_save_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    manager.folders.paths[app::path_key::render_out] = folder / "RenderOutput";
+    fs::create_directories(folder / "RenderOutput");
     answer = folder / "picture.EXR";
     frame->OnSaveImage(event);
     EXPECT_EQ(dialogs, 1);
@@ -365,6 +369,13 @@ TEST_F(MainFrameRender, SaveImageAsksOnlyWithABufferAndReportsAFailedWrite)
     std::ofstream(folder / "file") << "x";
     answer = folder / "file" / "picture.png";
     frame->OnSaveImage(event);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], folder / "RenderOutput") << "the program's folder for rendered images";
+    EXPECT_EQ(started[1], folder) << "then the folder of the last image written";
+    answer = folder / "RenderOutput" / "again.png";
+    frame->OnSaveImage(event);
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[2], folder) << "a failed write is no folder to come back to";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].StartsWith("Save Image: ")) << messages[0];
     EXPECT_TRUE(frame->IsShown());

@@ -90,7 +90,7 @@ std::vector<menu_t> expected_menus()
           {"Render Animation", 0, 0, "Render an animated sequence", id::render_animation}}},
         {"Downloads",
          {{"Update Standard Library", 0, 0, "Check for Standard Library updates", id::update_std_lib},
-          {"Download Settings", 0, 0, "Set where new releases are looked for", id::download_settings}}},
+          {"Download Settings", 0, 0, "Set where new releases and library packages are looked for", id::download_settings}}},
         {"&Help",
          {{"Getting Started", 0, 0, "Show help to get started", id::getting_started},
           {"Online Help", 0, 0, "Show online help", id::online_help},

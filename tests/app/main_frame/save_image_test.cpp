@@ -44,7 +44,7 @@ protected:
     // A chooser that answers `path` and remembers what the dialog was given.
     app::save_path_chooser_t answer(const fs::path& path)
     {
-        return [this, path](wxWindow* parent, const wxString& title, const wxString& wildcard) {
+        return [this, path](wxWindow* parent, const wxString& title, const wxString& wildcard, const wxString&) {
             ++dialogs;
             EXPECT_EQ(parent, frame);
             EXPECT_EQ(title, "Save image as...");
@@ -84,7 +84,7 @@ TEST_F(SaveImage, NoBufferNoDialog)
 
 TEST_F(SaveImage, CancelWritesNothing)
 {
-    auto cancel = [this](wxWindow*, const wxString&, const wxString&) {
+    auto cancel = [this](wxWindow*, const wxString&, const wxString&, const wxString&) {
         ++dialogs;
         return wxString();
     };

@@ -157,6 +157,20 @@ if want bogus; then
     check "--bogus starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
 fi
 
+# --- -h and --help: the usage with every option, a clean exit, no start ------------------------
+for option in --help -h; do
+    want "help$option" || continue
+    new_home "help$option"
+    start -- "$option"
+    finish 20
+    check "$option exits with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+    for text in "Usage" "-i, --inportfile=<str>" "name of file to import" "[name of the file to load]" "-h, --help"; do
+        grep -qF -- "$text" "$OUT" || fail "$option: the usage lacks \"$text\""
+    done
+    check "$option reports no error" [ -z "$(grep -i "unknown" "$OUT")" ]
+    check "$option starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
+done
+
 # --- OpenGL 1.5: the box, the log's last line, an error exit ---------------------------------
 if want old_gl; then
     new_home old_gl
@@ -251,9 +265,9 @@ if want import; then
     cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
     RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
-    # The import runs through File > Import Model, its dialog filled in with the model.
-    answer_box "Import model"
     if wait_log_line "Start"; then
+        # The named model is imported at once: no file dialog asks for it.
+        check "no \"Import model\" dialog" [ -z "$(find_window "Import model" 2)" ]
         id=$(find_window "Lumivex" 5)
         sleep 8
         stats=$(picture_stats "$id" "$WORK/import/shot.png")
@@ -280,8 +294,8 @@ if want project_import; then
     cp "$RES/samples/sample_scene.obj" "$WORK/project_import/p/cube.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/project_import/p/sample_scene.mtl"
     RUN_DIR="$WORK/project_import/p" start -- a.lxp -i cube.obj
-    answer_box "Import model"
     if wait_log_line "Start"; then
+        check "no \"Import model\" dialog" [ -z "$(find_window "Import model" 2)" ]
         check "the project was opened first" grep -qxF "open_scene($WORK/project_import/p/a.lxp)" "$LOG"
         # The title names the opened project, starred by the import's change.
         check "the title is \"Lumivex - a.lxp*\"" find_window "Lumivex - a.lxp*" 10 >/dev/null

@@ -32,11 +32,15 @@ TEST(UpdateSettings, AddressesMustBeFullHttpsAddresses)
         {{"", "https://h.test/a\nb", ""}, false},
         {{"", "", (folder / "missing.pem").string()}, false},
         {{"", "", folder.string()}, false},
+        {{"", "", "", "https://h.test/Lumivex/StandardLibrary/package_list.xml"}, true},
+        {{"", "", "", "http://h.test/package_list.xml"}, false},
+        {{"", "", "", "package_list.xml"}, false},
+        {{"", "", "", "https://h.test/a list.xml"}, false},
     };
     for (const address_case& c : cases) {
         const std::string why = app::check_update_addresses(c.addresses);
         EXPECT_EQ(why.empty(), c.accepted) << c.addresses.release_list_url << " | " << c.addresses.release_page_url
-                                           << " | " << c.addresses.ca_file << ": " << why;
+                                           << " | " << c.addresses.ca_file << " | " << c.addresses.package_list_url << ": " << why;
     }
     fs::remove_all(folder);
 }
@@ -45,17 +49,20 @@ TEST(UpdateSettings, EmptyAddressesLeaveTheSettingsAbsent)
 {
     plexo::any_map settings;
     settings[app::settings_key::release_update] = 5;
-    app::write_update_addresses(settings, {"https://h.test/l.xml", "https://h.test/p", "/etc/ca.pem"});
-    EXPECT_EQ(settings.size(), 4u);
+    app::write_update_addresses(settings, {"https://h.test/l.xml", "https://h.test/p", "/etc/ca.pem", "https://h.test/pl.xml"});
+    EXPECT_EQ(settings.size(), 5u);
     const app::update_addresses_t read = app::read_update_addresses(settings);
     EXPECT_EQ(read.release_list_url, "https://h.test/l.xml");
     EXPECT_EQ(read.release_page_url, "https://h.test/p");
     EXPECT_EQ(read.ca_file, "/etc/ca.pem");
+    EXPECT_EQ(read.package_list_url, "https://h.test/pl.xml");
+    EXPECT_EQ(app::setting_text(settings, app::settings_key::package_list_url), "https://h.test/pl.xml");
     EXPECT_EQ(app::update_http_options(settings).ca_file, "/etc/ca.pem");
 
     app::write_update_addresses(settings, {"", "https://h.test/p", ""});
     EXPECT_EQ(settings.count(app::settings_key::release_list_url), 0u);
     EXPECT_EQ(settings.count(app::settings_key::update_ca_file), 0u);
+    EXPECT_EQ(settings.count(app::settings_key::package_list_url), 0u);
     EXPECT_EQ(settings.size(), 2u);
 }
 

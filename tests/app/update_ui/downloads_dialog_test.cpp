@@ -1,7 +1,10 @@
 #include "app/update_ui/downloads_dialog.h"
 
 #include "app/core/app_keys.h"
+#include "app/core/app_manager.h"
 #include "app/core/message_box.h"
+#include "app/update/package_startup.h"
+#include "app/update/update_manager.h"
 
 #include "support/wx_test.h"
 
@@ -78,7 +81,7 @@ TEST_F(DownloadsDialogTest, TypedAddressesAreStoredOnOk)
     settings[app::settings_key::release_page_url] = std::string("https://old.test/page");
     wxtest::answer_next_modal([](wxDialog& dialog) {
         const std::vector<wxTextCtrl*> fields = text_fields(dialog);
-        ASSERT_EQ(fields.size(), 3u);
+        ASSERT_EQ(fields.size(), 4u);
         EXPECT_EQ(fields[1]->GetValue(), "https://old.test/page");
         type_into(fields[0], "https://h.test/wp/download/updates/release_list.xml ");
         type_into(fields[1], "");
@@ -97,7 +100,7 @@ TEST_F(DownloadsDialogTest, PlainHttpAddressIsRefusedUntilCorrected)
     plexo::any_map settings;
     wxtest::answer_next_modal([this](wxDialog& dialog) {
         const std::vector<wxTextCtrl*> fields = text_fields(dialog);
-        ASSERT_EQ(fields.size(), 3u);
+        ASSERT_EQ(fields.size(), 4u);
         type_into(fields[0], "http://h.test/list.xml");
         press(dialog, wxID_OK);
         ASSERT_TRUE(wxtest::wait_until([this] { return !boxes.empty(); }));
@@ -111,13 +114,49 @@ TEST_F(DownloadsDialogTest, PlainHttpAddressIsRefusedUntilCorrected)
     EXPECT_EQ(text_setting(settings, app::settings_key::release_list_url), "https://h.test/list.xml");
 }
 
+// A new user sets the standard library's package list here, and the next Update Standard
+// Library uses it without a restart; a plain http:// address is refused like the others.
+TEST_F(DownloadsDialogTest, ThePackageListAddressIsStoredAndReachesTheLibraryUpdate)
+{
+    app::app_manager_t manager(nullptr);
+    app::make_update_manager(manager, {[](std::function<void()>) {}, [](const auto&) { return std::vector<app::package_record_t>{}; },
+                                       [](std::int64_t, const auto&) {}});
+    ASSERT_FALSE(manager.update_manager->has_list_address());
+    wxtest::answer_next_modal([this](wxDialog& dialog) {
+        const std::vector<wxTextCtrl*> fields = text_fields(dialog);
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_TRUE(fields[3]->GetValue().empty());
+        type_into(fields[3], "http://h.test/Lumivex/StandardLibrary/package_list.xml");
+        press(dialog, wxID_OK);
+        ASSERT_TRUE(wxtest::wait_until([this] { return !boxes.empty(); }));
+        EXPECT_TRUE(dialog.IsModal()) << "closed with an address it cannot store";
+        type_into(fields[3], " https://h.test/Lumivex/StandardLibrary/package_list.xml");
+        press(dialog, wxID_OK);
+    });
+    EXPECT_TRUE(app::edit_download_settings(frame, manager));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Contains("package list")) << boxes[0];
+    EXPECT_EQ(text_setting(manager.settings, app::settings_key::package_list_url),
+              "https://h.test/Lumivex/StandardLibrary/package_list.xml");
+    EXPECT_TRUE(manager.update_manager->has_list_address()) << "the running check takes the new address";
+
+    // Emptied again: the setting is absent and the update has nothing to fetch.
+    wxtest::answer_next_modal([](wxDialog& dialog) {
+        type_into(text_fields(dialog)[3], "");
+        press(dialog, wxID_OK);
+    });
+    EXPECT_TRUE(app::edit_download_settings(frame, manager));
+    EXPECT_EQ(text_setting(manager.settings, app::settings_key::package_list_url), "<absent>");
+    EXPECT_FALSE(manager.update_manager->has_list_address());
+}
+
 TEST_F(DownloadsDialogTest, CancelKeepsTheSettings)
 {
     plexo::any_map settings;
     settings[app::settings_key::update_ca_file] = std::string("/etc/ssl/certs/ca-certificates.crt");
     wxtest::answer_next_modal([](wxDialog& dialog) {
         const std::vector<wxTextCtrl*> fields = text_fields(dialog);
-        ASSERT_EQ(fields.size(), 3u);
+        ASSERT_EQ(fields.size(), 4u);
         type_into(fields[2], "");
         press(dialog, wxID_CANCEL);
     });
