@@ -224,6 +224,11 @@ int app_manager_t::filter_key_event(wxEvent& event)
         last_left_down_window = dynamic_cast<wxWindow*>(event.GetEventObject());
         return wxApp::Event_Skip;
     }
+    if (type == wxEVT_MOTION) {
+        if (main_frame)
+            main_frame->move_tip_window();
+        return wxApp::Event_Skip;
+    }
     if (type != wxEVT_KEY_DOWN || !main_frame)
         return wxApp::Event_Skip;
 
