@@ -65,6 +65,12 @@ void load_item(Archive& ar, std::wstring& value)
 }
 
 template <class Archive>
+void load_item(Archive& ar, std::string& value)
+{
+    load_text(ar, value);
+}
+
+template <class Archive>
 void load_item(Archive& ar, bool& value)
 {
     archive_bool(ar, "value", value);

@@ -11,9 +11,11 @@
 // The overloads below are more specialised than Boost's own, so every source file that
 // serializes one of these types must include this header (values/archive_layouts.h does).
 //
-// Loading grows the result chunk by chunk instead of trusting a stored count, so a damaged
-// count ends at the end of the input rather than in a huge allocation.
+// Loading checks each stored count against the bytes left (archive_counts.h) and still
+// grows the result chunk by chunk, so an input whose size cannot be known ends at its end
+// rather than in a huge allocation.
 
+#include "values/archive_counts.h"
 #include "values/wide_text.h"
 
 #include <boost/archive/archive_exception.hpp>
@@ -30,6 +32,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,7 @@ void load_wide_text(Archive& ar, std::wstring& text)
 {
     std::uint64_t count = 0;
     ar >> boost::serialization::make_nvp("count", count);
+    check_count(ar, count, 2);
     std::u16string units;
     std::array<unsigned char, 2 * archive_chunk> bytes;
     while (units.size() < count) {
@@ -107,6 +111,7 @@ void load_narrowed_vector(Archive& ar, std::vector<Wide, Allocator>& v)
         unsigned int item_version = 0;
         ar >> BOOST_SERIALIZATION_NVP(item_version);
     }
+    check_count(ar, count, 4);
     v.clear();
     std::array<unsigned char, 4 * archive_chunk> bytes;
     while (v.size() < count) {
@@ -142,18 +147,29 @@ void archive_wide_text_vector(Archive& ar, std::vector<std::wstring, Allocator>&
         for (const std::wstring& text : v)
             save_wide_text(ar, text);
     } else {
-        collection_size_type count;
         item_version_type item_version(0);
-        ar >> BOOST_SERIALIZATION_NVP(count);
-        if (library_version_type(3) < ar.get_library_version())
-            ar >> BOOST_SERIALIZATION_NVP(item_version);
+        const std::uint64_t count = load_collection_head(ar, least_archived_bytes<std::wstring>(), item_version);
         v.clear();
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::uint64_t i = 0; i < count; ++i) {
             std::wstring text;
             load_wide_text(ar, text);
             v.push_back(std::move(text));
         }
     }
+}
+
+template <typename T>
+concept archived_text = std::is_same_v<std::remove_const_t<T>, std::string> || std::is_same_v<std::remove_const_t<T>, std::wstring>;
+
+template <class Archive, typename T>
+void archive_pair_member(Archive& ar, const char* name, T& member)
+{
+    if constexpr (std::is_same_v<T, std::wstring>)
+        archive_wide_text(ar, member);
+    else if constexpr (std::is_same_v<T, std::string> && Archive::is_loading::value)
+        load_text(ar, member);
+    else
+        ar& boost::serialization::make_nvp(name, member);
 }
 
 } // namespace qv::detail
@@ -178,11 +194,15 @@ void serialize(Archive& ar, std::vector<std::wstring, Allocator>& v, const unsig
     qv::detail::archive_wide_text_vector(ar, v);
 }
 
-template <class Archive, class Second>
-void serialize(Archive& ar, std::pair<std::wstring, Second>& p, const unsigned int /*version*/)
+// Pairs with a text member: wide texts in their own layout, narrow texts loaded with their
+// length checked; the other member as Boost archives it. Chosen over Boost's own pair
+// serializer by its constraint.
+template <class Archive, class First, class Second>
+    requires(qv::detail::archived_text<First> || qv::detail::archived_text<Second>)
+void serialize(Archive& ar, std::pair<First, Second>& p, const unsigned int /*version*/)
 {
-    qv::detail::archive_wide_text(ar, p.first);
-    ar& boost::serialization::make_nvp("second", p.second);
+    qv::detail::archive_pair_member(ar, "first", const_cast<std::remove_const_t<First>&>(p.first));
+    qv::detail::archive_pair_member(ar, "second", p.second);
 }
 
 } // namespace boost::serialization

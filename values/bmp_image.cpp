@@ -1,5 +1,8 @@
 #include "values/bmp_image.h"
 
+// The checked loader of the pixel bytes' vector.
+#include "values/archive_counts.h"
+
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <boost/serialization/nvp.hpp>

@@ -4,6 +4,7 @@
 // tangent types, angles, weights and infinity modes are carried through unchanged.
 
 #include "values/archive_bool.h"
+#include "values/archive_counts.h"
 #include "values/class_version.h"
 
 #include <boost/serialization/nvp.hpp>

@@ -193,10 +193,10 @@ bool app_manager_t::on_init()
     if (splash)
         splash->Destroy();
 
-    // The background checks: the release check first, the standard-library check after
-    // its answer.
-    start_release_check_over(main_frame, *this, [this] { check_standard_library({}); });
+    // The background checks: the release check first, the standard-library check once it
+    // has ended, whether it answered or not (no address, offline, a server error).
     make_update_manager_over(main_frame, *this);
+    start_release_check_over(main_frame, *this, [this] { check_standard_library({}); });
 
     main_frame->init(command_line);
 
@@ -222,6 +222,11 @@ int app_manager_t::filter_key_event(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DOWN) {
         last_left_down_window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        return wxApp::Event_Skip;
+    }
+    if (type == wxEVT_MOTION) {
+        if (main_frame)
+            main_frame->move_tip_window();
         return wxApp::Event_Skip;
     }
     if (type != wxEVT_KEY_DOWN || !main_frame)

@@ -11,6 +11,7 @@
 #include "app/main_frame/tip_window.h"
 #include "app/main_frame/view_popups.h"
 #include "app/ui/zanto_scroll_bar.h"
+#include "app/viewport/screen_fit.h"
 
 #include "render_api/hit.h"
 #include "render_api/i_renderer.h"
@@ -21,6 +22,7 @@
 #include "scenix/path_node.h"
 
 #include <wx/cursor.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -237,14 +239,23 @@ void MainFrame::update_scroll_bars()
     Layout();
 }
 
+// Only while the focus pick runs: motion in any other state leaves the bubble alone.
 void MainFrame::move_tip_window()
 {
-    if (!tip_window)
+    if (!tip_window || !dynamic_cast<const pick_focus_point_ui_status_t*>(interaction.get()))
         return;
     const wxPoint mouse = wxGetMousePosition();
+    int display = wxDisplay::GetFromPoint(mouse);
+    if (display == wxNOT_FOUND)
+        display = 0;
+    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetGeometry();
+    const wxSize size = tip_window->GetSize();
     const int at[2] = {mouse.x, mouse.y};
+    const int bubble[2] = {size.x, size.y};
+    const int screen[4] = {area.x, area.y, area.width, area.height};
     int origin[2];
-    tip_window_origin(at, tip_window->GetSize().x, origin);
+    tip_window_origin(at, bubble[0], origin);
+    fit_tip_on_screen(at, bubble, screen, origin);
     tip_window->Move(origin[0], origin[1]);
 }
 

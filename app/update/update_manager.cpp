@@ -67,6 +67,7 @@ void update_manager_t::parse_list(const std::string& text, unsigned int version,
     const package_list_t list = read_package_list(text, version, address_folder(m_list_address), m_folder_of);
     stats_t stats = list.stats;
     if (!list.readable) {
+        wxLogMessage("The package list could not be read (the server answered with something else): nothing is offered.");
         callback(stats);
         return;
     }

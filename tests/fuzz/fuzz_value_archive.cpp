@@ -1,35 +1,21 @@
 // Arbitrary bytes as an archive of property values (without Boost's header): every rejection
-// must be an exception, and the sanitizers must stay quiet.
-//
-// Boost's own string and vector loaders size their buffers from stored counts, so a few
-// bytes can ask for gigabytes; this harness alone caps operator new at 64 MiB and throws
-// std::bad_alloc above it, as an allocator that is out of memory would.
+// must be an exception, and the sanitizers must stay quiet. No allocation cap of its own:
+// the loaders check every stored count against the bytes left before they allocate, so an
+// input that asks for more than it holds is an exception, not an allocation; libFuzzer's
+// malloc limit reports any that gets through.
 
 #include "values/property_value_archive.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
-#include <new>
+#include <ios>
 #include <streambuf>
 
 namespace {
 
-constexpr std::size_t allocation_cap = std::size_t(64) << 20;
-
-void* capped_allocation(std::size_t n, std::size_t alignment)
-{
-    if (n > allocation_cap)
-        throw std::bad_alloc();
-    void* p = alignment ? std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment)
-                        : std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
-// The input bytes as a read-only stream buffer, without a copy.
+// The input bytes as a read-only stream buffer, without a copy; it seeks as the file and
+// string streams that real callers read from do.
 struct memory_buffer : std::streambuf {
     memory_buffer(const std::uint8_t* data, std::size_t size)
     {
@@ -37,33 +23,26 @@ struct memory_buffer : std::streambuf {
         setg(begin, begin, begin + size);
     }
     bool at_end() const { return gptr() == egptr(); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type target = base + offset;
+        if (target < 0 || target > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
 };
 
 } // namespace
-
-void* operator new(std::size_t n) { return capped_allocation(n, 0); }
-void* operator new[](std::size_t n) { return capped_allocation(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return capped_allocation(n, std::size_t(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return capped_allocation(n, std::size_t(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return capped_allocation(n, 0);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -101,6 +101,31 @@ TEST(ArchiveBytes, WstringNameReadsAWideText)
     EXPECT_EQ(boost::any_cast<std::wstring>(back), L"\u00e9\U0001F600");
 }
 
+TEST(ArchiveBytes, BothWideMembersOfAPairAreUtf16Units)
+{
+    // Read under its wide name, as the program never writes it: the second text of each pair
+    // is 16-bit units like the first, not the platform's 32-bit wide characters.
+    const bytes_t archive = byte_writer{}
+                                .preamble(0, 0)
+                                .text("wstring_wstring_pair_vector")
+                                .preamble(0, 0) // the vector's class information
+                                .put<std::uint64_t>(1)
+                                .put<std::uint32_t>(0) // element class version
+                                .preamble(0, 0)        // the pair's class information
+                                .put<std::uint64_t>(1)
+                                .put<std::uint16_t>(0x0061)
+                                .put<std::uint64_t>(2)
+                                .put<std::uint16_t>(0xD83D)
+                                .put<std::uint16_t>(0xDE00)
+                                .bytes;
+    const boost::any back = load_value(archive);
+    ASSERT_EQ(back.type(), typeid(vt::wstring_wstring_pair_vector));
+    const auto& pairs = boost::any_cast<const vt::wstring_wstring_pair_vector&>(back);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first, L"a");
+    EXPECT_EQ(pairs[0].second, L"\U0001F600");
+}
+
 TEST(ArchiveBytes, LongVectorElementsAreFourBytes)
 {
     const bytes_t archive = save_value(vt::long_vector{1, -1});

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -466,6 +467,44 @@ TEST_F(MainFrameMouse, FocusPickSetsTheFocalDistanceInOneStep)
     wxtest::mouse_move(frame->canvas, at(4, 4));
     frame->pick_focus_at_pointer();
     EXPECT_EQ(camera()->get_local_params(), before);
+}
+
+// The pointer moved by the display's input simulator: the hint follows it, centred 20 pixels
+// below, stays whole on the screen at its corner, and stays put once no focus pick runs.
+TEST_F(MainFrameMouse, FocusPickHintFollowsThePointerAndStaysOnScreen)
+{
+    frame->pick_focus_point();
+    bubble_shown();
+    app::TipWindow* tip = frame->tip_window;
+    const wxSize size = tip->GetSize();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    ASSERT_GT(size.x, 0);
+    ASSERT_GT(size.y, 0);
+    const auto hint_after_move = [&](const wxPoint& pointer, const wxPoint& expected) {
+        simulator.MouseMove(pointer);
+        wxtest::wait_until([&] { return tip->GetScreenPosition() == expected; }, 3000);
+        return tip->GetScreenPosition();
+    };
+
+    const auto below = [&](const wxPoint& pointer) { return wxPoint(pointer.x - size.x / 2, pointer.y + 20); };
+    const wxPoint middle(screen.x + 600, screen.y + 400), other(screen.x + 300, screen.y + 200);
+    EXPECT_EQ(hint_after_move(middle, below(middle)), below(middle));
+    EXPECT_EQ(hint_after_move(other, below(other)), below(other));
+    // At the bottom right corner the bubble ends at the screen's right edge, above the pointer.
+    const wxPoint corner(screen.GetRight(), screen.GetBottom());
+    const wxPoint kept(screen.GetRight() + 1 - size.x, corner.y - 20 - size.y);
+    EXPECT_EQ(hint_after_move(corner, kept), kept);
+    EXPECT_TRUE(screen.Contains(tip->GetScreenRect()));
+
+    // Another state with the bubble still open: motion leaves it where it is.
+    const std::shared_ptr<app::ui_status_t> picking = std::exchange(frame->interaction, app::idle_ui_status_t::create());
+    simulator.MouseMove(middle);
+    wxtest::pump(300);
+    EXPECT_EQ(tip->GetScreenPosition(), kept);
+    frame->interaction = picking;
+
+    tip->dismiss();
+    EXPECT_TRUE(wxtest::wait_until([&] { return frame->is_idle() && !frame->tip_window; }));
 }
 
 TEST_F(MainFrameMouse, ALockedCameraAsksAndDoesNotMove)

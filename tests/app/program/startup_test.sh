@@ -70,12 +70,12 @@ find_window() {
     return 1
 }
 
-# Answers the message box titled $1... with Return, as a user presses OK.
+# Answers the message box titled $1... with Return, as a user presses OK, or with the key $2.
 answer_box() {
     local id
     id=$(find_window "$1" 30) || { fail "no box titled \"$1\""; return 1; }
     sleep 0.3
-    xdotool windowfocus --sync "$id" key --clearmodifiers Return 2>/dev/null
+    xdotool windowfocus --sync "$id" key --clearmodifiers "${2:-Return}" 2>/dev/null
     local i
     for ((i = 0; i < 50; i++)); do
         xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || return 0
@@ -533,7 +533,12 @@ PY
             "update ca file=$SERVER_DIR/cert.pem"
         start --
         if wait_log_line "Start"; then
-            sleep 2
+            # No release list address is set, and the start-up check runs all the same: from
+            # version 0 it offers the package. Escape declines, and the menu offers it again.
+            answer_box "Downloads available" Escape
+            check "the start-up check fetched the list, and only the list" \
+                [ "$(cat "$SERVER_LOG")" = "GET /files/package_list.xml" ]
+            sleep 1
             open_update_menu
             # Return presses "Download", the dialog's default button.
             answer_box "Downloads available"
@@ -554,15 +559,18 @@ PY
             finish 30
             check "\"std lib version\" is the highest package version" \
                 [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "std lib version")" = "66048" ]
-            # Again: nothing is newer now.
+            # Again: nothing is newer now, neither for the start-up check nor for the menu.
             : >"$SERVER_LOG"
             start --
             if wait_log_line "Start" 2; then
-                sleep 2
+                for ((i = 0; i < 100; i++)); do [ -s "$SERVER_LOG" ] && break; sleep 0.1; done
+                sleep 1
+                check "the start-up check offers nothing" [ -z "$(find_window "Downloads available" 1)" ]
                 open_update_menu
                 answer_box "Warning"
                 check "no package was offered" [ -z "$(find_window "Downloads available" 1)" ]
-                check "the list was fetched once more, no archive" [ "$(cat "$SERVER_LOG")" = "GET /files/package_list.xml" ]
+                check "the list was fetched by the start-up check and the menu, no archive" \
+                    [ "$(cat "$SERVER_LOG")" = "$(printf 'GET /files/package_list.xml\nGET /files/package_list.xml')" ]
                 kill -TERM "$PID"
                 finish 30
             else

@@ -16,6 +16,7 @@ Ends when its parent process ends or on SIGTERM.
   GET  /to-http       302 to http://127.0.0.1:PLAIN_PORT/x
   GET  /to-https      302 to /files/small.txt on this server
   GET  /stall         reads the request and never answers
+  GET  /error         500 with a small HTML page
   GET  anything else  404 with a small HTML page
   POST any path       200, body "PATH\\nBODY"
 """
@@ -94,6 +95,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(302, b"", headers=[("Location", "/files/small.txt")])
         elif self.path == "/stall":
             never.wait()
+        elif self.path == "/error":
+            self.send_body(500, b"<html><body>internal server error</body></html>")
         else:
             self.send_body(404, b"<html><body>no such page</body></html>")
 

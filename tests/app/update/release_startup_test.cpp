@@ -1,4 +1,5 @@
 #include "app/update/release_startup.h"
+#include "app/update/package_startup.h"
 
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
@@ -8,7 +9,14 @@
 
 #include <boost/any.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -87,15 +95,87 @@ TEST_F(ReleaseStartup, ComparesAgainstTheLargerOfTheSkippedReleaseAndTheProgram)
     EXPECT_EQ(server.count("GET /wp/download/updates/release_list.xml"), std::size(cases));
 }
 
-TEST_F(ReleaseStartup, WithoutTheListAddressNothingIsFetchedOrStored)
+// A port on which nothing listens: bound, read and closed again.
+int closed_port()
 {
-    manager.settings.erase(app::settings_key::release_list_url);
-    run_check(release_answer_t::skip, 1s);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Start-up's two checks as the program chains them: whatever became of the release check,
+// the standard-library check runs after it on the GUI thread. Only an answer of the release
+// check is stored as "release update"; failures are logged, and nothing asks the user.
+TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsEveryOutcome)
+{
+    struct outcome_case {
+        const char* name;
+        std::optional<std::string> release_list; // the "release list url", or none
+        std::string package_path;                // on the server
+        std::optional<int> release_update;       // stored afterwards
+        int std_lib_version;                     // stored afterwards
+        const char* logged;                      // a message that starts so, or nullptr
+        std::size_t requests;                    // that reached the server
+    };
+    const int program = app::app_manager_t::program_version;
+    const std::string offline = "https://127.0.0.1:" + std::to_string(closed_port()) + "/release_list.xml";
+    server.add_file("release_list.xml", "<release_list><release version=\"4.13.0\"/></release_list>");
+    server.add_file("package_list.xml", "<package_list version='1.0.0'></package_list>");
+    const outcome_case cases[] = {
+        {"no release list url", std::nullopt, "/files/package_list.xml", std::nullopt, 0x10000,
+         "No release list address is set", 1},
+        {"offline", offline, "/files/package_list.xml", std::nullopt, 0x10000, "The release list could not be fetched", 1},
+        {"server error", server.base() + "/error", "/files/package_list.xml", program, 0x10000, nullptr, 2},
+        {"success", server.base() + "/wp/download/updates/release_list.xml", "/files/package_list.xml", program,
+         0x10000, nullptr, 2},
+        {"the package list's server fails", std::nullopt, "/error", std::nullopt, 0, "The package list could not be read",
+         1},
+    };
+    core_test::message_boxes_t boxes;
+    for (const outcome_case& c : cases) {
+        core_test::log_capture_t log;
+        manager.settings.erase(app::settings_key::release_update);
+        manager.settings.erase(app::settings_key::std_lib_version);
+        manager.settings.erase(app::settings_key::release_list_url);
+        if (c.release_list)
+            manager.settings[app::settings_key::release_list_url] = *c.release_list;
+        manager.settings[app::settings_key::package_list_url] = server.base() + c.package_path;
+        manager.http_client.reset();
+        server.clear_log();
+        int done = 0;
+        app::make_update_manager(manager, {gui_calls.poster(), [](const auto&) { return std::vector<app::package_record_t>{}; },
+                                           [](std::int64_t, const auto&) {}});
+        app::release_ui_t ui{gui_calls.poster(), [this] { ++asked; return release_answer_t::remind_later; },
+                             [](const std::string&) {}};
+        app::start_release_check(manager, std::move(ui), [&] {
+            app::run_standard_library_check(manager, [] { return app::empty_library_answer_t{}; }, {}, [&] { ++done; });
+        });
+        ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the release check ends on the GUI thread";
+        ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the package list arrives on the GUI thread";
+        EXPECT_EQ(done, 1) << c.name;
+        EXPECT_EQ(server.count("GET " + c.package_path), 1u) << c.name;
+        EXPECT_EQ(server.log().size(), c.requests) << c.name;
+        EXPECT_EQ(stored(), c.release_update) << c.name;
+        const auto version = manager.settings.find(app::settings_key::std_lib_version);
+        ASSERT_NE(version, manager.settings.end()) << c.name;
+        EXPECT_EQ(boost::any_cast<int>(version->second), c.std_lib_version) << c.name;
+        if (c.logged) {
+            const auto messages = log.messages();
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                    [&](const wxString& m) { return m.utf8_string().rfind(c.logged, 0) == 0; }))
+                << c.name;
+        }
+        manager.update_manager.reset();
+        manager.release_manager.reset();
+    }
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(after, 0);
-    EXPECT_FALSE(stored());
-    EXPECT_TRUE(server.log().empty());
-    EXPECT_NE(manager.http_client, nullptr); // the package check still gets its client
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace
