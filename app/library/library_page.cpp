@@ -15,7 +15,6 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include <iostream>
 
 namespace app {
 
@@ -24,11 +23,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr int preview_offset = 40;
-
-void log_line(const std::string& text)
-{
-    std::cout << text << std::endl;
-}
 
 wxString wx_path(const fs::path& path)
 {
@@ -88,7 +82,7 @@ bool LibraryPage::is_user_category() const
 
 void LibraryPage::refresh()
 {
-    const auto categories = library_categories(app->library_folders, type, app->get_path(type), log_line);
+    const auto categories = library_categories(app->library_folders, type, app->get_path(type), log_library_report);
 
     wxString remembered;
     const int selected = category_choice->GetSelection();
@@ -118,8 +112,9 @@ void LibraryPage::update_items()
     std::set<fs::path> extensions;
     if (const auto it = app->kind_extensions.find(type); it != app->kind_extensions.end())
         extensions = it->second;
-    const auto items = library_items(category, extensions, log_line);
+    const auto items = library_items(category, extensions, log_library_report);
 
+    preview->forget_item();
     thumbnail_ctrl->FreezeUpdates();
     thumbnail_ctrl->ClearItems();
     const int side = library_thumbnail_side(thumbnail_ctrl->GetClientSize().x, thumbnail_ctrl->GetMargin(), thumbnail_ctrl->GetSpacing());
