@@ -86,8 +86,9 @@ bool package_asset(app_manager_t& app, const package_plan_t& plan, const pugi::x
     boost::system::error_code ec;
     const auto status = fs::status(source, ec);
     if (ec || status.type() == fs::file_not_found) {
-        job_message_box(_("Cannot find asset: ") + wxString::FromUTF8(source.string()), _("Error"), message_style);
-        dialog.update(100, _("Cancelled").utf8_string());
+        job_message_box(wxString::FromUTF8(dialog.texts().cannot_find_asset + source.string()), wxString::FromUTF8(dialog.texts().error),
+                        message_style);
+        dialog.update(100, dialog.texts().cancelled);
         return false;
     }
 
@@ -98,7 +99,7 @@ bool package_asset(app_manager_t& app, const package_plan_t& plan, const pugi::x
     // Tested before the skip: an import that the cancel stopped yields nothing as well, and
     // the run must not go on to end as "Done".
     if (dialog.is_cancelled()) {
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, dialog.texts().cancelled);
         return false;
     }
     if (!asset)
@@ -134,7 +135,7 @@ void package_job(app_manager_t& app, const package_plan_t& plan, job_progress_t&
     for (const auto element : plan.asset_list.children("asset"))
         if (!package_asset(app, plan, element, package_wide, slice, packaged, files, copies, dialog))
             return;
-    dialog.update(100, _("Done").utf8_string());
+    dialog.update(100, dialog.texts().done);
 }
 
 // Every source of the list stays inside the description's folder.
@@ -210,8 +211,9 @@ void make_asset_package(app_manager_t& app, const fs::path& description, const c
             package_job(app, plan, dialog);
         } catch (const std::exception& e) {
             // A malformed override or id, or a failed save: the run ends in order.
-            job_message_box(_("The package could not be made:\n") + wxString::FromUTF8(e.what()), _("Error"), message_style);
-            dialog.update(100, _("Cancelled").utf8_string());
+            job_message_box(wxString::FromUTF8(dialog.texts().package_not_made + e.what()), wxString::FromUTF8(dialog.texts().error),
+                            message_style);
+            dialog.update(100, dialog.texts().cancelled);
         }
     });
     if (cancelled)

@@ -59,10 +59,11 @@ std::vector<fs::path> copy_files_job(const std::set<fs::path>& files, const fs::
     for (const auto& f : failures)
         failed.push_back(f.first);
     if (!failures.empty()) {
-        job_message_box(_("These files could not be copied:") + failure_list(failures), _("Error"), wxOK | wxICON_ERROR);
-        dialog.update(total, _("Failed").utf8_string());
+        job_message_box(wxString::FromUTF8(dialog.texts().files_not_copied) + failure_list(failures), wxString::FromUTF8(dialog.texts().error),
+                        wxOK | wxICON_ERROR);
+        dialog.update(total, dialog.texts().failed);
     } else {
-        dialog.update(total, (dialog.is_cancelled() ? _("Cancelled") : _("Done")).utf8_string());
+        dialog.update(total, dialog.is_cancelled() ? dialog.texts().cancelled : dialog.texts().done);
     }
     return failed;
 }

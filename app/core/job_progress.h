@@ -1,11 +1,14 @@
 #pragma once
 
-// What a job on a progress dialog's thread sees of its dialog, and the small callables that
-// turn fractions into the dialog's integer reports. The core has no windows: the user
-// interface hands a job an adapter over its ProgressDialog; tests hand it a recorder.
+// What a job on a progress dialog's thread sees of its dialog (its reports and the words it
+// reports, translated before the job began), and the small callables that turn fractions
+// into the dialog's integer reports. The core has no windows: the user interface hands a
+// job an adapter over its ProgressDialog; tests hand it a recorder.
 //
 // Reports truncate toward zero, never round: 0.999 of a range of 100 is 99, so only a
 // fraction of exactly 1 makes the final report that closes a dialog.
+
+#include "app/core/job_texts.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,10 +18,17 @@ namespace app {
 
 class job_progress_t {
 public:
+    // Made on the GUI thread, before the job starts: it translates the job's words.
+    job_progress_t() : m_texts(job_texts_t::translated()) {}
     virtual ~job_progress_t() = default;
     // A report (value up to the dialog's range, UTF-8 text); false once the user cancelled.
     virtual bool update(std::int64_t value, const std::string& message) = 0;
     virtual bool is_cancelled() const = 0;
+    // The words the job reports and shows, translated already: a job translates nothing.
+    const job_texts_t& texts() const { return m_texts; }
+
+private:
+    job_texts_t m_texts;
 };
 
 // Runs `job` behind a progress dialog with a Cancel button (range 100) titled `title`,

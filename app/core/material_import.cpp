@@ -285,9 +285,9 @@ std::vector<import_failure_t> import_material_files_job(const material_import_se
     }
     if (dialog.is_cancelled()) {
         remove_all_of(written);
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, dialog.texts().cancelled);
     } else {
-        dialog.update(100, _("Done").utf8_string());
+        dialog.update(100, dialog.texts().done);
     }
     return failures;
 }
@@ -478,7 +478,7 @@ std::vector<import_failure_t> import_texture_sets_job(const material_import_sett
     }
     if (dialog.is_cancelled()) {
         remove_staged(staged);
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, dialog.texts().cancelled);
         return failures;
     }
     for (const auto& [temporary, final] : staged) {
@@ -489,7 +489,7 @@ std::vector<import_failure_t> import_texture_sets_job(const material_import_sett
             fs::remove(temporary, error);
         }
     }
-    dialog.update(100, _("Done").utf8_string());
+    dialog.update(100, dialog.texts().done);
     return failures;
 }
 

@@ -11,12 +11,10 @@ namespace sp = scenix::params;
 
 namespace {
 
-// A medium map under `_medium_` (not a texture): its value is the index of refraction.
-const plexo::any_map* medium_of(const plexo::any_map& map, const plexo::ustring& key)
+// Whether `_medium_` holds a medium map (not a texture): its value is the index of refraction.
+bool holds_medium(const plexo::any_map& map, const plexo::ustring& key)
 {
-    if (key != sp::_medium_ || scenix::has_texture(map, key))
-        return nullptr;
-    return find_param<plexo::any_map>(map, key);
+    return key == sp::_medium_ && !scenix::has_texture(map, key) && find_param<plexo::any_map>(map, key);
 }
 
 template <class T>
@@ -67,14 +65,8 @@ void write_value(plexo::any_map& map, const plexo::ustring& key, const T& value)
 
 bool read_material_value(const plexo::any_map& map, const plexo::ustring& key, float& out)
 {
-    if (const plexo::any_map* medium = medium_of(map, key)) {
-        const auto it = medium->find(sp::_ior_);
-        const float* ior = it == medium->end() ? nullptr : boost::any_cast<float>(&it->second);
-        if (!ior)
-            return false;
-        out = *ior;
-        return true;
-    }
+    if (holds_medium(map, key))
+        return read_value(*find_param<plexo::any_map>(map, key), sp::_ior_, out);
     return read_value(map, key, out);
 }
 
@@ -90,8 +82,15 @@ bool read_material_value(const plexo::any_map& map, const plexo::ustring& key, m
 
 void write_material_value(plexo::any_map& map, const plexo::ustring& key, float value)
 {
-    if (medium_of(map, key)) {
-        find_param<plexo::any_map>(map, key)->insert_or_assign(sp::_ior_, value);
+    if (holds_medium(map, key)) {
+        plexo::any_map* medium = find_param<plexo::any_map>(map, key);
+        // A texture in the index gives way only to a number other than the one the row
+        // shows for it: a drag that comes back to it, or the shown value typed again,
+        // leaves the texture where it is.
+        float shown = 0.0f;
+        if (scenix::has_texture(*medium, sp::_ior_) && read_value(*medium, sp::_ior_, shown) && shown == value)
+            return;
+        medium->insert_or_assign(sp::_ior_, value);
         return;
     }
     write_value(map, key, value);

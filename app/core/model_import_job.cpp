@@ -23,13 +23,12 @@ void run_model_import_job(const std::string& extension, const boost::filesystem:
                           job_progress_t& dialog, std::string* reason)
 {
     if (!model_import_extensions.count(extension)) {
-        job_message_box(_("This file format is not supported yet, please export from your modeler to another format. For best result, .fbx "
-                          "format is recommended."),
-                        _("Format not supported"), wxOK | wxICON_EXCLAMATION);
+        job_message_box(wxString::FromUTF8(dialog.texts().format_not_supported),
+                        wxString::FromUTF8(dialog.texts().format_not_supported_caption), wxOK | wxICON_EXCLAMATION);
     } else {
         result = scenix::import_asset(graph, file.native(), progress, count, {}, reason);
     }
-    dialog.update(100, (result ? _("Done") : _("Failed")).utf8_string());
+    dialog.update(100, result ? dialog.texts().done : dialog.texts().failed);
 }
 
 } // namespace app

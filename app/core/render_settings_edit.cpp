@@ -53,13 +53,15 @@ std::optional<settings_change_t> renderer_choice_change(const plexo::any_map& se
         return std::nullopt;
     plexo::any_map renderer = renderer_settings(settings);
     renderer.emplace(key, in_force); // only where the settings hold nothing
-    settings_change_t change{settings, settings};
-    change.before[document_key::renderer] = renderer;
-    if (same_value(renderer.at(key), *chosen))
+    const boost::any& before = renderer.at(key);
+    if (same_value(before, *chosen))
         return std::nullopt;
-    renderer[key] = *chosen;
-    change.after[document_key::renderer] = renderer;
-    return change;
+    // Both states name the one value: laid over the settings, neither takes back a later
+    // change of anything else (the render mode, Fit Viewport, the other choice).
+    const auto state = [&key](const boost::any& value) {
+        return plexo::any_map{{document_key::renderer, plexo::any_map{{key, value}}}};
+    };
+    return settings_change_t{state(before), state(*chosen)};
 }
 
 boost::any tone_value_in_force(const plexo::any_map& settings, const plexo::ustring& name)

@@ -20,7 +20,8 @@ namespace app {
 // The "renderer" map of the document settings; empty when there is none or it is no map.
 plexo::any_map renderer_settings(const plexo::any_map& settings);
 
-// A choice of quality target or resolution: the whole settings before and after.
+// A choice of quality target or resolution: {"renderer": {key: value}} before and after,
+// to be laid over the settings (the rest of them is no part of the change).
 struct settings_change_t {
     plexo::any_map before;
     plexo::any_map after;

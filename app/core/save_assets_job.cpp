@@ -30,11 +30,11 @@ void remove_files(const std::set<fs::path>& files)
     }
 }
 
-std::string asset_name(const scenix::path_node_ptr& node)
+std::string asset_name(const scenix::path_node_ptr& node, const std::string& unknown)
 {
     std::string name;
     if (!try_get_param(node->get_params(), scenix::params::_name_, name))
-        name = _("Unknown Asset").utf8_string();
+        name = unknown;
     return name;
 }
 
@@ -53,8 +53,9 @@ plexo::guid_t make_random_asset_id()
 void save_assets_job(app_manager_t& app, const std::set<scenix::path_node_ptr>& assets, const fs::path& destination,
                      job_progress_t& dialog)
 {
-    if (!dialog.update(0, _("Initializing...").utf8_string())) {
-        dialog.update(100, _("Cancelled").utf8_string());
+    const job_texts_t& texts = dialog.texts();
+    if (!dialog.update(0, texts.initializing)) {
+        dialog.update(100, texts.cancelled);
         return;
     }
     boost::bimap<fs::path, fs::path> copies;
@@ -63,7 +64,7 @@ void save_assets_job(app_manager_t& app, const std::set<scenix::path_node_ptr>& 
     bool failed = false;
     std::size_t k = 0;
     for (const auto& node : assets) {
-        const std::string name = asset_name(node);
+        const std::string name = asset_name(node, texts.unknown_asset);
         const auto id = make_random_asset_id();
         if (!dialog.update(std::int64_t(double(k) * 100.0 / n), name))
             break;
@@ -73,7 +74,7 @@ void save_assets_job(app_manager_t& app, const std::set<scenix::path_node_ptr>& 
         try {
             app.save_asset(destination, app.scene_graph, node, name, id, {}, {}, {}, {}, true, sub_progress, created, copies);
         } catch (const std::exception& e) {
-            job_message_box(_("Cannot save asset: ") + wxString::FromUTF8(name) + "\n" + wxString::FromUTF8(e.what()), _("Error"),
+            job_message_box(wxString::FromUTF8(texts.cannot_save_asset + name + "\n" + e.what()), wxString::FromUTF8(texts.error),
                             wxOK | wxICON_ERROR);
             failed = true;
             break;
@@ -82,9 +83,9 @@ void save_assets_job(app_manager_t& app, const std::set<scenix::path_node_ptr>& 
     }
     if (failed || dialog.is_cancelled()) {
         remove_files(created);
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, texts.cancelled);
     } else {
-        dialog.update(100, _("Done").utf8_string());
+        dialog.update(100, texts.done);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/app_keys.h"
 #include "app/core/app_manager.h"
+#include "app/library/library_listing.h"
 #include "app/library/library_pages.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/ui/progress_dialog.h"
@@ -14,7 +15,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <iostream>
 #include <thread>
 
 namespace app {
@@ -34,11 +34,6 @@ const tab_t tabs[Library::page_count] = {
     {"LibraryBackgrounds", "Backgrounds"},
     {"LibraryAssets", "Assets"},
 };
-
-void log_line(const std::string& text)
-{
-    std::cout << text << std::endl;
-}
 
 LibraryPage* make_page(int index, wxWindow* parent, app_manager_t* app)
 {
@@ -139,7 +134,7 @@ wxCursor Library::load_cursor(const wxString& name, double fx, double fy) const
     // one, enlarged, shows at the size and hot spot the 48-pixel one stands for.
     const wxImage image = cursor_image(cursor_file_name(name, 1), fx, fy);
     if (!image.IsOk()) {
-        log_line("Cannot read the cursor " + name.utf8_string());
+        log_library_report("Cannot read the cursor " + name.utf8_string());
         return wxCursor(wxCURSOR_HAND);
     }
     return wxCursor(image);
@@ -182,7 +177,7 @@ LibraryPage* Library::current_page() const
 
 void Library::update_thumbnails()
 {
-    library_scan_t scan(app->get_path(path_key::thumb), app->get_path(path_key::thumb_ext), log_line);
+    library_scan_t scan(app->get_path(path_key::thumb), app->get_path(path_key::thumb_ext), log_library_report);
     std::thread([this, state = scan_state, table = app->library_folders, scan = std::move(scan)]() mutable {
         // Named so that a debugger, top or a test watching the process can tell it apart.
         pthread_setname_np(pthread_self(), "library scan");
@@ -231,7 +226,7 @@ void Library::run_with_dialog(const thumbnail_job_list_t& jobs)
             [&settings](const fs::path& item, const fs::path& thumbnail, std::function<bool(float)> progress) {
                 app::make_thumbnail(settings, item, thumbnail, std::move(progress));
             },
-            log_line);
+            log_library_report);
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <exception>
 #include <tuple>
@@ -117,6 +119,12 @@ fs::path library_root_of(const library_folder_table_t& table, const plexo::ustri
         if (path_begins_with(item, it->second.root))
             return it->second.root;
     return {};
+}
+
+void log_library_report(const std::string& text)
+{
+    // A report may name a file whose name is not UTF-8: its bytes are shown as U+FFFD.
+    wxLogMessage("%s", wxString(decode_utf8_lossy(text)));
 }
 
 } // namespace app

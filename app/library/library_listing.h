@@ -23,6 +23,10 @@ struct library_category_t {
 
 using listing_log_t = std::function<void(const std::string&)>;
 
+// The program's log for the reports of the listing, the thumbnail scan and the thumbnail
+// runs (UTF-8). Any thread: the toolkit hands records made elsewhere to the GUI thread.
+void log_library_report(const std::string& text);
+
 // The categories of kind `type`, sorted by label (UTF-16 code units, so capitals first),
 // then by folder. `kind_folder_name` is the registry's folder name of the kind.
 std::vector<library_category_t> library_categories(const library_folder_table_t& table, const plexo::ustring& type,

@@ -16,7 +16,6 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include <iostream>
 #include <utility>
 
 namespace app {
@@ -26,11 +25,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr int preview_offset = 40;
-
-void log_line(const std::string& text)
-{
-    std::cout << text << std::endl;
-}
 
 wxString wx_path(const fs::path& path)
 {
@@ -90,7 +84,7 @@ bool LibraryPage::is_user_category() const
 
 void LibraryPage::refresh()
 {
-    const auto categories = library_categories(app->library_folders, type, app->get_path(type), log_line);
+    const auto categories = library_categories(app->library_folders, type, app->get_path(type), log_library_report);
 
     wxString remembered;
     const int selected = category_choice->GetSelection();
@@ -120,8 +114,9 @@ void LibraryPage::update_items()
     std::set<fs::path> extensions;
     if (const auto it = app->kind_extensions.find(type); it != app->kind_extensions.end())
         extensions = it->second;
-    const auto items = library_items(category, extensions, log_line);
+    const auto items = library_items(category, extensions, log_library_report);
 
+    preview->forget_item();
     thumbnail_ctrl->FreezeUpdates();
     thumbnail_ctrl->ClearItems();
     const int side = library_thumbnail_side(thumbnail_ctrl->GetClientSize().x, thumbnail_ctrl->GetMargin(), thumbnail_ctrl->GetSpacing());

@@ -225,7 +225,7 @@ std::vector<item_failure_t> create_materials_job(const preset_render_t& render, 
             remove_quietly(temp);
         for (const auto& folder : new_folders)
             remove_quietly(folder); // only an empty folder goes
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, dialog.texts().cancelled);
         return failures;
     }
     for (const auto& [temp, file] : written) {
@@ -236,7 +236,7 @@ std::vector<item_failure_t> create_materials_job(const preset_render_t& render, 
             failures.push_back({to_utf8(std::filesystem::path(file.stem().native())), error.message()});
         }
     }
-    dialog.update(100, _("Done").utf8_string());
+    dialog.update(100, dialog.texts().done);
     return failures;
 }
 

@@ -28,11 +28,11 @@ material_list_t selected_material_list(const std::set<scenix::path_node_ptr>& ge
     return list;
 }
 
-std::string material_display_name(const plexo::any_map& material)
+std::string material_display_name(const plexo::any_map& material, const std::string& unknown)
 {
     std::string name;
     if (!try_get_param(material, scenix::params::_name_, name))
-        name = _("Unknown Material").utf8_string();
+        name = unknown;
     return name;
 }
 
@@ -41,11 +41,12 @@ std::vector<item_failure_t> save_materials_job(const material_save_target_t& tar
 {
     std::vector<item_failure_t> failures;
     std::set<fs::path> written;
-    if (dialog.update(0, _("Initializing...").utf8_string())) {
+    const job_texts_t& texts = dialog.texts();
+    if (dialog.update(0, texts.initializing)) {
         const double n = double(std::max<std::size_t>(materials.size(), 1));
         std::size_t i = 0;
         for (const auto& [node, material] : materials) {
-            const std::string name = material_display_name(material->get());
+            const std::string name = material_display_name(material->get(), texts.unknown_material);
             if (!dialog.update(std::int64_t(double(i) * 100.0 / n), name))
                 break;
             const auto progress = [&dialog, i, n, name](float f) {
@@ -57,7 +58,7 @@ std::vector<item_failure_t> save_materials_job(const material_save_target_t& tar
             } catch (const std::exception& e) {
                 failures.push_back({name, e.what()});
             } catch (...) {
-                failures.push_back({name, _("unknown error").utf8_string()});
+                failures.push_back({name, texts.unknown_error});
             }
             ++i;
         }
@@ -67,9 +68,9 @@ std::vector<item_failure_t> save_materials_job(const material_save_target_t& tar
             boost::system::error_code ignored;
             fs::remove(file, ignored);
         }
-        dialog.update(100, _("Cancelled").utf8_string());
+        dialog.update(100, texts.cancelled);
     } else {
-        dialog.update(100, _("Done").utf8_string());
+        dialog.update(100, texts.done);
     }
     return failures;
 }

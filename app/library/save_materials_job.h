@@ -26,8 +26,8 @@ namespace app {
 using material_list_t = std::map<plexo::iptr<scenix::i_node_t>, scenix::map_ptr>;
 material_list_t selected_material_list(const std::set<scenix::path_node_ptr>& geometry_instances);
 
-// The material's `_name_`, else "Unknown Material" (translated).
-std::string material_display_name(const plexo::any_map& material);
+// The material's `_name_`, else `unknown` (the job's "Unknown Material").
+std::string material_display_name(const plexo::any_map& material, const std::string& unknown);
 
 struct material_save_target_t {
     plexo::iptr<scenix::i_scenix_t> graph;

@@ -40,4 +40,10 @@ void ThumbnailPreview::set_item(ImageThumbnailItem* item)
     fit_to_picture(int(1.3 * text_width));
 }
 
+void ThumbnailPreview::forget_item()
+{
+    m_item = nullptr;
+    Hide();
+}
+
 } // namespace app

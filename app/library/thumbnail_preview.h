@@ -19,6 +19,10 @@ public:
     // already, or one whose thumbnail cannot be read, changes nothing.
     void set_item(ImageThumbnailItem* item);
 
+    // The page replaced its items (they are freed): hides the popup and forgets the item
+    // shown, so that the next item set is read afresh, even one made at a freed address.
+    void forget_item();
+
     ThumbnailCtrl* thumbnail_ctrl() const { return m_ctrl; }
 
 private:

@@ -342,7 +342,7 @@ public:
     // Brings the asset file into the scene where `event` was released over the image: on
     // the surface picked there, else on the ground. With Ctrl held the "Position Asset"
     // dialog places it; otherwise the document's "ast dlg" settings do, as one undo step
-    // that adds and selects it. An asset that cannot be loaded changes nothing.
+    // that adds and selects it. An asset that cannot be loaded changes nothing and says so.
     void position_asset(wxMouseEvent event, const boost::filesystem::path& asset_file);
     // Gives the material file of a library item to every selected geometry instance, as one
     // undo step; nothing while an interaction runs or without a selected instance. A file
@@ -355,7 +355,12 @@ public:
     // (asking first when the scene has a background), a background becomes the scene's, a
     // material goes to the object under the pointer, an asset is placed there
     // (position_asset, queued); one undo step each.
+    // A drop whose work fails ends in an error box that says why.
     void library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbnailItem* item);
+    // The drop of a library file of `kind` (a path key); throws what the drop's work throws.
+    void drop_library_file(wxMouseEvent& event, const plexo::ustring& kind, const boost::filesystem::path& file);
+    // "Cannot add <file> to the scene" with the reason, in the log and in an error box.
+    void show_drop_failure(const wxString& file, const std::string& reason);
     // The start of a drag from a library page: the library drag state, with the library's
     // grab cursor over the viewport.
     void start_library_item_drag(LibraryPage* page, ImageThumbnailItem* item);
@@ -496,6 +501,8 @@ private:
     void hover_gizmo(const wxMouseEvent& event, bool left_down);
     bool renderer_has_first_pass() const;
     void hide_selection_mask_for_navigation();
+    // While the camera moves, the gizmo is off the canvas with the selection outline.
+    bool gizmo_hidden_for_navigation() const;
     void show_debug_object(const char* name, plexo::iptr<vorta::i_object_t>& kept, bool on);
     // Tone-maps the kept buffer into the frame buffer unless it was already (any thread).
     void tone_map(vorta::i_renderer_t& renderer);

@@ -28,6 +28,7 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 namespace app {
 
@@ -124,10 +125,25 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
 {
     if (!page || !item || !page_holds(page, item))
         return;
-    const boost::filesystem::path file(item->file_name().utf8_string());
+    const wxString name = item->file_name();
+    try {
+        drop_library_file(event, page->get_type(), boost::filesystem::path(name.utf8_string()));
+    } catch (const std::exception& e) {
+        show_drop_failure(name, e.what());
+    }
+}
+
+void MainFrame::show_drop_failure(const wxString& file, const std::string& reason)
+{
+    std::cout << "Library drop: " << file.utf8_string() << ": " << reason << std::endl;
+    message_box(wxString::Format(_("Cannot add %s to the scene:\n%s"), file, wxString::FromUTF8(reason)), _("Error"),
+                wxOK | wxICON_ERROR);
+}
+
+void MainFrame::drop_library_file(wxMouseEvent& event, const plexo::ustring& kind, const boost::filesystem::path& file)
+{
     const auto& graph = application->scene_graph;
     const std::string scene_file = graph->make_resource_path(file.string()).string();
-    const plexo::ustring& kind = page->get_type();
     namespace p = scenix::params;
 
     if ((kind == path_key::env || kind == path_key::bkg) && !check_scene_image(file, _("Library")))
@@ -136,6 +152,10 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
     std::vector<plexo::iptr<command::i_command_t>> commands;
     int flags = assign_material_flags;
     if (kind == path_key::env) {
+        // Checked before anything changes: the renderer would fail on the image only at the
+        // command's end, with the scene changed.
+        if (!environment_image_readable(application->render_scene, scene_file))
+            throw std::runtime_error(_("the image cannot be read").utf8_string());
         const auto params = graph->get_params();
         plexo::any_map scene = params ? params->get() : plexo::any_map();
         if (scene.count(p::_background_)) {
@@ -162,7 +182,13 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
         commands.push_back(scenix::create_scenix_params_command(graph, 0, params, graph->make_params(scene)));
     } else if (kind == path_key::ast) {
         // Placed once the drag's own events are over, from a copy of the release.
-        CallAfter([this, drop = wxMouseEvent(event), file] { position_asset(drop, file); });
+        CallAfter([this, drop = wxMouseEvent(event), file] {
+            try {
+                position_asset(drop, file);
+            } catch (const std::exception& e) {
+                show_drop_failure(wxString::FromUTF8(file.string()), e.what());
+            }
+        });
         return;
     } else if (kind == path_key::mat) {
         const vorta::hit_t hit = pick_at_film(mouse_to_film(event));
@@ -176,7 +202,8 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
             read_material(file.string(), folders, read);
         } catch (const std::exception& e) {
             std::cout << "Material drop: " << file.string() << ": " << e.what() << std::endl;
-            message_box(wxString::Format(_("Cannot read the material %s:\n%s"), item->file_name(), wxString::FromUTF8(e.what())),
+            message_box(wxString::Format(_("Cannot read the material %s:\n%s"), wxString::FromUTF8(file.string()),
+                                         wxString::FromUTF8(e.what())),
                         _("Error"), wxOK | wxICON_ERROR);
             return;
         }

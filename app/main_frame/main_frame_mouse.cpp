@@ -84,6 +84,12 @@ void MainFrame::hide_selection_mask_for_navigation()
         mask_enabled = false;
         mask_dirty = true;
     }
+    // The gizmo goes with the outline, at once: the next pass would only bring it back
+    // (update_gizmo leaves it out until the outline returns).
+    if (gizmo_hidden_for_navigation() && canvas->get_gizmo()) {
+        canvas->set_gizmo(nullptr);
+        update_gl_canvas();
+    }
     selection_timer.StartOnce(selection_mask_delay_ms);
 }
 
@@ -114,12 +120,16 @@ void MainFrame::OnLeftUp(wxMouseEvent& event)
     press_position = gl_position(*canvas, event.GetPosition());
     const bool control = wxGetMouseState().ControlDown();
     if (!is_idle()) {
-        // A library item released over the image drops there; every drag ends here.
+        // Every drag ends here, before a library item released over the image drops there:
+        // the drop's questions, messages and failures find no drag open.
         const auto* drag = dynamic_cast<const library_drag_ui_status_t*>(interaction.get());
         const bool library_item = drag != nullptr;
-        if (drag && is_mouse_over_image())
-            library_drop(event, reinterpret_cast<LibraryPage*>(drag->page), reinterpret_cast<ImageThumbnailItem*>(drag->item));
+        const bool dropped = drag && is_mouse_over_image();
+        auto* page = drag ? reinterpret_cast<LibraryPage*>(drag->page) : nullptr;
+        auto* item = drag ? reinterpret_cast<ImageThumbnailItem*>(drag->item) : nullptr;
         end_interaction();
+        if (dropped)
+            library_drop(event, page, item);
         if (library_item && application->library)
             if (LibraryPage* page = application->library->current_page())
                 page->refresh_mouse();

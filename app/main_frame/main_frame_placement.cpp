@@ -22,9 +22,13 @@ void MainFrame::position_asset(wxMouseEvent event, const boost::filesystem::path
 {
     const auto& graph = application->scene_graph;
     const auto& renderer = application->renderer;
-    asset_drop_t drop;
-    if (!renderer || !make_asset_drop(graph, application->asset_manager, asset_file, drop))
+    if (!renderer)
         return;
+    asset_drop_t drop;
+    if (!make_asset_drop(graph, application->asset_manager, asset_file, drop)) {
+        show_drop_failure(wxString::FromUTF8(asset_file.string()), _("the file cannot be read as an asset").utf8_string());
+        return;
+    }
 
     const vorta::ray ray = renderer->generate_ray(mouse_to_film(event), {0.5f, 0.5f}, 0.f, 2);
     vorta::hit_t hit;

@@ -12,6 +12,7 @@
 #include "app/main_frame/view_popups.h"
 #include "app/ui/zanto_scroll_bar.h"
 #include "app/viewport/screen_fit.h"
+#include "app/viewport/gizmo_ui_status.h"
 
 #include "render_api/hit.h"
 #include "render_api/i_renderer.h"
@@ -184,11 +185,17 @@ void MainFrame::draw_viewport_frame(const std::function<void(const canvas_frame_
     draw(frame);
 }
 
+bool MainFrame::gizmo_hidden_for_navigation() const
+{
+    // A gizmo drag hides the outline too, but its own handles stay in view.
+    return !mask_enabled && !dynamic_cast<const gizmo_ui_status_t*>(interaction.get());
+}
+
 void MainFrame::update_gizmo()
 {
     canvas->set_gizmo(nullptr);
     const auto& selection = application->selection;
-    if (selection.empty())
+    if (selection.empty() || gizmo_hidden_for_navigation())
         return;
     double sum[3] = {0, 0, 0};
     int count = 0;

@@ -86,13 +86,14 @@ void ProgressDialog::run_job(std::function<void()> job)
         job();
     } catch (...) {
         m_job_error = std::current_exception();
-        update(-1, _("Failed"));
+        update(-1, wxString::FromUTF8(m_failed_text));
     }
 }
 
 bool ProgressDialog::run(std::function<void()> job)
 {
     m_job = std::move(job);
+    m_failed_text = _("Failed").utf8_string(); // translated here: the job's thread reports it
     m_started = false;
     m_job_error = nullptr;
     // Reset before the dialog shows: a Cancel pressed before the job's thread starts

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class wxGauge;
@@ -74,6 +75,7 @@ private:
     std::thread m_thread;
     bool m_started = false;
     std::exception_ptr m_job_error;
+    std::string m_failed_text; // UTF-8, read by the job's thread
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/commands/material_edit.h"
 #include "app/commands/material_groups.h"
+#include "app/core/material_values.h"
 
 #include "scenix/commands.h"
 
@@ -236,6 +237,51 @@ TEST_F(MaterialEdit, IndexOfRefractionEditsTheMediumItHas)
     EXPECT_EQ(boost::any_cast<float>(medium.at(sp::_ior_)), 1.33f);
     EXPECT_TRUE(boost::any_cast<plexo::ustring>(medium.at(sp::_type_)) == sp::_principled_medium_);
     EXPECT_EQ(boost::any_cast<int>(medium.at(sp::_precedence_)), 2);
+}
+
+// An index of refraction read from an image stays in place through edits that leave the
+// number the row shows for it (1, or the texture's own value), and gives way to another.
+TEST(MaterialEditIor, ATextureInTheIndexStaysUnlessAnotherNumberIsSet)
+{
+    const plexo::any_map texture{{sp::_type_, sp::_image_texture_}, {sp::_file_path_, plexo::ustring("ior.png")}};
+    plexo::any_map scaled = texture;
+    scaled[sp::_scale_] = 1.25f;
+    struct case_t {
+        const char* what;
+        plexo::any_map ior_texture;
+        std::vector<float> live;
+        float final_value;
+        bool keeps_texture;
+    };
+    const case_t cases[] = {
+        {"a drag that comes back", texture, {1.5f, 1.0f}, 1.0f, true},
+        {"the shown value set again", texture, {1.0f}, 1.0f, true},
+        {"the texture's own value set again", scaled, {1.25f}, 1.25f, true},
+        {"another number", texture, {1.33f}, 1.33f, false},
+        {"another number after the texture's own value", scaled, {1.0f}, 1.0f, false},
+    };
+    for (const case_t& c : cases) {
+        scene_t scene;
+        sink_t sink;
+        app::material_drag_t drag;
+        plexo::any_map medium = scenix::make_principled_medium(2, 1.5f);
+        medium[sp::_ior_] = c.ior_texture;
+        plexo::any_map m = material({});
+        m[sp::_medium_] = medium;
+        const auto node = scene.add_sphere(m);
+        float shown = 0.0f;
+        EXPECT_TRUE(app::read_material_value(node->get_material()->get(), sp::_medium_, shown)) << c.what;
+        EXPECT_EQ(shown, c.ior_texture.count(sp::_scale_) ? 1.25f : 1.0f) << c.what;
+        for (float v : c.live)
+            drag.step(scene.scope({node}), {}, sp::_medium_, v, false, sink);
+        drag.step(scene.scope({node}), {}, sp::_medium_, c.final_value, true, sink);
+
+        const auto after = boost::any_cast<plexo::any_map>(node->get_material()->get().at(sp::_medium_));
+        EXPECT_EQ(scenix::has_texture(after, sp::_ior_), c.keeps_texture) << c.what;
+        if (!c.keeps_texture)
+            EXPECT_EQ(boost::any_cast<float>(after.at(sp::_ior_)), c.final_value) << c.what;
+        EXPECT_EQ(boost::any_cast<int>(after.at(sp::_precedence_)), 2) << c.what;
+    }
 }
 
 TEST_F(MaterialEdit, OneShotEdits)

@@ -41,14 +41,12 @@ TEST(RendererChoiceChange, TheOldStateHoldsTheValueInForceWhereTheSettingsHoldNo
     ASSERT_TRUE(change);
     EXPECT_EQ(renderer_value<int>(change->before, vp::_quality_), 64);
     EXPECT_EQ(renderer_value<int>(change->after, vp::_quality_), 1024);
-    // Everything else of the settings comes along unchanged.
-    plexo::any_map before_rest = change->before, after_rest = change->after, rest = settings;
-    before_rest.erase(dk::renderer);
-    after_rest.erase(dk::renderer);
-    rest.erase(dk::renderer);
-    EXPECT_TRUE(same(before_rest, rest));
-    EXPECT_TRUE(same(after_rest, rest));
-    EXPECT_EQ(renderer_value<vec2i>(change->after, vp::_resolution_), vec2i(1920, 1080));
+    // Nothing else of the settings is part of either state: undo lays the old state over
+    // whatever the settings hold by then and must not take back a later change.
+    const plexo::any_map only_before{{dk::renderer, plexo::any_map{{vp::_quality_, 64}}}};
+    const plexo::any_map only_after{{dk::renderer, plexo::any_map{{vp::_quality_, 1024}}}};
+    EXPECT_TRUE(same(change->before, only_before));
+    EXPECT_TRUE(same(change->after, only_after));
 }
 
 TEST(RendererChoiceChange, NothingChangesForTheValueInForceOrACancelledDialog)

@@ -25,6 +25,7 @@
 #include "render_api/loader.h"
 #include "render_api/params.h"
 #include "scenix/lookup.h"
+#include "scenix/values.h"
 
 #include "support/wx_test.h"
 
@@ -563,6 +564,35 @@ TEST_F(MatEditorPageTest, LearningModeAndTheRowsNeverShown)
         page->advanced_button->ProcessWindowEvent(click);
         EXPECT_EQ(boost::any_cast<bool>(manager.settings.at(sk::learning_mode)), !learning);
     }
+}
+
+// A refraction index read from an image: the row shows 1, what the image stands for, and
+// Enter on that value leaves the texture where it is; another number replaces it.
+TEST_F(MatEditorPageTest, TheIorRowLeavesATextureInTheIndexUntilANumberIsSet)
+{
+    const auto graph = manager.scene_graph;
+    plexo::any_map medium = scenix::make_principled_medium(1, 1.5f);
+    medium[sp::_ior_] = plexo::any_map{{sp::_type_, sp::_image_texture_}, {sp::_file_path_, plexo::ustring("ior.png")}};
+    balls[0]->set_local_material(graph->create_map({{sp::_medium_, medium}}));
+    select({balls[0]});
+    auto& ior = dynamic_cast<app::FloatParam&>(*page->rows.at(sp::_medium_));
+    EXPECT_EQ(ior.field->GetValue(), app::format_param_value(1.0f));
+    const auto ior_entry = [&] {
+        const auto in_force = boost::any_cast<plexo::any_map>(balls[0]->get_material()->get().at(sp::_medium_));
+        return in_force.at(sp::_ior_);
+    };
+    const auto enter = [&](const char* text) {
+        ior.field->ChangeValue(text);
+        wxCommandEvent event(wxEVT_TEXT_ENTER, ior.field->GetId());
+        event.SetEventObject(ior.field);
+        ior.field->ProcessWindowEvent(event);
+        wxtest::pump(50);
+    };
+    enter(ior.field->GetValue().utf8_string().c_str());
+    EXPECT_TRUE(ior_entry().type() == typeid(plexo::any_map)) << "the texture stays";
+    enter("1.33");
+    ASSERT_TRUE(ior_entry().type() == typeid(float)) << "a number set deliberately replaces it";
+    EXPECT_FLOAT_EQ(boost::any_cast<float>(ior_entry()), 1.33f);
 }
 
 TEST_F(MatEditorPageTest, RowRanges)

@@ -18,14 +18,18 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
+#include <wx/log.h>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +240,51 @@ TEST_F(LibraryWindow, AFolderThatCannotBeListedIsSkippedWithOneMessage)
     EXPECT_EQ(std::count(names.begin(), names.end(), "fine.lxm"), 1);
 }
 
+// Records what reaches the toolkit's log, where the program's "Debug" window reads it.
+class log_capture_t : public wxLog {
+public:
+    log_capture_t() : previous(wxLog::SetActiveTarget(this)) {}
+    ~log_capture_t() override { wxLog::SetActiveTarget(previous); }
+    bool holds(const std::string& part)
+    {
+        wxLog::FlushActive(); // records made on other threads wait for the GUI thread
+        return std::any_of(records.begin(), records.end(), [&](const std::string& r) { return r.find(part) != std::string::npos; });
+    }
+
+    std::vector<std::string> records;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
+    {
+        records.push_back(message.utf8_string());
+    }
+
+private:
+    wxLog* previous;
+};
+
+// The page listing and the thumbnail scan report what they skip through the program's log,
+// not on standard output.
+TEST_F(LibraryWindow, ListingAndScanReportThroughTheProgramsLog)
+{
+    write_bytes(std_lib("Backgrounds/b.png"), "x");
+    write_bytes(std_lib("Backgrounds/bad-\xff.png"), "x");
+    log_capture_t log;
+    std::ostringstream out;
+    std::streambuf* const standard = std::cout.rdbuf(out.rdbuf());
+    make_library();
+    library->page(2)->select_category(bfs::path(std_lib("Backgrounds").string()));
+    EXPECT_TRUE(log.holds("Library: skipped")) << "the listing's report";
+
+    std::vector<app::thumbnail_job_list_t> runs;
+    library->run_thumbnail_list = [&](const app::thumbnail_job_list_t& jobs) { runs.push_back(jobs); };
+    library->update_thumbnails();
+    EXPECT_TRUE(wxtest::wait_until([&] { return !runs.empty(); }, 10000)) << "the scan ends";
+    EXPECT_TRUE(wxtest::wait_until([&] { return log.holds("Library scan: skipped"); }, 5000)) << "the scan's report";
+    std::cout.rdbuf(standard);
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(LibraryWindow, MenusPerKindAndLibrary)
 {
     for (const char* file : {"Materials/m.lxm", "Environments/e.hdr", "Backgrounds/b.png", "Assets/a.lxa"}) {
@@ -402,6 +451,52 @@ TEST_F(LibraryWindow, TheHoverPreviewStaysHiddenWhileTheContextMenuIsUp)
     EXPECT_EQ(shown_with_menu, std::vector<bool>{false});
     wxtest::pump(200);
     EXPECT_FALSE(page->get_preview()->IsShown()) << "a closed menu does not bring the preview back by itself";
+}
+
+// The hover preview across a reload of the page: the popup of a freed item goes, and the
+// item under the pointer then shows its thumbnail as made since, not the one shown before
+// (the new item often takes the freed item's address).
+TEST_F(LibraryWindow, AfterAReloadTheHoverPreviewShowsTheFreshThumbnail)
+{
+    write_bytes(std_lib("Backgrounds/b.png"), "x");
+    const wxString thumbnail = wxString::FromUTF8((manager.get_path(key::thumb) / "StandardLibrary/Backgrounds/b.jpg").string());
+    const auto make_thumbnail = [&](const wxColour& colour) {
+        bfs::create_directories(bfs::path(thumbnail.utf8_string()).parent_path());
+        wxImage image(64, 64);
+        image.SetRGB(wxRect(0, 0, 64, 64), colour.Red(), colour.Green(), colour.Blue());
+        ASSERT_TRUE(image.SaveFile(thumbnail, wxBITMAP_TYPE_PNG));
+    };
+    ASSERT_NO_FATAL_FAILURE(make_thumbnail(*wxRED));
+    make_library();
+    library->select_page(2);
+    auto* page = library->page(2);
+    page->select_category(bfs::path(std_lib("Backgrounds").string()));
+    wxtest::pump();
+    auto* grid = page->get_thumbnail_ctrl();
+    auto* preview = page->get_preview();
+    const auto centre_colour = [&] {
+        const wxImage shown = preview->picture().ConvertToImage();
+        return shown.IsOk() ? wxColour(shown.GetRed(shown.GetWidth() / 2, shown.GetHeight() / 2),
+                                       shown.GetGreen(shown.GetWidth() / 2, shown.GetHeight() / 2),
+                                       shown.GetBlue(shown.GetWidth() / 2, shown.GetHeight() / 2))
+                            : wxColour();
+    };
+    const auto hover = [&](int dx) {
+        wxRect cell;
+        ASSERT_TRUE(grid->GetItemRect(0, cell, false));
+        wxtest::mouse_move(grid, cell.GetPosition() + wxPoint(cell.width / 2 + dx, cell.height / 2));
+        ASSERT_TRUE(wxtest::wait_until([&] { return preview->IsShown(); }, 5000));
+    };
+    ASSERT_NO_FATAL_FAILURE(hover(0));
+    EXPECT_EQ(centre_colour(), *wxRED);
+
+    // A thumbnail refresh remade the file and reloads the page.
+    ASSERT_NO_FATAL_FAILURE(make_thumbnail(*wxBLUE));
+    page->update_items();
+    EXPECT_FALSE(preview->IsShown()) << "the popup of a freed item goes with it";
+    ASSERT_NO_FATAL_FAILURE(hover(2));
+    EXPECT_EQ(centre_colour(), *wxBLUE);
+    EXPECT_EQ(preview->caption(), "b");
 }
 
 TEST_F(LibraryWindow, ARefreshMakesTheStaleThumbnailsAndRefreshesThePages)

@@ -4,6 +4,8 @@
 #include "app/library/save_materials_job.h"
 
 #include "app/core/document_test_support.h"
+#include "app/library/material_presets.h"
+#include "support/test_catalogue.h"
 #include "library_job_test_support.h"
 #include "library_test_support.h"
 
@@ -11,6 +13,8 @@
 #include "scenix/node.h"
 #include "scenix/params.h"
 #include "scenix/values.h"
+
+#include <thread>
 
 namespace {
 
@@ -101,11 +105,41 @@ TEST(SelectedMaterialList, OneEntryPerMaterialObject)
     }
 }
 
-TEST(MaterialDisplayName, IsTheNameOrUnknownMaterial)
+TEST(MaterialDisplayName, IsTheNameOrTheJobsWordForAnUnknownOne)
 {
-    EXPECT_EQ(app::material_display_name(named("Gold")), "Gold");
-    EXPECT_EQ(app::material_display_name({{p::_type_, p::_principled_}}), "Unknown Material");
-    EXPECT_EQ(app::material_display_name({{p::_name_, ustring("not a std::string")}}), "Unknown Material");
+    EXPECT_EQ(app::material_display_name(named("Gold"), "Unknown Material"), "Gold");
+    EXPECT_EQ(app::material_display_name({{p::_type_, p::_principled_}}, "Unknown Material"), "Unknown Material");
+    EXPECT_EQ(app::material_display_name({{p::_name_, ustring("not a std::string")}}, "Unbekannt"), "Unbekannt");
+}
+
+// The material jobs run on a progress dialog's thread and translate nothing there: their
+// words are the ones translated when the dialog's view was made (the catalogue dropped
+// before they run shows it). An unnamed material is announced in those words too.
+TEST_F(SaveMaterialsJob, TheMaterialJobsReportWordsTranslatedBeforeTheyRun)
+{
+    struct case_t {
+        const char* what;
+        std::function<void(app::job_progress_t&)> job;
+        std::vector<std::string> reports;
+    };
+    const app::material_list_t unnamed{{node_for(), plexo::make_uany_map({{p::_type_, p::_principled_}})}};
+    const case_t cases[] = {
+        {"saving one unnamed material", [&](app::job_progress_t& d) { app::save_materials_job(target, unnamed, d); },
+         {"Vorbereitung...", "Unbekanntes Material", "Fertig"}},
+        {"creating no presets", [&](app::job_progress_t& d) { app::create_materials_job({}, {}, target.folder, d); }, {"Fertig"}},
+    };
+    for (const case_t& c : cases) {
+        test_support::scoped_catalogue_t catalogue(
+            {{"Initializing...", "Vorbereitung..."}, {"Unknown Material", "Unbekanntes Material"}, {"Done", "Fertig"}});
+        recording_progress_t progress;
+        catalogue.drop();
+        std::thread([&] { c.job(progress); }).join();
+        std::vector<std::string> words;
+        for (const auto& [value, text] : progress.reports())
+            if (words.empty() || words.back() != text)
+                words.push_back(text);
+        EXPECT_EQ(words, c.reports) << c.what;
+    }
 }
 
 TEST_F(SaveMaterialsJob, SavesEachMaterialAndReportsTheFailedOnesWithoutStopping)
@@ -151,7 +185,7 @@ TEST_F(SaveMaterialsJob, ACancelDuringTheSecondOfThreeRemovesEveryFileOfTheRun)
     for (const char* name : {"A", "B", "C"})
         materials.emplace(node_for(), plexo::make_uany_map(named(name)));
     for (const auto& [node, material] : materials)
-        order.push_back(app::material_display_name(material->get()));
+        order.push_back(app::material_display_name(material->get(), "Unknown Material"));
     // Cancels from inside the second material's preview: its own start report is 33.
     recording_progress_t progress([&](const recording_progress_t::report_t& r) { return r.second == order[1] && r.first > 33; });
 

@@ -180,12 +180,14 @@ protected:
     // Drags the file's item from the material page and lets go over image pixel (x, y),
     // through the display's pointer, as a user does: the button goes down in the library,
     // the main window takes over the drag, the button comes up over the image.
-    void drop(const std::filesystem::path& file, int x = width / 2, int y = height / 2)
+    void drop(const std::filesystem::path& file, int x = width / 2, int y = height / 2, app::LibraryPage* from = nullptr)
     {
+        if (!from)
+            from = page;
         auto* item = new app::ImageThumbnailItem(wxString::FromUTF8(file.string()), "", "");
-        page->get_thumbnail_ctrl()->AppendItem(item);
+        from->get_thumbnail_ctrl()->AppendItem(item);
         wxtest::mouse_down(library, wxPoint(50, 50));
-        frame->start_library_item_drag(page, item);
+        frame->start_library_item_drag(from, item);
         ASSERT_FALSE(frame->is_idle());
         wxtest::mouse_move(frame->canvas, at(x, y));
         wxtest::mouse_up(frame->canvas, at(x, y));
@@ -253,6 +255,36 @@ TEST_F(MainFrameLibraryDrop, AFileThatIsNoMaterialSaysSoAndRunsNothing)
     EXPECT_EQ(manager.command_manager->peek_undo(), bottom);
     EXPECT_EQ(sphere->get_material_params(), before_material);
     EXPECT_TRUE(manager.selection.empty());
+}
+
+// A drop whose work fails ends the drag at the release and says why, changing nothing:
+// an environment image that cannot be read, an asset file that is no asset.
+TEST_F(MainFrameLibraryDrop, ADamagedEnvironmentOrAssetEndsTheDragAndSaysWhy)
+{
+    settled_pixels(0);
+    auto* environments = new app::EnvLibraryPage(frame, &manager);
+    auto* assets = new app::AstLibraryPage(frame, &manager);
+    const struct {
+        const char* what;
+        app::LibraryPage* from;
+        std::filesystem::path file;
+    } drops[] = {
+        {"environment", environments, t / "UserLibrary/Environments/Broken.hdr"},
+        {"asset", assets, t / "UserLibrary/Assets/Broken.lxa"},
+    };
+    for (const auto& d : drops) {
+        library_test::write_bytes(d.file, "#?RADIANCE\nnot a picture");
+        messages.clear();
+        const auto bottom = manager.command_manager->peek_undo();
+        const std::size_t nodes = manager.scene_graph->get_path_nodes()->size();
+        ASSERT_NO_FATAL_FAILURE(drop(d.file, width / 2, height / 2, d.from)) << d.what;
+        EXPECT_TRUE(frame->is_idle()) << d.what;
+        EXPECT_FALSE(frame->canvas->HasCapture()) << d.what;
+        ASSERT_TRUE(wxtest::wait_until([&] { return !messages.empty(); }, 5000)) << d.what << ": no message";
+        EXPECT_TRUE(messages[0].StartsWith("Cannot add " + wxString::FromUTF8(d.file.string()) + " to the scene:")) << messages[0];
+        EXPECT_EQ(manager.command_manager->peek_undo(), bottom) << d.what;
+        EXPECT_EQ(manager.scene_graph->get_path_nodes()->size(), nodes) << d.what;
+    }
 }
 
 TEST_F(MainFrameLibraryDrop, TheStandardGlassWarnsUntilTheUserOptsOut)

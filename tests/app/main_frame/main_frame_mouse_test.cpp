@@ -413,6 +413,40 @@ TEST_F(MainFrameMouse, GizmoDragMovesTheSelectionAndOneUndoPutsItBack)
     EXPECT_FALSE(frame->command_manager->peek_undo());
 }
 
+// While the camera moves, the gizmo leaves the canvas with the outline, also when a pass
+// re-renders the outline meanwhile, and comes back when the navigation is over.
+TEST_F(MainFrameMouse, TheGizmoHidesWhileTheCameraMoves)
+{
+    manager.set_selection({holder});
+    frame->mark_mask_dirty();
+    frame->update_selection_mask();
+    ASSERT_TRUE(frame->canvas->get_gizmo());
+    frame->selection_mask_delay_ms = 60000;
+
+    simulator.KeyDown(WXK_CONTROL);
+    wait_for_pass();
+    wxtest::mouse_down(frame->canvas, at(0, height / 2));
+    move_applied(width / 8.0, height / 2); // the orbit starts
+    ASSERT_TRUE(frame->is_rotating());
+    move_applied(width / 4.0, height / 2);
+    EXPECT_FALSE(frame->canvas->get_gizmo()) << "the first step hides it";
+    wait_for_pass();
+    wxtest::pump(100);
+    EXPECT_FALSE(frame->canvas->get_gizmo()) << "a pass during the orbit does not bring it back";
+    wxtest::mouse_up(frame->canvas, at(width / 4.0, height / 2));
+    simulator.KeyUp(WXK_CONTROL);
+    wxtest::pump(40);
+    ASSERT_TRUE(frame->is_idle());
+    EXPECT_TRUE(frame->canvas->get_gizmo()) << "back at the release";
+
+    // The wheel leaves the state idle: the gizmo comes back with the outline's timer.
+    wxtest::mouse_move(frame->canvas, at(width / 2, height / 2));
+    frame->selection_mask_delay_ms = 300;
+    wheel(1);
+    EXPECT_FALSE(frame->canvas->get_gizmo());
+    EXPECT_TRUE(wxtest::wait_until([&] { return frame->canvas->get_gizmo() != nullptr; }, 10000));
+}
+
 TEST_F(MainFrameMouse, ClickSelectsCtrlClickRemovesAndTheBackgroundClears)
 {
     const wxPoint on_box = at(width / 2, height / 2), off_box = at(4, 4);

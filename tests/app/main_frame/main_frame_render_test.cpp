@@ -15,6 +15,7 @@
 #include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/toolbar_tools.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/zanto_scroll_bar.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/i_renderer.h"
@@ -339,6 +340,47 @@ TEST_F(MainFrameRender, UndoOfTheFirstMenuChoiceGivesBackTheSettingInForce)
     EXPECT_EQ(manager.renderer->get_quality(), default_quality);
     manager.command_manager->redo();
     EXPECT_EQ(manager.renderer->get_quality(), 1024);
+}
+
+// Undo of a quality or resolution choice takes back that value only: a render mode or Fit
+// Viewport chosen since stays, and the scroll bars follow the resolution undone.
+TEST_F(MainFrameRender, UndoOfAQualityOrResolutionChoiceKeepsLaterViewChoices)
+{
+    start_small_document();
+    frame->command_manager->clear();
+    const int default_quality = manager.renderer->get_quality();
+    wxCommandEvent event;
+    const auto fit_viewport = [&] {
+        bool fit = false;
+        const auto it = manager.document_settings.find(dk::fit_viewport);
+        if (it != manager.document_settings.end() && it->second.type() == typeid(bool))
+            fit = boost::any_cast<bool>(it->second);
+        return fit;
+    };
+    const auto bars_shown = [&] { return frame->horizontal_bar->IsShown() || frame->vertical_bar->IsShown(); };
+    frame->update_scroll_bars();
+    ASSERT_FALSE(fit_viewport());
+    ASSERT_FALSE(bars_shown()) << "64 x 48 fits the canvas";
+
+    frame->OnResolution(event, &resolution_preset("1920 x 1080 (FullHD)"));
+    EXPECT_TRUE(bars_shown()) << "a picture larger than the canvas scrolls";
+    wxCommandEvent depth(wxEVT_MENU, app::command_id::render_depth);
+    frame->OnRenderMode(depth);
+    frame->OnUndo(event);
+    EXPECT_EQ(manager.renderer->get_resolution(), scenix::math::vec2i(64, 48));
+    EXPECT_EQ(frame->get_renderer_type(), vp::_depth_renderer_) << "the later render mode stays";
+    EXPECT_FALSE(bars_shown()) << "the scroll bars follow the resolution undone";
+
+    frame->OnQuality(event, quality_index("High (1024 spp)"));
+    frame->OnFitViewport(event);
+    ASSERT_TRUE(fit_viewport());
+    frame->OnUndo(event);
+    EXPECT_EQ(manager.renderer->get_quality(), default_quality);
+    EXPECT_TRUE(fit_viewport()) << "the later Fit Viewport stays";
+    EXPECT_EQ(frame->get_renderer_type(), vp::_depth_renderer_);
+    frame->OnRedo(event);
+    EXPECT_EQ(manager.renderer->get_quality(), 1024);
+    EXPECT_TRUE(fit_viewport());
 }
 
 TEST_F(MainFrameRender, SaveImageAsksOnlyWithABufferAndReportsAFailedWrite)
