@@ -402,7 +402,8 @@ void path_tracer_t::add_direct_light()
     }
 }
 
-// The SD-tree's leaf around a surface vertex (none in a medium), with its sampling fraction.
+// The SD-tree's leaf around a surface vertex (none in a medium), with the BSDF sampling
+// fraction of this vertex: the leaf's learned one, bounded for the BSDF's lobes.
 void path_tracer_t::find_guide_leaf()
 {
     if (!pass.sd_tree || P.medium_event)
@@ -410,7 +411,8 @@ void path_tracer_t::find_guide_leaf()
     math::vec3f voxel;
     P.leaf = pass.sd_tree->find_leaf({P.hit->p.x(), P.hit->p.y(), P.hit->p.z()}, voxel);
     P.voxel_size = float4(voxel.x, voxel.y, voxel.z, 0.0f);
-    P.sampling_fraction = P.leaf->sampling_fraction();
+    const float roughness = bsdf_roughness(*P.bsdf, lobe_mask::rough, C.sampler).value_or(1.0f);
+    P.sampling_fraction = path_guiding::bsdf_sampling_fraction(P.leaf->sampling_fraction(), roughness);
 }
 
 // A direction from the BSDF with probability s (the leaf's sampling fraction), else from the
