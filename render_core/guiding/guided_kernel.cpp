@@ -41,6 +41,12 @@ float4 safe_ratio(const float4& a, const float4& b, float scale)
 
 } // namespace
 
+float bsdf_sampling_fraction(float learned, float roughness)
+{
+    const float alpha = std::clamp(roughness, 0.0f, 1.0f) * std::clamp(roughness, 0.0f, 1.0f);
+    return std::max({learned, min_bsdf_fraction, 1.0f - alpha * alpha});
+}
+
 bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4& wo, const d_tree_wrapper_t& leaf,
                   i_sampler_t& sampler, guide_sample_t& out)
 {

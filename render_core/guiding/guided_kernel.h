@@ -31,6 +31,22 @@ struct guide_sample_t {
     bsdf_frame_t frame;
 };
 
+// The probability of drawing a vertex's direction from its BSDF rather than from the leaf's
+// distribution: the leaf's learned fraction, bounded below twice, so that a guided bounce
+// never weighs a BSDF direction more than a few times what BSDF sampling alone would
+// (f / (s·p_bsdf + (1 − s)·p_guide) <= f / (s·p_bsdf)):
+//  - by `min_bsdf_fraction` everywhere: the learned fraction may reach e^−20, and where the
+//    leaf's distribution has no mass (quadrants no record reached) nothing else bounds it;
+//  - by 1 − α² for lobes of GGX width α = roughness²: the distribution holds the light
+//    arriving at a region from every side, not a lobe that follows wo, so a narrow glossy
+//    lobe meets a guided direction about as rarely as its share of the sphere, and through
+//    a dielectric, whose paths bounce many times, every bounce with s = ½ doubled the
+//    weight of the paths that carry the light.
+// The bound depends on the vertex alone, never on the direction drawn: the mixture stays
+// unbiased.
+inline constexpr float min_bsdf_fraction = 0.25f;
+float bsdf_sampling_fraction(float learned, float roughness);
+
 // A direction from the leaf's sampling distribution (uniform while it has learned nothing),
 // evaluated by the BSDF; false when the BSDF cannot evaluate it.
 bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const simd::float4& wo, const d_tree_wrapper_t& leaf,

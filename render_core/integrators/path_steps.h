@@ -41,6 +41,15 @@ inline simd::float4 ray_direction(const RTCRay& r) noexcept { return simd::float
 // The ray left the scene: its hit names no instance.
 inline bool escaped(const surface_record_t& hit) noexcept { return hit.inst_id == 0; }
 
+// The hit's geometric normal turned to the side a ray of direction `d` arrived from. Points
+// are moved off a surface along it: the shading normal may lean below the surface (at the
+// terminator of smooth normals), and a point moved along it would lie beneath the surface,
+// whose own triangle then blocks every ray that leaves on the side the path came from.
+inline simd::float4 arrival_side(const surface_record_t& hit, const simd::float4& d) noexcept
+{
+    return simd::dot3(d, hit.ng) >= 0 ? -hit.ng : hit.ng;
+}
+
 // The background seen directly at film position (u, v) with the footprint of `hit` (the
 // record of the escaped camera ray).
 simd::float4 background_radiance(i_2d_spectrum_t& background, float u, float v, const surface_record_t& hit,

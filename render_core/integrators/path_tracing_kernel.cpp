@@ -291,7 +291,7 @@ void path_tracer_t::prepare_surface()
     }
     const float4 ns = P.hit->ns;
     P.offset_normal = simd::dot3(ray_direction(P.ray->ray), ns) >= 0 ? -ns : ns;
-    P.position = P.hit->p + P.offset_normal * (P.hit->error_scale * offset_scale);
+    P.position = P.hit->p + arrival_side(*P.hit, ray_direction(P.ray->ray)) * (P.hit->error_scale * offset_scale);
     C.roughness_floor = P.max_roughness;
     P.bsdf = P.hit->material ? P.hit->material->make_bsdf(P.ray->ray, *P.hit, C) : nullptr;
     P.surface_event = P.bsdf && P.bsdf->count_lobes(lobe_mask::rough) > 0;
@@ -349,10 +349,11 @@ void path_tracer_t::add_direct_light()
     // A light across the surface (the exit of a glass object) is reached from the surface's
     // other side: a shadow ray started on the side the path came from would meet the very
     // surface it leaves, and a refracting surface stops shadow rays.
-    const bool across = !P.medium_event && simd::dot3(wi, P.offset_normal) < 0;
+    const float4 side = P.medium_event ? float4(0.0f) : arrival_side(*P.hit, ray_direction(P.ray->ray));
+    const bool across = !P.medium_event && simd::dot3(wi, side) < 0;
     // The shadow ray sees the media as the path does, on a copy of its top stack.
     RTCRay shadow;
-    const float4 o = across ? P.hit->p - P.offset_normal * (P.hit->error_scale * offset_scale) : P.position;
+    const float4 o = across ? P.hit->p - side * (P.hit->error_scale * offset_scale) : P.position;
     shadow.org_x = o.x(), shadow.org_y = o.y(), shadow.org_z = o.z();
     shadow.tnear = P.hit->error_scale * offset_scale;
     shadow.dir_x = wi.x(), shadow.dir_y = wi.y(), shadow.dir_z = wi.z();
@@ -402,7 +403,8 @@ void path_tracer_t::add_direct_light()
     }
 }
 
-// The SD-tree's leaf around a surface vertex (none in a medium), with its sampling fraction.
+// The SD-tree's leaf around a surface vertex (none in a medium), with the BSDF sampling
+// fraction of this vertex: the leaf's learned one, bounded for the BSDF's lobes.
 void path_tracer_t::find_guide_leaf()
 {
     if (!pass.sd_tree || P.medium_event)
@@ -410,7 +412,8 @@ void path_tracer_t::find_guide_leaf()
     math::vec3f voxel;
     P.leaf = pass.sd_tree->find_leaf({P.hit->p.x(), P.hit->p.y(), P.hit->p.z()}, voxel);
     P.voxel_size = float4(voxel.x, voxel.y, voxel.z, 0.0f);
-    P.sampling_fraction = P.leaf->sampling_fraction();
+    const float roughness = bsdf_roughness(*P.bsdf, lobe_mask::rough, C.sampler).value_or(1.0f);
+    P.sampling_fraction = path_guiding::bsdf_sampling_fraction(P.leaf->sampling_fraction(), roughness);
 }
 
 // A direction from the BSDF with probability s (the leaf's sampling fraction), else from the

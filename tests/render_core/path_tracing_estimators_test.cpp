@@ -22,10 +22,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 using namespace path_tracing_fixture;
+using scenix::math::vec3fa;
 
 namespace {
 
@@ -179,7 +181,7 @@ protected:
     // scale), within four standard errors of the difference (a render is deterministic, so
     // the bound must hold for the noise of any sample pattern, not just this one); returns
     // the MIS estimate.
-    estimate_t expect_agreement(int w, int h, int quality)
+    estimate_t expect_agreement(int w, int h, int quality, double tolerance = 0.01)
     {
         const estimate_t mis = render_mean(w, h, quality, light_strategy_t::mis);
         EXPECT_GT(mis.mean, 0.0);
@@ -187,15 +189,16 @@ protected:
             prepare_scene(w, h);
             after_prepare();
             const estimate_t m = render_mean(w, h, quality, s);
-            expect_within(m, mis, name_of(s));
+            expect_within(m, mis, name_of(s), tolerance);
         }
         return mis;
     }
 
-    static void expect_within(const estimate_t& m, const estimate_t& reference, const char* what)
+    static void expect_within(const estimate_t& m, const estimate_t& reference, const char* what,
+                              double tolerance = 0.01)
     {
         const double noise = std::sqrt(m.error * m.error + reference.error * reference.error);
-        const double percent = 0.01 * reference.mean;
+        const double percent = tolerance * reference.mean;
         const double bound = std::max(percent, 4.0 * noise);
         EXPECT_NEAR(m.mean, reference.mean, bound) << what;
         const int scale = statistics_scale();
@@ -203,7 +206,8 @@ protected:
             // The samples grow as the square of the precision, and the final film keeps a
             // smaller share of them as the count grows: a lower bound on the scale.
             const double enough = std::ceil(scale * (4.0 * noise / percent) * (4.0 * noise / percent));
-            EXPECT_LE(4.0 * noise, percent) << what << ": the samples do not resolve 1 %; raise the statistics scale "
+            EXPECT_LE(4.0 * noise, percent) << what << ": the samples do not resolve " << 100.0 * tolerance
+                                            << " %; raise the statistics scale "
                                             << "to more than " << enough;
         }
         std::printf("%s: %.5f ± %.5f, reference %.5f ± %.5f: %+.2f %% (%+.2f standard errors, bound %.2f %%); "
@@ -350,6 +354,115 @@ TEST_P(sphere_and_floor_test, estimators_agree)
 
 INSTANTIATE_TEST_SUITE_P(skies, sphere_and_floor_test, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "disc" : "gradient"); });
+
+// Concave meshes under an environment: light samples and BSDF samples must find the same
+// light where faces meet. The cases:
+//  - a V-shaped trough seen from above, its flanks meeting at a right angle, shaded smoothly
+//    across the crease (the crease's vertex normals point straight up, so the shading normals
+//    there lean 45° away from the flanks): points near the crease see the other flank as much
+//    as the sky;
+//  - the inside corner of a box, three flat-shaded faces;
+//  - where the shading normal leans far from the surface's (at the terminator of smooth
+//    normals), a square seen below its shading normal's horizon under a white sky:
+//    next-event estimates must start above the surface, not beneath it.
+struct concave_case_t {
+    const char* name;
+    std::vector<vec3fa> positions;
+    std::vector<vec3fa> normals; // empty: flat shading
+    std::vector<std::uint32_t> indices;
+    vec3f eye, target;
+    bool white_sky = false; // a constant sky instead of the gradient
+};
+
+void PrintTo(const concave_case_t& c, std::ostream* os) { *os << c.name; }
+
+// Flanks of `cells` × `cells` quads each, from the crease (x = 0, z = 0) rising at `slope`
+// degrees to x = ±1; y runs from −1 to 1.
+concave_case_t smooth_trough(const char* name, float slope, int cells, vec3f eye, vec3f target, bool white_sky)
+{
+    concave_case_t c{name, {}, {}, {}, eye, target, white_sky};
+    const float a = slope * pi / 180.0f, rise = std::tan(a);
+    for (const float side : {-1.0f, 1.0f}) {
+        const auto first = std::uint32_t(c.positions.size());
+        for (int i = 0; i <= cells; ++i)     // across, from the crease
+            for (int j = 0; j <= cells; ++j) { // along y
+                const float x = float(i) / float(cells);
+                c.positions.push_back({side * x, 2.0f * float(j) / float(cells) - 1.0f, rise * x});
+                c.normals.push_back(i == 0 ? vec3fa{0.0f, 0.0f, 1.0f}
+                                           : vec3fa{-side * std::sin(a), 0.0f, std::cos(a)});
+            }
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                const std::uint32_t v = first + std::uint32_t(i * (cells + 1) + j), w = v + std::uint32_t(cells + 1);
+                // counter-clockwise seen from above the flank
+                if (side > 0)
+                    c.indices.insert(c.indices.end(), {v, w, w + 1, v, w + 1, v + 1});
+                else
+                    c.indices.insert(c.indices.end(), {v, w + 1, w, v, v + 1, w + 1});
+            }
+    }
+    return c;
+}
+
+// The floor z = 0, the wall x = 0 and the wall y = 0 of [0, 1]³, two triangles each.
+concave_case_t box_corner()
+{
+    return {"box_corner",
+            {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}},
+            {},
+            {0, 1, 2, 0, 2, 3, 0, 3, 5, 0, 5, 4, 0, 4, 6, 0, 6, 1},
+            {4.0f, 4.0f, 3.0f},
+            {0.2f, 0.2f, 0.2f}};
+}
+
+// A square in z = 0 whose vertex normals all lean 30° towards +x, seen from −x at 20° above
+// the square: the view lies below the shading normal's horizon but above the surface, where
+// the light it reflects comes from the wedge between the two planes.
+concave_case_t tilted_normals()
+{
+    const vec3fa n{0.5f, 0.0f, 0.8660254f};
+    const float up = 20.0f * pi / 180.0f;
+    return {"square_seen_below_its_shading_horizon",
+            {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+            {n, n, n, n},
+            {0, 1, 2, 0, 2, 3},
+            {-6.0f * std::cos(up), 0.0f, 6.0f * std::sin(up)},
+            {0.0f, 0.0f, 0.0f},
+            true};
+}
+
+std::vector<concave_case_t> concave_cases()
+{
+    return {smooth_trough("right_angled_trough_from_above", 45.0f, 4, {0.35f, -6.0f, 4.0f}, {0.0f, 0.0f, 0.25f}, false),
+            box_corner(), tilted_normals()};
+}
+
+class concave_mesh_test : public estimators_test, public ::testing::WithParamInterface<concave_case_t> {};
+
+TEST_P(concave_mesh_test, estimators_agree_within_half_a_percent)
+{
+    const concave_case_t& c = GetParam();
+    if (c.white_sky)
+        add_constant_environment(1.0f);
+    else
+        add_environment_picture(sky_width / 4, sky_height / 4, [](float theta, float phi) {
+            const float up = 0.5f + 0.5f * std::cos(theta);
+            const float side = 1.0f + 0.5f * std::sin(theta) * std::cos(phi);
+            return vec3f(2.0f * up * side, 1.5f * up * side, 1.0f * up);
+        });
+    add_camera(c.eye, c.target, 4.0f, {0, 0, 1});
+    auto group = add_group("Mesh");
+    add_child(group, "Faces",
+              scenix::create_mesh(plexo::make_uany_map({{sp::_primitive_type_, sp::_triangle_}}), c.positions,
+                                  c.normals, c.indices, {}, {}, {}));
+    diffuse.push_back(group);
+    prepare_scene(16, 16);
+    after_prepare();
+    expect_agreement(16, 16, 1024, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(meshes, concave_mesh_test, ::testing::ValuesIn(concave_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Rough glass (index 1.5, roughness 0.3) under a white sky: light samples taken inside the
 // sphere leave through its surface.
