@@ -280,7 +280,10 @@ TEST_F(MainFrameLibraryDrop, ADamagedEnvironmentOrAssetEndsTheDragAndSaysWhy)
         ASSERT_NO_FATAL_FAILURE(drop(d.file, width / 2, height / 2, d.from)) << d.what;
         EXPECT_TRUE(frame->is_idle()) << d.what;
         EXPECT_FALSE(frame->canvas->HasCapture()) << d.what;
-        ASSERT_TRUE(wxtest::wait_until([&] { return !messages.empty(); }, 5000)) << d.what << ": no message";
+        if (!wxtest::wait_until([&] { return !messages.empty(); }, 5000)) {
+            ADD_FAILURE() << d.what << ": no message";
+            continue;
+        }
         EXPECT_TRUE(messages[0].StartsWith("Cannot add " + wxString::FromUTF8(d.file.string()) + " to the scene:")) << messages[0];
         EXPECT_EQ(manager.command_manager->peek_undo(), bottom) << d.what;
         EXPECT_EQ(manager.scene_graph->get_path_nodes()->size(), nodes) << d.what;
