@@ -93,8 +93,9 @@ public:
     // Brings the library, the editor and then the main window to the front when the
     // program becomes active.
     void on_activate_app(wxActivateEvent& event);
-    // The program-wide event filter: remembers left-button presses and turns the keys of
-    // the shortcut table into their actions and commands (-1 go on, 1 processed).
+    // The program-wide event filter: remembers left-button presses, lets mouse motion move
+    // the focus-pick hint, and turns the keys of the shortcut table into their actions and
+    // commands (-1 go on, 1 processed).
     int filter_key_event(wxEvent& event);
     // After the toolkit's loop: renderer, render scene, device, graph, selections, asset
     // manager, then the model-import manager, in this order.

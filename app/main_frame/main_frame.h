@@ -324,7 +324,8 @@ public:
     vorta::hit_t pick_at_film(const vorta::math::vec<float, 2>& film);
     // The press point of a drag, as an image point.
     vorta::math::vec<float, 2> press_film() const;
-    // Keeps the open focus-pick hint under the mouse (every mouse motion the application sees).
+    // Keeps the open focus-pick hint under the mouse and on its screen while the focus pick
+    // runs (every mouse motion the application sees); in any other state it does nothing.
     void move_tip_window();
     // The event's position in the image divided by the render resolution.
     vorta::math::vec<float, 2> mouse_to_film(const wxMouseEvent& event);
