@@ -40,6 +40,8 @@ public:
               const material_value_t& value, bool final, command_target_t& sink);
 
     bool active() const { return !m_groups.empty(); }
+    // Forgets an open gesture without any command (its document is gone).
+    void drop() { m_groups.clear(); }
     const material_groups_t& groups() const { return m_groups; }
 
 private:

@@ -58,6 +58,8 @@ public:
     gesture_step_t final(const scenix::map_ptr& current, const scenix::map_ptr& next);
 
     bool dragging() const { return m_dragging; }
+    // Forgets an open gesture without any step (its document is gone).
+    void drop() { *this = edit_gesture_t(); }
 
 private:
     bool m_dragging = false;

@@ -33,6 +33,8 @@ public:
               bool final, command_target_t& target);
 
     bool dragging() const { return m_dragging; }
+    // Forgets an open gesture without any command (its document is gone).
+    void drop() { *this = fog_edit_t(); }
 
 private:
     bool live(const plexo::iptr<scenix::i_scenix_t>& graph, const scenix::map_ptr& next, command_target_t& target);

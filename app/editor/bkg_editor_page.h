@@ -24,6 +24,7 @@ public:
     void ColorParamButton(MaterialFace* face, const plexo::ustring& name) override;
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     void update_page() override;
+    void drop_gesture() override { gesture.drop(); }
 
     // One step of a row's edit of the background image; false without a background image
     // map to edit or when the step was refused.

@@ -336,6 +336,13 @@ bool CamEditorPage::ColorParamChanged(MaterialFace*, const plexo::ustring& name,
     return set_camera_param(name, vec3f(value[0], value[1], value[2]), final);
 }
 
+void CamEditorPage::drop_gesture()
+{
+    dragging = false;
+    drag_start_camera_map = last_camera_map = nullptr;
+    drag_start_transform_map = last_transform_map = nullptr;
+}
+
 bool CamEditorPage::set_camera_param(const plexo::ustring& name, const boost::any& value, bool final)
 {
     if (!try_modify_camera())

@@ -41,6 +41,7 @@ public:
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     bool StringParamChanged(MaterialFace* face, const plexo::ustring& name, const std::string& text) override;
     void update_page() override;
+    void drop_gesture() override;
 
     // True when the current camera may be changed without a question. An imported camera
     // asks "Duplicate it?" (Yes: a copy becomes current), a locked one "Unlock?" (Yes:

@@ -77,6 +77,12 @@ void Editor::update_controls()
         page->update_controls();
 }
 
+void Editor::drop_gestures()
+{
+    for (EditorPage* page : pages)
+        page->drop_gesture();
+}
+
 bool Editor::try_modify_camera(wxWindow* parent)
 {
     // The camera page asks the questions, wherever the user dragged its tab.

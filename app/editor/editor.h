@@ -22,6 +22,8 @@ public:
 
     // Refreshes every page, in creation order; tabs cannot be switched meanwhile.
     void update_controls();
+    // The document was replaced: every page drops a gesture still open on the old one.
+    void drop_gestures();
     // Whether the current camera may be changed (moved by the viewport, framed). An imported
     // camera asks whether to duplicate it, a locked one whether to unlock it; either answer
     // refuses the change that asked.

@@ -64,6 +64,10 @@ public:
     virtual bool StringParamChanged(MaterialFace* face, const plexo::ustring& name, const std::string& value);
     // Shows the document's values in the rows without their reports.
     virtual void update_page();
+    // The document was replaced: a gesture still open belongs to the old one and to its undo
+    // history, both gone, so it is dropped unrecorded; the next edit starts a gesture of its
+    // own on the new document.
+    virtual void drop_gesture() {}
 
     app_manager_t* get_app() const { return app; }
     // The current document's graph: fetched on every use, as a new document replaces it.

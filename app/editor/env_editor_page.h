@@ -28,6 +28,7 @@ public:
     void ColorParamButton(MaterialFace* face, const plexo::ustring& name) override;
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     void update_page() override;
+    void drop_gesture() override { gesture.drop(); }
 
     // One step of a row's edit; false when the edit was refused (or there is no
     // environment light with an image map to edit).

@@ -21,6 +21,7 @@ public:
     // The page has no boolean rows.
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     void update_page() override;
+    void drop_gesture() override { fog_edit.drop(); }
 
     // The fog object for a `_scene_` map (empty when it asks for no fog), and the one now
     // in the graph.

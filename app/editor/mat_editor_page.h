@@ -48,6 +48,7 @@ public:
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     bool StringParamChanged(MaterialFace* face, const plexo::ustring& name, const std::string& value) override;
     void update_page() override;
+    void drop_gesture() override { drag.drop(); }
 
     // The texture button's menu for a parameter, its items bound to the handlers below.
     std::unique_ptr<wxMenu> build_texture_menu(MaterialFace* face, const plexo::ustring& name);

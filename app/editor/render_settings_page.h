@@ -30,6 +30,7 @@ public:
     // The page has no boolean rows.
     bool BoolParamChanged(MaterialFace* face, const plexo::ustring& name, bool value) override;
     void update_page() override;
+    void drop_gesture() override { tone_gestures.clear(); }
 
     void OnResolution(wxCommandEvent& event);
     void OnQuality(wxCommandEvent& event);

@@ -15,6 +15,7 @@
 #include "app/core/project_paths.h"
 #include "app/core/renderer_lock.h"
 #include "app/core/unrecognized_format.h"
+#include "app/editor/editor.h"
 #include "app/ui/file_chooser.h"
 
 #include "render_api/i_renderer.h"
@@ -234,6 +235,8 @@ void MainFrame::show_new_document()
     // The last pass belongs to the old renderer: its picture and statistics must not show
     // as the new document's, nor make the long-render question ask.
     last_pass.store({}, {});
+    if (application->editor)
+        application->editor->drop_gestures();
     update_scroll_bars();
     update_render_mode_menu();
     update_editor_controls();

@@ -165,6 +165,28 @@ TEST_F(ScenePage, AfterManyEditsThereIsOneFogTransformAtItsPath)
     EXPECT_NEAR(scenix::get(end->get_params(), sp::_radius_, 0.0f, 0.0f), 1200.0f, 2.0f);
 }
 
+TEST_F(ScenePage, AGestureStillOpenWhenTheDocumentIsReplacedIsDroppedWithIt)
+{
+    page_->FloatParamChanged(nullptr, sp::_fog_end_, 500.0f, false);
+    page_->FloatParamChanged(nullptr, sp::_fog_end_, 500.0f, true);
+    // A drag whose end never came before the document went.
+    page_->FloatParamChanged(nullptr, sp::_fog_density_, 0.1f, false);
+    manager.renderer->remove_pass_observer(observer);
+    observer = -1;
+    frame->new_project();
+    watch_passes();
+    const scenix::map_ptr fresh = manager.scene_graph->get_params();
+
+    ASSERT_TRUE(page_->FloatParamChanged(nullptr, sp::_fog_density_, 0.2f, false));
+    ASSERT_TRUE(page_->FloatParamChanged(nullptr, sp::_fog_density_, 0.2f, true));
+    ASSERT_TRUE(manager.command_manager->peek_undo());
+    EXPECT_FALSE(app::find_fog_nodes(manager.scene_graph).empty());
+    manager.command_manager->undo();
+    EXPECT_EQ(manager.scene_graph->get_params(), fresh) << "the new document as it was, nothing of the old one";
+    EXPECT_TRUE(app::find_fog_nodes(manager.scene_graph).empty());
+    EXPECT_FALSE(manager.command_manager->peek_undo()) << "one step";
+}
+
 TEST_F(ScenePage, RenderSettingsAndFogSurviveSavingAndOpening)
 {
     auto* renderer_page = page<app::RndEditorPage>(renderer_tab);
