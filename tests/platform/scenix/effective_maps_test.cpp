@@ -120,10 +120,10 @@ TEST_F(imported_pair, WorldMatricesAreTheFilesNodeMatricesAlongThePath)
     EXPECT_FALSE(rig->get_transform_params());
     const auto t = plexo::iptr<i_transform_t>::query(rig->get_node(), iid_transform);
     ASSERT_TRUE(t);
-    EXPECT_EQ(transform_point(t->get_matrix(), {0.f, 0.f, 0.f}), math::vec3f(0.f, 0.5f, -4.f));
+    EXPECT_EQ(transform_point(t->get_matrix(), {0.f, 0.f, 0.f}), math::vec3f(0.f, 4.f, 0.5f)) << "the file's root, turned upright";
     // Transform parameters on the path come first: world = parent · params · node matrix.
     rig->set_transform_params(graph->make_params({{sp::_xform_type_, sp::_srt_}, {sp::_scale_, math::vec3f(2.f, 2.f, 2.f)}}));
-    EXPECT_EQ(transform_point(right->get_world_matrix(), {0.f, 0.f, 0.f}), math::vec3f(2.4f, 1.f, -8.f));
+    EXPECT_EQ(transform_point(right->get_world_matrix(), {0.f, 0.f, 0.f}), math::vec3f(2.4f, 8.f, 1.f));
 }
 
 TEST(EffectiveMaps, ACreatedTransformIsPlacedByItsPathOnly)
