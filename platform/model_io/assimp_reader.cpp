@@ -1,6 +1,7 @@
 #include "model_io/assimp_reader.h"
 
 #include "model_io/regular_file_system.h"
+#include "model_io/scene_axes.h"
 #include "model_io/stream_format.h"
 
 #include <assimp/Importer.hpp>
@@ -231,17 +232,18 @@ material_t convert_material(const aiScene& scene, const aiMaterial& m)
     return out;
 }
 
-// The vertical field of view in degrees. assimp gives half the horizontal angle, except
-// that its glTF reader stores the full vertical angle times the aspect ratio.
+// The vertical field of view in degrees (what a camera's `_fov_` holds). assimp's readers
+// store the full horizontal angle in radians (a COLLADA yfov comes converted with the
+// file's aspect ratio), except that its glTF reader stores the full vertical angle times
+// the aspect ratio. Without an aspect ratio the angle is taken as it is.
 float vertical_fov(const aiCamera& cam, bool gltf)
 {
-    const float h = cam.mHorizontalFOV > 0.f && std::isfinite(cam.mHorizontalFOV) ? cam.mHorizontalFOV : 0.4f;
-    const float aspect = std::isfinite(cam.mAspect) ? cam.mAspect : 0.f;
-    float fov = 0.f;
-    if (gltf)
-        fov = (aspect > 0.f ? h / aspect : h) * 57.29578f;
-    else
-        fov = 2.f * (aspect > 0.f ? std::atan(std::tan(h) / aspect) : h) * 57.29578f;
+    const float h = cam.mHorizontalFOV > 0.f && std::isfinite(cam.mHorizontalFOV) ? cam.mHorizontalFOV : 0.8f;
+    const float aspect = std::isfinite(cam.mAspect) && cam.mAspect > 0.f ? cam.mAspect : 0.f;
+    float fov = h;
+    if (aspect > 0.f)
+        fov = gltf ? h / aspect : 2.f * std::atan(std::tan(0.5f * h) / aspect);
+    fov *= 57.29578f;
     return std::isfinite(fov) && fov > 0.f && fov < 180.f ? fov : 45.f;
 }
 
@@ -331,6 +333,10 @@ model_t read_model(const std::filesystem::path& file, const read_progress_t& pro
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const bool gltf = ext == ".gltf" || ext == ".glb";
+    // The model stands upright in our Z-up scene: the turn goes on the root, so cameras
+    // and lights, which hang in the node tree, turn with the geometry.
+    aiNode& root = *scene->mRootNode;
+    root.mTransformation = to_scene_axes(*scene, ext) * root.mTransformation;
     model_t out;
     out.textures = convert_textures(*scene);
     for (unsigned i = 0; i < scene->mNumMaterials; ++i)

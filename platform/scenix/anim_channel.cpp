@@ -343,8 +343,13 @@ anim_channel_ptr duplicate_anim_channel(const any_map& camera_params, const path
     matrix_t node_matrix;
     if (const auto t = plexo::iptr<i_transform_t>::query(transform->get_node(), iid_transform))
         node_matrix = t->get_matrix();
+    auto spans = camera_scene_spans(camera_params);
+    // The copy stands at the top of the scene: a camera inside a placed hierarchy (an
+    // imported model's) takes the placement of the places above it along.
+    const matrix_t above = transform->get_parent_world_matrix(spans.empty() ? 0.f : spans.front().start);
+    const bool on_top = above == matrix_t{};
 
-    if (const auto it = placement.find(params::_xform_type_); it != placement.end())
+    if (const auto it = placement.find(params::_xform_type_); it != placement.end() && on_top)
         if (const auto* type = boost::any_cast<plexo::ustring>(&it->second); type && *type == params::_anim_channel_)
             if (const auto channel = find_anim_channel(placement, params::_channel_); channel && node_matrix == matrix_t{}) {
                 std::vector<camera_view_t> views;
@@ -355,10 +360,15 @@ anim_channel_ptr duplicate_anim_channel(const any_map& camera_params, const path
                 return create_lookat_anim_channel(channel->get_scene_spans(), views);
             }
 
-    auto spans = camera_scene_spans(camera_params);
     std::vector<camera_view_t> views;
-    for (const auto& s : spans)
-        views.push_back(placed_view(placement, node_matrix, s.start));
+    for (const auto& s : spans) {
+        camera_view_t v = placed_view(placement, node_matrix, s.start);
+        if (!on_top) {
+            const matrix_t world = transform->get_parent_world_matrix(s.start);
+            v = {transform_point(world, v.eye), transform_point(world, v.target), normalized(transform_vector(world, v.up))};
+        }
+        views.push_back(v);
+    }
     return create_lookat_anim_channel(std::move(spans), views);
 }
 

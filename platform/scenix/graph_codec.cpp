@@ -46,6 +46,7 @@ enum node_kind : std::uint8_t {
     kind_asset_node,
     kind_asset_group,
     kind_unresolved,
+    kind_asset_camera, // a camera that came with an asset: its parameters and the asset's node
     kind_count
 };
 
@@ -317,8 +318,16 @@ private:
             w.put(t->is_light_holder());
             return;
         }
-        if (as<i_camera_t>(node, iid_camera))
-            return put_plain(w, kind_camera, node);
+        if (as<i_camera_t>(node, iid_camera)) {
+            const auto asset = asset_of(node);
+            if (!asset)
+                return put_plain(w, kind_camera, node);
+            const std::uint32_t asset_index = add_node(node_of(asset));
+            w.put(std::uint8_t(kind_asset_camera));
+            put_map(w, node->get_params(), node);
+            w.put(asset_index);
+            return;
+        }
         if (as<i_light_t>(node, iid_light))
             return put_plain(w, kind_light, node);
         if (as<i_material_t>(node, iid_material))
@@ -341,9 +350,7 @@ private:
         }
         if (const auto instance = as<i_geometry_instance_t>(node, iid_geometry_instance)) {
             const std::uint32_t geometry = add_node(instance->get_geometry());
-            plexo::iptr<i_asset_t> asset;
-            if (const auto asset_node = as<i_asset_node_t>(node, iid_asset_node))
-                asset = asset_node->get_asset();
+            const auto asset = asset_of(node);
             const std::uint32_t asset_index = asset ? add_node(node_of(asset)) : no_node;
             w.put(std::uint8_t(kind_geometry_instance));
             put_map(w, node->get_params(), node);
@@ -355,6 +362,12 @@ private:
         if (as<i_node_t>(node, iid_image))
             return put_plain(w, kind_item, node);
         put_plain(w, kind_group, node);
+    }
+
+    static plexo::iptr<i_asset_t> asset_of(const plexo::iptr<i_node_t>& node)
+    {
+        const auto asset_node = as<i_asset_node_t>(node, iid_asset_node);
+        return asset_node ? asset_node->get_asset() : nullptr;
     }
 
     void put_plain(plexo::value_writer_t& w, node_kind kind, const plexo::iptr<i_node_t>& node)
@@ -569,6 +582,17 @@ private:
         return m_nodes[index];
     }
 
+    plexo::iptr<i_asset_t> asset_at(std::uint32_t index, bool optional) const
+    {
+        const auto node = node_at(index, optional);
+        if (!node)
+            return nullptr;
+        auto asset = plexo::iptr<i_asset_t>::query(node, iid_asset);
+        if (!asset)
+            fail("node " + std::to_string(index) + " is no asset");
+        return asset;
+    }
+
     plexo::iptr<i_geometry_t> geometry_at(std::uint32_t index, bool optional = false) const
     {
         const auto node = node_at(index, optional);
@@ -599,11 +623,12 @@ private:
             auto params = get_map();
             auto geometry = geometry_at(m_r.get<std::uint32_t>());
             auto material = get_optional_map();
-            const auto asset_node = node_at(m_r.get<std::uint32_t>(), true);
-            plexo::iptr<i_asset_t> asset;
-            if (asset_node && !(asset = plexo::iptr<i_asset_t>::query(asset_node, iid_asset)))
-                fail("a geometry instance's asset is no asset");
+            auto asset = asset_at(m_r.get<std::uint32_t>(), true);
             return create_geometry_instance_node(std::move(params), std::move(geometry), std::move(material), std::move(asset));
+        }
+        case kind_asset_camera: {
+            auto params = get_map();
+            return create_camera_node(std::move(params), asset_at(m_r.get<std::uint32_t>(), false));
         }
         case kind_multi_instance: {
             auto params = get_map();

@@ -2,6 +2,7 @@
 
 #include "import_scope.h"
 
+#include "scenix/anim_channel.h"
 #include "scenix/import_process.h"
 #include "scenix/jpeg.h"
 #include "scenix/model_asset.h"
@@ -101,8 +102,9 @@ public:
     {
         any_map asset_params{{_name_, m_file.stem().string()}, {_file_path_, plexo::ustring(m_file.string())}};
         make_items();
-        // The instances reach embedded items through this asset; the model asset below
-        // holds the instances, so they must not hold it in turn.
+        // The instances reach embedded items through this asset, and the cameras are marked
+        // as the model's by it; the model asset below holds them all, so they must not hold
+        // it in turn.
         m_items_asset = create_asset(plexo::make_uany_map(asset_params), {}, m_items, false);
         make_materials();
         make_meshes();
@@ -331,8 +333,17 @@ private:
         const model_io::camera_t* camera = cam == m_cameras.end() ? nullptr : cam->second;
         const auto li = m_lights.find(node.name);
         const model_io::light_t* light = li == m_lights.end() ? nullptr : li->second;
-        if (camera) // the holder carries the camera's own placement within its node
+        if (camera) {
+            // The holder carries the camera's own placement within its node. A file's
+            // look-at may give an up that is not square to the view (assimp keeps it in the
+            // node's matrix as it is): the holder is squared, keeping the eye and the view
+            // direction, so the picture is not sheared (unless geometry hangs there too).
             local = local * lookat_matrix(to_vec(camera->eye), to_vec(camera->target), to_vec(camera->up));
+            if (node.meshes.empty()) {
+                const camera_view_t view = matrix_to_view(local);
+                local = lookat_matrix(view.eye, view.target, view.up);
+            }
+        }
         else if (light)
             local = local * translation_matrix(to_vec(light->position));
         any_map transform{{_xform_type_, _matrix_}, {_matrix_, local}};
@@ -349,7 +360,7 @@ private:
             ++m_instances;
         }
         if (camera)
-            m_nodes[unique_child(path, name_or(camera->name, "Camera"))] = create_camera_node(plexo::make_uany_map(camera_params(*camera)));
+            m_nodes[unique_child(path, name_or(camera->name, "Camera"))] = create_camera_node(plexo::make_uany_map(camera_params(*camera)), m_items_asset);
         if (light) {
             const auto& c = light->colour;
             any_map lp{{_name_, name_or(light->name, "Light")}, {_type_, _point_}, {_emission_color_, math::vec3f{c[0], c[1], c[2]}}};

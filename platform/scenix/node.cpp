@@ -62,18 +62,29 @@ private:
     matrix_t m_matrix;
 };
 
-class camera_node_t final : public node_t<i_camera_t> {
+// A camera; one that came with an asset (an imported model's) also answers iid_asset_node,
+// which is how the program tells the cameras it must not change from its own.
+class camera_node_t final : public node_t<i_camera_t, i_asset_node_t> {
 public:
-    using node_t::node_t;
+    camera_node_t(map_ptr params, plexo::iptr<i_asset_t> asset) : node_t(std::move(params)), m_asset(std::move(asset)) {}
     map_ptr get_camera_params() const override { return m_params; }
     bool frame(float time, const std::vector<math::vec3f>& corners, const any_map& params, math::vec3f& eye, math::vec3f& target,
                math::vec3f& up) const override
     {
         return frame_view(time, corners, params, eye, target, up);
     }
+    plexo::iptr<i_asset_t> get_asset() const override { return m_asset; }
 
 private:
-    void* find_kind(const plexo::guid_t& iid) override { return iid == iid_camera ? as<i_camera_t>() : nullptr; }
+    void* find_kind(const plexo::guid_t& iid) override
+    {
+        if (iid == iid_camera)
+            return as<i_camera_t>();
+        if (iid == iid_asset_node && m_asset)
+            return as<i_asset_node_t>();
+        return nullptr;
+    }
+    plexo::iptr<i_asset_t> m_asset;
 };
 
 class light_node_t final : public node_t<i_light_t> {
@@ -382,7 +393,10 @@ plexo::iptr<i_node_t> create_transform_node(map_ptr params, bool geometry_group,
 }
 
 plexo::iptr<i_node_t> create_group_node(map_ptr params) { return hold<i_node_t>(new group_node_t(std::move(params))); }
-plexo::iptr<i_node_t> create_camera_node(map_ptr params) { return hold<i_node_t>(new camera_node_t(std::move(params))); }
+plexo::iptr<i_node_t> create_camera_node(map_ptr params, plexo::iptr<i_asset_t> asset)
+{
+    return hold<i_node_t>(new camera_node_t(std::move(params), std::move(asset)));
+}
 plexo::iptr<i_node_t> create_light_node(map_ptr params) { return hold<i_node_t>(new light_node_t(std::move(params))); }
 plexo::iptr<i_node_t> create_material_node(map_ptr params) { return hold<i_node_t>(new material_node_t(std::move(params))); }
 plexo::iptr<i_node_t> create_item_node(map_ptr params) { return hold<i_node_t>(new item_node_t(std::move(params))); }

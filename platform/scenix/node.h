@@ -168,7 +168,8 @@ struct i_surface_samplable_t : plexo::i_unknown_t {
 // Node factories. Every node answers iid_node; `params` may be null (an empty map).
 SCENIX_API plexo::iptr<i_node_t> create_transform_node(map_ptr params, bool geometry_group, bool camera_holder, bool light_holder);
 SCENIX_API plexo::iptr<i_node_t> create_group_node(map_ptr params);
-SCENIX_API plexo::iptr<i_node_t> create_camera_node(map_ptr params);
+// A camera; with `asset` (the model it was imported with), the node answers iid_asset_node.
+SCENIX_API plexo::iptr<i_node_t> create_camera_node(map_ptr params, plexo::iptr<i_asset_t> asset = {});
 SCENIX_API plexo::iptr<i_node_t> create_light_node(map_ptr params);
 SCENIX_API plexo::iptr<i_node_t> create_material_node(map_ptr params);
 // A geometry instance of `geometry`; with `asset`, the node answers iid_asset_node.

@@ -169,6 +169,20 @@ matrix_t path_node_t::get_world_matrix() const
     return world_matrix(*this, *graph->index(), graph->camera_path(), time);
 }
 
+matrix_t path_node_t::get_parent_world_matrix(float time) const
+{
+    const auto graph = m_graph.lock();
+    if (!graph)
+        return {};
+    const auto index = graph->index();
+    for (path_t p = m_path; !p.empty();) {
+        p.pop_back();
+        if (const auto ancestor = index->find(p))
+            return world_matrix(*ancestor, *index, graph->camera_path(), time);
+    }
+    return {};
+}
+
 bool path_node_t::is_animated() const
 {
     if (const map_ptr t = get_transform_params(); t && map_is_animated(t->get()))

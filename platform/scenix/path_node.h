@@ -44,6 +44,9 @@ public:
     // The placement in the world at the graph's current evaluation time: the local
     // matrices of this path node and its ancestors in the graph, root first.
     matrix_t get_world_matrix() const;
+    // The placement of the nearest place above this one that is in the graph (its world
+    // matrix at `time`); the identity at the top or outside a graph.
+    matrix_t get_parent_world_matrix(float time) const;
     // This place's part of the world matrix at `time`: its transform parameters' matrix
     // times the node's own matrix (a transform node's get_matrix; the identity otherwise).
     matrix_t get_local_matrix(float time) const;

@@ -250,7 +250,10 @@ protected:
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "pair.gltf") << test_support::two_instance_gltf();
         std::uint64_t count = 0;
-        const auto asset = scenix::load_model(folder / "pair.gltf", {}, count, {});
+        // Turned back from the scene's Z-up into the file's own Y-up axes, which the camera
+        // below looks along.
+        const plexo::any_map turn_back{{sp::_type_, sp::_rotation_}, {sp::_rotation_, vec3f(-90, 0, 0)}};
+        const auto asset = scenix::load_model(folder / "pair.gltf", {}, count, {turn_back});
         ASSERT_TRUE(asset);
         const scenix::path_t top = {plexo::ustring("Model")};
         scenix::path_node_set_t nodes{graph->make_path_node(top, plexo::iptr<scenix::i_node_t>::query(asset, scenix::iid_node))};

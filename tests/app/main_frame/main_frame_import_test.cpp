@@ -19,6 +19,7 @@
 #include "scenix/params.h"
 #include "scenix/path.h"
 
+#include "support/camera_dae.h"
 #include "support/recorded_message_boxes.h"
 #include "support/textured_models.h"
 #include "support/wx_test.h"
@@ -354,35 +355,8 @@ TEST_F(MainFrameImport, ACommandLineModelIsImportedWithoutADialogAndRenders)
 } // namespace
 
 // A triangle and a camera standing at (0, -10, 3) looking at the origin.
-const char* const camera_dae = R"(<?xml version="1.0" encoding="utf-8"?>
-<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><up_axis>Z_UP</up_axis></asset>
-  <library_cameras>
-    <camera id="cam" name="Shot"><optics><technique_common>
-      <perspective><yfov>40</yfov><aspect_ratio>1.5</aspect_ratio><znear>0.1</znear><zfar>100</zfar></perspective>
-    </technique_common></optics></camera>
-  </library_cameras>
-  <library_geometries>
-    <geometry id="tri" name="tri"><mesh>
-      <source id="tri-pos">
-        <float_array id="tri-pos-array" count="9">0 0 0 2 0 0 0 2 0</float_array>
-        <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
-          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
-        </accessor></technique_common>
-      </source>
-      <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
-      <triangles count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><p>0 1 2</p></triangles>
-    </mesh></geometry>
-  </library_geometries>
-  <library_visual_scenes>
-    <visual_scene id="Scene" name="Scene">
-      <node id="tri-node" name="tri"><instance_geometry url="#tri"/></node>
-      <node id="shot-node" name="Shot"><lookat>0 -10 3 0 0 0 0 0 1</lookat><instance_camera url="#cam"/></node>
-    </visual_scene>
-  </library_visual_scenes>
-  <scene><instance_visual_scene url="#Scene"/></scene>
-</COLLADA>
-)";
+const std::string camera_dae = test_support::camera_dae("<up_axis>Z_UP</up_axis>", "0 0 0 2 0 0 0 2 0",
+                                                         "<yfov>40</yfov><aspect_ratio>1.5</aspect_ratio>", "0 -10 3 0 0 0 0 0 1");
 
 scenix::path_node_ptr imported_camera_holder(app::app_manager_t& manager)
 {

@@ -192,4 +192,40 @@ TEST_F(duplicate_test, a_camera_without_a_channel_gives_its_view_to_every_scene)
     EXPECT_FALSE(duplicate_anim_channel(camera, path_node_ptr{}));
 }
 
+TEST_F(duplicate_test, a_camera_inside_a_placed_group_gives_the_copy_its_view_in_the_world)
+{
+    // The group stands a Y-up hierarchy upright and moves it: (x, y, z) becomes (x, -z, y)
+    // and then 5 along x. Inside it the camera looks from (0, 3, 10) at the origin, +y up.
+    const camera_view_t inside{vec3f(0, 3, 10), vec3f(0, 0, 0), vec3f(0, 1, 0)};
+    const camera_view_t world{vec3f(5, -10, 3), vec3f(5, 0, 0), vec3f(0, 0, 1)};
+    const auto scenes = camera_scene_spans(camera);
+    const struct {
+        const char* kind;
+        any_map placement;
+    } cases[] = {
+        {"look-at", {{sp::_xform_type_, sp::_lookat_}, {sp::_eye_, inside.eye}, {sp::_target_, inside.target}, {sp::_up_, inside.up}}},
+        {"channel", camera_transform(create_lookat_anim_channel(scenes, std::vector<camera_view_t>{inside, inside}))},
+    };
+    for (const auto& c : cases) {
+        graph->init();
+        const path_t group = {plexo::ustring("Group")};
+        graph->add_path_nodes({create_transform_path_node_at(
+            graph, group, {{sp::_name_, std::string("Group")}},
+            {{sp::_xform_type_, sp::_matrix_}, {sp::_matrix_, translation_matrix({5, 0, 0}) * srt_matrix({1, 1, 1}, {90, 0, 0}, {0, 0, 0})}}, 1,
+            0, 0)});
+        const auto holder = create_transform_path_node(graph, group, {{sp::_name_, std::string("Cam Transform")}}, c.placement, 0, 1, 0);
+        graph->add_path_nodes({holder});
+        const auto channel = duplicate_anim_channel(graph->make_params(camera), holder);
+        ASSERT_TRUE(channel) << c.kind;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const camera_view_t v = channel->get_view(k);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(v.eye[i], world.eye[i], 1e-4f) << c.kind << " scene " << k;
+                EXPECT_NEAR(v.target[i], world.target[i], 1e-4f) << c.kind << " scene " << k;
+                EXPECT_NEAR(v.up[i], world.up[i], 1e-4f) << c.kind << " scene " << k;
+            }
+        }
+    }
+}
+
 } // namespace

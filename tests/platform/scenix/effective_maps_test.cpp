@@ -106,10 +106,11 @@ TEST_F(imported_pair, LocalNodeParametersLayOverTheNodesOwn)
 
 TEST_F(imported_pair, WorldMatricesAreTheFilesNodeMatricesAlongThePath)
 {
-    // Rig · Left: translate (0, 0.5, -4), then (-1.2, 0, 0), turn 30° about z, scale 0.8.
+    // Rig · Left: translate (0, 0.5, -4), then (-1.2, 0, 0), turn 30° about z, scale 0.8; and
+    // as glTF is Y-up, the file's (x, y, z) is (x, -z, y) in the scene.
     const double c = std::cos(30.0 * 3.14159265358979 / 180.0), s = std::sin(30.0 * 3.14159265358979 / 180.0);
     const matrix_t world = left->get_world_matrix();
-    const double expected[4][3] = {{0.8 * c, 0.8 * s, 0}, {-0.8 * s, 0.8 * c, 0}, {0, 0, 0.8}, {-1.2, 0.5, -4}};
+    const double expected[4][3] = {{0.8 * c, 0, 0.8 * s}, {-0.8 * s, 0, 0.8 * c}, {0, -0.8, 0}, {-1.2, 4, 0.5}};
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(world.c[j][i], expected[j][i], 1e-5) << "column " << j << " row " << i;
@@ -119,10 +120,10 @@ TEST_F(imported_pair, WorldMatricesAreTheFilesNodeMatricesAlongThePath)
     EXPECT_FALSE(rig->get_transform_params());
     const auto t = plexo::iptr<i_transform_t>::query(rig->get_node(), iid_transform);
     ASSERT_TRUE(t);
-    EXPECT_EQ(transform_point(t->get_matrix(), {0.f, 0.f, 0.f}), math::vec3f(0.f, 0.5f, -4.f));
+    EXPECT_EQ(transform_point(t->get_matrix(), {0.f, 0.f, 0.f}), math::vec3f(0.f, 4.f, 0.5f)) << "the file's root, turned upright";
     // Transform parameters on the path come first: world = parent · params · node matrix.
     rig->set_transform_params(graph->make_params({{sp::_xform_type_, sp::_srt_}, {sp::_scale_, math::vec3f(2.f, 2.f, 2.f)}}));
-    EXPECT_EQ(transform_point(right->get_world_matrix(), {0.f, 0.f, 0.f}), math::vec3f(2.4f, 1.f, -8.f));
+    EXPECT_EQ(transform_point(right->get_world_matrix(), {0.f, 0.f, 0.f}), math::vec3f(2.4f, 8.f, 1.f));
 }
 
 TEST(EffectiveMaps, ACreatedTransformIsPlacedByItsPathOnly)

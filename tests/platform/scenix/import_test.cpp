@@ -4,6 +4,9 @@
 #include "scenix/lookup.h"
 #include "scenix/params.h"
 #include "scenix/scenix.h"
+#include "scenix/write_scenix.h"
+
+#include "support/camera_dae.h"
 
 #include <gtest/gtest.h>
 
@@ -157,9 +160,9 @@ TEST_F(import_test, obj_gives_its_objects_bounds_and_materials)
     // The top node, the file's root, one transform per object and one instance each.
     EXPECT_EQ(graph->get_path_nodes()->size(), 6u);
     ASSERT_EQ(instances().size(), 2u);
-    const box_t box = world_bounds();
-    expect_vec(box.min, {0.f, 0.f, -1.f});
-    expect_vec(box.max, {4.f, 1.f, 0.f});
+    const box_t box = world_bounds(); // the file's (x, y, z) is (x, -z, y) in our Z-up scene
+    expect_vec(box.min, {0.f, 0.f, 0.f});
+    expect_vec(box.max, {4.f, 1.f, 1.f});
 
     const auto box_node = instance_named("Box");
     ASSERT_TRUE(box_node);
@@ -200,7 +203,7 @@ TEST_F(import_test, overrides_scale_the_model_and_set_material_values)
         {{sp::_type_, sp::_remove_material_param_}, {sp::_material_name_, std::string("Red")}, {sp::_param_, sp::_opacity_}},
     };
     place(load(write("scene.obj", obj_text), overrides));
-    expect_vec(world_bounds().max, {40.f, 10.f, 0.f}, 1e-4f);
+    expect_vec(world_bounds().max, {40.f, 10.f, 10.f}, 1e-4f);
     EXPECT_EQ(boost::any_cast<float>(front_of(instance_named("Tri")).at(sp::_metallic_)), 0.9f);
     EXPECT_EQ(front_of(instance_named("Box")).count(sp::_opacity_), 0u);
     EXPECT_EQ(front_of(instance_named("Tri")).count(sp::_opacity_), 1u) << "other materials keep theirs";
@@ -336,7 +339,7 @@ TEST_F(import_test, bad_indices_and_positions_never_reach_the_mesh)
     expect_sound(mesh);
     EXPECT_EQ(mesh->get_indices().size(), 3u);
     EXPECT_EQ(mesh->get_positions().size(), 3u);
-    expect_vec(world_bounds().max, {2.f, 3.f, 3.f});
+    expect_vec(world_bounds().max, {2.f, -3.f, 3.f});
 
     // A mesh whose every face has a NaN corner leaves nothing to import.
     std::uint64_t count = 0;
@@ -349,8 +352,8 @@ TEST_F(import_test, gltf_gives_placement_material_and_camera)
     ASSERT_TRUE(asset);
     place(asset);
     ASSERT_EQ(instances().size(), 1u);
-    expect_vec(world_bounds().min, {1.f, 2.f, 3.f});
-    expect_vec(world_bounds().max, {2.f, 3.f, 3.f});
+    expect_vec(world_bounds().min, {1.f, -3.f, 2.f}); // glTF is Y-up: (x, y, z) is (x, -z, y) here
+    expect_vec(world_bounds().max, {2.f, -3.f, 3.f});
     const any_map& steel = front_of(instances().front());
     expect_vec(boost::any_cast<math::vec3f>(steel.at(sp::_basecolor_)), {0.2f, 0.4f, 0.6f});
     EXPECT_NEAR(boost::any_cast<float>(steel.at(sp::_metallic_)), 0.75f, 1e-6f);
@@ -368,7 +371,7 @@ TEST_F(import_test, gltf_gives_placement_material_and_camera)
     EXPECT_EQ(boost::any_cast<plexo::ustring>(camera->get_params()->get().at(sp::_type_)), sp::_perspective_);
     EXPECT_NEAR(boost::any_cast<float>(camera->get_params()->get().at(sp::_fov_)), 0.5f * 57.29578f, 1e-3f) << "yfov, in degrees";
     const matrix_t m = holder->get_world_matrix();
-    expect_vec({m.c[3][0], m.c[3][1], m.c[3][2]}, {0.f, 0.f, 10.f});
+    expect_vec({m.c[3][0], m.c[3][1], m.c[3][2]}, {0.f, -10.f, 0.f});
 }
 
 TEST_F(import_test, broken_files_give_an_error_not_a_crash)
@@ -448,6 +451,143 @@ TEST_F(import_test, embedded_textures_become_jpeg_items_of_the_asset)
     const jpeg_image_t decoded = jpeg_decompress(data);
     EXPECT_EQ(decoded.size, (math::vec2i{4, 4}));
     EXPECT_EQ(decoded.channels, 3);
+}
+
+// The COLLADA file of a triangle and the camera "Shot", by default a Y-up file whose camera
+// stands 10 in front of the origin and 3 up.
+std::string dae_text(const std::string& asset, const std::string& positions, const std::string& optics = "<yfov>40</yfov>",
+                     const std::string& lookat = "0 3 10 0 0 0 0 1 0")
+{
+    return test_support::camera_dae(asset, positions, optics, lookat);
+}
+
+// An ASCII FBX file of one triangle whose global settings name the axes: up, front and
+// right ("coord") as axis numbers with signs.
+std::string fbx_text(int up, int up_sign, int front, int front_sign, const std::string& positions)
+{
+    auto setting = [](const char* name, int value) {
+        return std::string("\t\tP: \"") + name + "\", \"int\", \"Integer\", \"\"," + std::to_string(value) + "\n";
+    };
+    return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n" +
+           setting("UpAxis", up) + setting("UpAxisSign", up_sign) + setting("FrontAxis", front) + setting("FrontAxisSign", front_sign) +
+           setting("CoordAxis", 0) + setting("CoordAxisSign", 1) +
+           "\t}\n}\nObjects:  {\n\tGeometry: 100, \"Geometry::tri\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: " + positions +
+           "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n"
+           "\tModel: 200, \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n}\n"
+           "Connections:  {\n\tC: \"OO\",200,0\n\tC: \"OO\",100,200\n}\n";
+}
+
+TEST_F(import_test, models_stand_upright_in_the_z_up_scene_whatever_axes_their_file_uses)
+{
+    // Every file holds the same triangle, written in its own axes: corners at the origin,
+    // one unit to the right, and one 5 up and 2 away from the viewer. Here (x right, y
+    // away, z up) that is (0, 0, 0), (1, 0, 0), (0, 2, 5).
+    struct case_t {
+        const char* name;
+        std::string text;
+        math::vec3f offset; // where the file moves the triangle, in our axes
+    };
+    const case_t cases[] = {
+        {"y_up.dae", dae_text("<up_axis>Y_UP</up_axis>", "0 0 0 1 0 0 0 5 -2"), {}},
+        {"no_axis.dae", dae_text("", "0 0 0 1 0 0 0 5 -2"), {}}, // COLLADA's default is Y_UP
+        {"z_up.dae", dae_text("<up_axis>Z_UP</up_axis>", "0 0 0 1 0 0 0 2 5"), {}},
+        {"x_up.dae", dae_text("<up_axis>X_UP</up_axis>", "0 0 0 0 -1 0 5 0 -2"), {}}, // right is -y, up +x
+        {"tri.obj", "v 0 0 0\nv 1 0 0\nv 0 5 -2\nf 1 2 3\n", {}}, // the common Y-up convention
+        {"tri.gltf", gltf_text({0, 0, 0, 1, 0, 0, 0, 5, -2}), {1.f, -3.f, 2.f}}, // Y-up; the node moves it by (1, 2, 3)
+        {"z_up.fbx", fbx_text(2, 1, 1, -1, "0,0,0,1,0,0,0,2,5"), {}},
+        {"y_up.fbx", fbx_text(1, 1, 2, 1, "0,0,0,1,0,0,0,5,-2"), {}},
+        {"z_down.fbx", fbx_text(2, -1, 1, 1, "0,0,0,1,0,0,0,-2,-5"), {}}, // up is -z, the viewer at +y
+        {"tri.ase", "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"tri\"\n*MESH {\n*MESH_NUMVERTEX 3\n*MESH_NUMFACES 1\n"
+                    "*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 2 5\n}\n"
+                    "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2\n}\n}\n}\n",
+         {}}, // 3ds Max's Z-up
+        {"tri.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 2 5\nendloop\nendfacet\nendsolid t\n", {}},
+    };
+    for (const auto& c : cases) {
+        const auto asset = load(write(c.name, c.text));
+        ASSERT_TRUE(asset) << c.name;
+        place(asset);
+        const box_t box = world_bounds();
+        expect_vec(box.min, c.offset + math::vec3f{0.f, 0.f, 0.f}, 1e-4f);
+        expect_vec(box.max, c.offset + math::vec3f{1.f, 2.f, 5.f}, 1e-4f);
+        if (HasFailure())
+            FAIL() << c.name;
+    }
+}
+
+// The camera holder of the placed model and the camera under it.
+std::pair<path_node_ptr, path_node_ptr> placed_camera(const plexo::iptr<i_scenix_t>& graph)
+{
+    for (const auto& n : *graph->get_path_nodes())
+        if (n->is_camera())
+            return {n, find_child_path_node(graph, n->get_path())};
+    return {};
+}
+
+TEST_F(import_test, cameras_keep_the_files_view_and_vertical_field_of_view)
+{
+    // The same shot in every file: from 10 in front of the origin and 3 up, looking at the
+    // origin, upright. Here that is the eye (0, -10, 3).
+    struct case_t {
+        const char* name;
+        std::string text;
+        float fov; // vertical, degrees
+    };
+    const case_t cases[] = {
+        {"yfov.dae", dae_text("<up_axis>Y_UP</up_axis>", "0 0 0 1 0 0 0 1 0", "<yfov>37.85</yfov><aspect_ratio>1.5</aspect_ratio>"), 37.85f},
+        // A horizontal angle of 60 degrees at 2:1 is 2 atan(tan(30) / 2) vertically.
+        {"xfov.dae", dae_text("<up_axis>Z_UP</up_axis>", "0 0 0 1 0 0 0 1 0", "<xfov>60</xfov><aspect_ratio>2</aspect_ratio>",
+                              "0 -10 3 0 0 0 0 0 1"),
+         32.2042f},
+    };
+    for (const auto& c : cases) {
+        place(load(write(c.name, c.text)));
+        const auto [holder, camera] = placed_camera(graph);
+        ASSERT_TRUE(holder && camera) << c.name;
+        EXPECT_NEAR(boost::any_cast<float>(camera->get_params()->get().at(sp::_fov_)), c.fov, 1e-3f) << c.name;
+        const matrix_t m = holder->get_world_matrix();
+        const math::vec3f eye{m.c[3][0], m.c[3][1], m.c[3][2]};
+        expect_vec(eye, {0.f, -10.f, 3.f}, 1e-4f);
+        // A camera looks along its -z and holds its +y up.
+        const math::vec3f ahead{-m.c[2][0], -m.c[2][1], -m.c[2][2]};
+        const math::vec3f to_origin = eye * (-1.f / std::sqrt(109.f));
+        expect_vec(ahead, to_origin, 1e-4f);
+        expect_vec({m.c[1][0], m.c[1][1], m.c[1][2]}, {0.f, 3.f / std::sqrt(109.f), 10.f / std::sqrt(109.f)}, 1e-4f);
+        if (HasFailure())
+            FAIL() << c.name;
+    }
+}
+
+TEST_F(import_test, a_models_cameras_are_its_own_also_after_saving_and_reading)
+{
+    place(load(write("shot.dae", dae_text("<up_axis>Y_UP</up_axis>", "0 0 0 1 0 0 0 1 0"))));
+    // A camera of the scene's own beside the model's.
+    const path_t own = {plexo::ustring("Own")};
+    graph->add_path_nodes({create_transform_path_node_at(graph, own, {{sp::_name_, std::string("Own")}}, {}, 0, 1, 0),
+                           create_camera_path_node(graph, own, {{sp::_name_, std::string("Mine")}}, {})});
+
+    const auto model_asset_of = [](const path_node_ptr& n) {
+        const auto owner = n ? plexo::iptr<i_asset_node_t>::query(n->get_node(), iid_asset_node) : nullptr;
+        return owner ? owner->get_asset() : nullptr;
+    };
+    const auto check = [&](const plexo::iptr<i_scenix_t>& g, const char* when) {
+        const auto camera = placed_camera(g).second;
+        ASSERT_TRUE(camera) << when;
+        const auto asset = model_asset_of(camera);
+        ASSERT_TRUE(asset) << "the model's camera answers as an asset's node, " << when;
+        path_node_ptr instance;
+        for (const auto& n : *g->get_path_nodes())
+            if (plexo::iptr<i_geometry_instance_t>::query(n->get_node(), iid_geometry_instance))
+                instance = n;
+        ASSERT_TRUE(instance);
+        EXPECT_EQ(asset, model_asset_of(instance)) << "the same asset as the model's geometry, " << when;
+        EXPECT_FALSE(model_asset_of(find_child_path_node(g, own))) << "a camera of the scene's own is no asset's, " << when;
+    };
+    check(graph, "after the import");
+    const fs::path file = folder / "scene.scenix";
+    write_scenix(file, nullptr, graph);
+    check(read_scenix(file, nullptr), "read back");
 }
 
 } // namespace
