@@ -114,8 +114,12 @@ TEST_F(images_test, an_asset_node_supplies_its_embedded_image)
         {{sp::_file_path_, plexo::ustring("textures/wood.jpg")}, {sp::_file_name_, plexo::ustring("wood.jpg")}}, owner);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 5);
-    EXPECT_THROW(create({{sp::_file_path_, plexo::ustring("textures/wood.jpg")}}, owner), plexo::key_not_found)
-        << "an asset image needs its item name";
+    // A picture the asset does not hold (a texture file beside an imported model) is read
+    // from its file.
+    write_gray_png(folder / "own.png", 3, 2, [](int x, int y) { return 40 * (x + y); });
+    const auto own = create({{sp::_file_path_, plexo::ustring((folder / "own.png").string())}}, owner);
+    ASSERT_TRUE(own) << "an asset's node reads a file it names without an item name";
+    EXPECT_EQ(own->width(), 3);
     EXPECT_THROW(create({}), plexo::key_not_found) << "every image needs its path";
 }
 

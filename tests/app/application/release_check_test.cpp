@@ -253,7 +253,7 @@ TEST_F(ReleaseCheckWindow, DownloadSettingsFromTheMenuApplyToTheSharedClient)
         for (wxWindow* child : dialog.GetChildren())
             if (auto* text = dynamic_cast<wxTextCtrl*>(child))
                 fields.push_back(text);
-        ASSERT_EQ(fields.size(), 3u);
+        ASSERT_EQ(fields.size(), 4u); // release list, release page, certificates, package list
         fields[0]->SetValue(list);
         fields[2]->SetValue(server.ca_file());
         press(dialog, wxID_OK);

@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -164,6 +166,8 @@ TEST_F(MainFrameLibrary, AnEnvironmentDropReplacesTheLightAndAsksAboutTheBackgro
         int answer;
         bool replaced, background_after;
     } cases[] = {{wxYES, true, false}, {wxNO, true, true}, {wxCANCEL, false, true}};
+    // A real picture: a file that cannot be read is refused before the scene takes it.
+    std::filesystem::copy_file(std::filesystem::path(LUMIVEX_BIN_DIR) / ".." / "res" / "images" / "default_env.hdr", t / "red.hdr");
     for (const auto& c : cases) {
         const auto old = app::environment_from_image(graph, nullptr, "old.hdr", 1.0f, 1.0f);
         graph->add_path_nodes({old.first, old.second});
@@ -196,6 +200,7 @@ TEST_F(MainFrameLibrary, AnEnvironmentDropReplacesTheLightAndAsksAboutTheBackgro
 
 TEST_F(MainFrameLibrary, ABackgroundDropSetsTheScenesBackgroundInOneStep)
 {
+    std::filesystem::copy_file(std::filesystem::path(LUMIVEX_BIN_DIR) / ".." / "res" / "images" / "preview_bkg1.png", t / "studio.png");
     auto* page = new app::BkgLibraryPage(frame, &manager);
     auto* item = new app::ImageThumbnailItem(wxString::FromUTF8((t / "studio.png").string()), "", "");
     page->get_thumbnail_ctrl()->AppendItem(item);
@@ -209,6 +214,35 @@ TEST_F(MainFrameLibrary, ABackgroundDropSetsTheScenesBackgroundInOneStep)
     manager.command_manager->undo();
     EXPECT_FALSE(has_background(graph));
     EXPECT_TRUE(messages.empty());
+}
+
+// A library picture that cannot be read (here cut short) dropped as environment or
+// background: the reason is shown, and the light, the background and the undo history
+// stay as they were.
+TEST_F(MainFrameLibrary, ADamagedPictureDropsNothingAndTellsWhy)
+{
+    const auto source = std::filesystem::path(LUMIVEX_BIN_DIR) / ".." / "res" / "images" / "default_env.hdr";
+    std::filesystem::copy_file(source, t / "cut.hdr");
+    std::filesystem::resize_file(t / "cut.hdr", std::filesystem::file_size(source) / 3);
+    const auto old = app::environment_from_image(graph, nullptr, "old.hdr", 1.0f, 1.0f);
+    graph->add_path_nodes({old.first, old.second});
+    const auto undo_before = manager.command_manager->peek_undo();
+    const std::function<app::LibraryPage*()> pages[] = {[&] { return new app::EnvLibraryPage(frame, &manager); },
+                                                        [&] { return new app::BkgLibraryPage(frame, &manager); }};
+    for (const auto& make_page : pages) {
+        app::LibraryPage* page = make_page();
+        auto* item = new app::ImageThumbnailItem(wxString::FromUTF8((t / "cut.hdr").string()), "", "");
+        page->get_thumbnail_ctrl()->AppendItem(item);
+        messages.clear();
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        frame->library_drop(release, page, item);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].Contains("cut.hdr") && messages[0].Contains("cannot be read")) << messages[0];
+        EXPECT_EQ(environment_file(graph), "old.hdr");
+        EXPECT_FALSE(has_background(graph));
+        EXPECT_EQ(manager.command_manager->peek_undo(), undo_before);
+        page->Destroy();
+    }
 }
 
 TEST_F(MainFrameLibrary, AnItemNoLongerOnItsPageDropsNothing)
