@@ -34,11 +34,6 @@ float environment_intensity(const gilext::tiled_levels_t& levels, float lower, f
     return 1.0f;
 }
 
-bool environment_image_readable(const plexo::iptr<vorta::i_scene_t>& scene, const boost::filesystem::path& image)
-{
-    return !scene || !scene->get_image_levels(scenix::make_env_texture(image.string(), white, 1.0f), {}).empty();
-}
-
 scenix::path_node_pair_t environment_from_image(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::iptr<vorta::i_scene_t>& scene,
                                                 const boost::filesystem::path& image, float lower, float upper)
 {

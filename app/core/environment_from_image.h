@@ -19,10 +19,6 @@ namespace app {
 // clamped to [lower, upper]; 1.0 when there are no levels or none is small enough.
 float environment_intensity(const gilext::tiled_levels_t& levels, float lower, float upper);
 
-// Whether the render scene can read `image` as an environment (a damaged or missing file
-// cannot); true without a scene, which has nothing to read it with.
-bool environment_image_readable(const plexo::iptr<vorta::i_scene_t>& scene, const boost::filesystem::path& image);
-
 // (transform, light) for `image` (kept as given in the texture, as UTF-8), measured through
 // the render scene's image cache. An image the scene cannot read gives intensity 1.0.
 scenix::path_node_pair_t environment_from_image(const plexo::iptr<scenix::i_scenix_t>& graph, const plexo::iptr<vorta::i_scene_t>& scene,

@@ -20,11 +20,11 @@
 #include "render_api/hit.h"
 #include "scenix/lookup.h"
 #include "scenix/path.h"
-
-
 #include "scenix/commands.h"
 #include "scenix/params.h"
 #include "scenix/values.h"
+
+#include <wx/log.h>
 
 #include <exception>
 #include <iostream>
@@ -135,7 +135,7 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
 
 void MainFrame::show_drop_failure(const wxString& file, const std::string& reason)
 {
-    std::cout << "Library drop: " << file.utf8_string() << ": " << reason << std::endl;
+    wxLogMessage("Library drop: %s: %s", file, wxString::FromUTF8(reason));
     message_box(wxString::Format(_("Cannot add %s to the scene:\n%s"), file, wxString::FromUTF8(reason)), _("Error"),
                 wxOK | wxICON_ERROR);
 }
@@ -146,16 +146,16 @@ void MainFrame::drop_library_file(wxMouseEvent& event, const plexo::ustring& kin
     const std::string scene_file = graph->make_resource_path(file.string()).string();
     namespace p = scenix::params;
 
-    if ((kind == path_key::env || kind == path_key::bkg) && !check_scene_image(file, _("Library")))
-        return;
+    // Checked before anything changes: the render core would drop a damaged picture without
+    // a word, or fail on it only at the command's end, with the scene changed.
+    if (kind == path_key::env || kind == path_key::bkg) {
+        if (const std::string problem = scene_image_problem(file); !problem.empty())
+            throw std::runtime_error(_("the image cannot be read: ").utf8_string() + problem);
+    }
 
     std::vector<plexo::iptr<command::i_command_t>> commands;
     int flags = assign_material_flags;
     if (kind == path_key::env) {
-        // Checked before anything changes: the renderer would fail on the image only at the
-        // command's end, with the scene changed.
-        if (!environment_image_readable(application->render_scene, scene_file))
-            throw std::runtime_error(_("the image cannot be read").utf8_string());
         const auto params = graph->get_params();
         plexo::any_map scene = params ? params->get() : plexo::any_map();
         if (scene.count(p::_background_)) {
