@@ -68,7 +68,10 @@ bool sample_guide(const i_bsdf& bsdf, const surface_record_t& hit, const float4&
     bool valid = false;
     out.roughness = 1.0f;
     bsdf.roughness({&mask, &out.roughness, &valid, &s});
-    const auto e = eval_bsdf(bsdf, wo, out.wi, mask, s);
+    // The density with which the mixture's BSDF half draws wi, which samples every lobe: a
+    // BSDF's delta lobes take their share of its lobe choices, so a density over the rough
+    // lobes alone overstated it wherever the BSDF has one (a clear coat over a rough base).
+    const auto e = eval_bsdf(bsdf, wo, out.wi, lobe_mask::every, s);
     if (!e)
         return false;
     out.f = e->value.v;

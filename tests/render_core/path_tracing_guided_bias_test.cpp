@@ -104,6 +104,27 @@ TEST_F(guided_bias_test, floor_under_an_emitter_keeps_its_radiance)
     }
 }
 
+// A rough base under a smooth clear coat (a delta lobe beside the rough ones) in a white
+// furnace, seen filling the view: guided directions must be weighed by the density with which
+// the BSDF half of the mixture, which chooses among all the lobes, draws them. A density over
+// the rough lobes alone made the guided image 0.6 % darker.
+TEST_F(guided_bias_test, clear_coated_ball_keeps_its_unguided_radiance)
+{
+    add_constant_environment(1.0f);
+    add_camera({0, 0, 4}, {0, 0, 0}, 20.0f);
+    add_sphere("Ball", {0, 0, 0}, 1.0f,
+               principled({{sp::_basecolor_, 0.8f},
+                           {sp::_roughness_, 0.5f},
+                           {sp::_metallic_, 0.0f},
+                           {sp::_clearcoat_, 1.0f},
+                           {sp::_clearcoat_roughness_, 0.0f}}));
+    prepare_scene(32, 32);
+    const estimate_t plain = render(32, 512, false, light_strategy_t::mis);
+    const estimate_t guided = render(32, 512, true, light_strategy_t::mis);
+    ASSERT_GT(plain.mean.y(), 0.5f);
+    expect_near(guided, plain.mean.y(), plain.error, 0.003f);
+}
+
 // A closed glowing box of albedo ρ: radiance Le / (1 − ρ) everywhere, from paths of every
 // length, each bounce of which may take a guided direction.
 TEST_F(guided_bias_test, glowing_box_keeps_emission_over_one_minus_albedo)
