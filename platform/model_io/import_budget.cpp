@@ -7,7 +7,7 @@ namespace model_io {
 namespace {
 
 constexpr std::uint64_t address_space_floor = std::uint64_t(1) << 30;
-constexpr std::uint64_t address_space_per_byte = 24;
+constexpr std::uint64_t address_space_per_byte = 64;
 constexpr std::uint32_t cpu_floor = 10;
 constexpr std::uint64_t bytes_per_cpu_second = std::uint64_t(1) << 20;
 

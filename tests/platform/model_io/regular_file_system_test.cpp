@@ -85,9 +85,9 @@ TEST(import_budget, grows_with_the_bytes_from_its_floors)
     };
     const case_t cases[] = {
         {0, 1ull << 30, 10},
-        {1 << 20, (1ull << 30) + 24 * (1ull << 20), 11},
-        {100ull << 20, (1ull << 30) + 2400ull * (1 << 20), 110},
-        {~0ull, (1ull << 30) + 24 * (1ull << 50), UINT32_MAX / 4}, // saturated
+        {1 << 20, (1ull << 30) + 64 * (1ull << 20), 11},
+        {100ull << 20, (1ull << 30) + 6400ull * (1 << 20), 110},
+        {~0ull, (1ull << 30) + 64 * (1ull << 50), UINT32_MAX / 4}, // saturated
     };
     for (const auto& c : cases) {
         const auto b = model_io::import_budget(c.bytes);
