@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <regex>
+#include <stdexcept>
 
 namespace gilext {
 
@@ -126,8 +127,8 @@ void read_any_image(const std::string& path, any_image_t& image, float* gamma)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        // The OpenEXR library's own exceptions.
-        throw_io_failure(extension + "_reader: " + e.what() + " (" + path + ")");
+        // The JPEG and OpenEXR libraries' own errors keep their kind.
+        throw std::runtime_error(std::string(e.what()) + " (" + path + ")");
     }
 }
 

@@ -19,8 +19,9 @@ struct import_budget_t {
 // small model, the rate per byte what the readers take for a large one (measured).
 import_budget_t import_budget(std::uint64_t input_bytes);
 
-// The time the importer may take as a whole: a multiple of its processor time, so that a
-// reader blocked without using the processor ends too.
-std::uint32_t wall_seconds_for(std::uint32_t cpu_seconds);
+// The time the importer may spend neither on a processor nor waiting for one (blocked in a
+// read, sleeping): a reader stuck there never reaches its processor-time limit. Time spent
+// waiting for a processor on a loaded machine does not count.
+std::uint32_t blocked_seconds_for(std::uint32_t cpu_seconds);
 
 } // namespace model_io

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace os {
@@ -132,6 +134,17 @@ child_limits child_process::current_limits() const
         return r.rlim_cur;
     };
     return {soft(RLIMIT_AS), static_cast<std::uint32_t>(std::min<std::uint64_t>(soft(RLIMIT_CPU), UINT32_MAX))};
+}
+
+std::optional<child_times> child_process::times() const
+{
+    if (m_pid <= 0)
+        return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/schedstat");
+    double running_ns = 0, waiting_ns = 0;
+    if (!(in >> running_ns >> waiting_ns))
+        return std::nullopt;
+    return child_times{running_ns * 1e-9, waiting_ns * 1e-9};
 }
 
 void child_process::kill()

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct child_limits {
     std::uint32_t cpu_seconds = 0;         // 0: no limit; past it the child gets SIGXCPU, a second past the ceiling SIGKILL
     std::uint64_t address_space_ceiling = 0;
     std::uint32_t cpu_ceiling = 0;
+};
+
+// A child's time so far: on a processor, and ready but waiting for one (a loaded machine).
+struct child_times {
+    double running_seconds = 0;
+    double waiting_seconds = 0;
 };
 
 // How a child ended.
@@ -59,6 +66,8 @@ public:
     // The child's present soft limits (it may have raised them; the ceilings are left 0);
     // 0 for one it does not have, all 0 once it has ended.
     child_limits current_limits() const;
+    // The child's time so far; nothing when it has ended or the system does not tell.
+    std::optional<child_times> times() const;
 
 private:
     int m_pid = -1;

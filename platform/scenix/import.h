@@ -24,8 +24,9 @@ namespace scenix {
 // The ceilings of one import's child process; 0 means no limit. Under them each import
 // gets a budget that grows with the bytes of the model file and the side files it reads
 // (model_io::import_budget): a damaged small file ends within seconds and small, a large
-// model gets what it takes. Its time as a whole is bound too (model_io::wall_seconds_for),
-// so that an importer blocked without using the processor ends as well.
+// model gets what it takes. The time it spends blocked is bound too
+// (model_io::blocked_seconds_for), so that an importer stuck without using the processor
+// ends as well.
 struct import_limits_t {
     std::uint64_t address_space_bytes = 0;
     std::uint32_t cpu_seconds = 0;

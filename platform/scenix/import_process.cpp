@@ -85,18 +85,21 @@ model_io::model_t run_importer(const std::filesystem::path& program, const std::
     }
     const auto started = clock::now();
     last_limits_t current{start_limits.address_space_bytes, start_limits.cpu_seconds};
-    // The importer may raise its limits for its side files; its time as a whole follows
-    // its processor time, so that one blocked without using the processor ends too.
+    // The importer may raise its limits for its side files. Its processor time has its
+    // limit; the time it spends blocked (neither running nor waiting for a processor, so
+    // that a loaded machine does not count) has one as well.
     auto check_time = [&] {
         const os::child_limits now = child.current_limits();
         if (now.cpu_seconds > 0)
             current = {now.address_space_bytes, now.cpu_seconds};
-        if (current.cpu_seconds == 0)
+        const auto times = child.times();
+        if (current.cpu_seconds == 0 || !times)
             return;
-        const std::uint32_t wall = model_io::wall_seconds_for(current.cpu_seconds);
-        if (clock::now() - started > std::chrono::seconds(wall)) {
+        const std::uint32_t limit = model_io::blocked_seconds_for(current.cpu_seconds);
+        const double elapsed = std::chrono::duration<double>(clock::now() - started).count();
+        if (elapsed - times->running_seconds - times->waiting_seconds > double(limit)) {
             child.kill();
-            throw import_error("the importer took too long (limit " + std::to_string(wall) + " s)");
+            throw import_error("the importer was blocked too long (limit " + std::to_string(limit) + " s)");
         }
     };
 

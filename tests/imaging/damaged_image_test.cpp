@@ -203,8 +203,9 @@ TEST(damaged_images, reads_end_in_an_error_without_hanging_or_bloating)
             }
             // The message names the file and says what is wrong, not just that something is.
             const std::string what = e.what();
-            EXPECT_NE(what.find(" (" + path + ")"), std::string::npos) << c.name << ": " << what;
-            EXPECT_GT(what.find(" (" + path + ")"), what.find(": ")) << c.name << ": " << what;
+            const std::size_t named = what.find(" (" + path + ")");
+            EXPECT_NE(named, std::string::npos) << c.name << ": " << what;
+            EXPECT_GT(named, 0u) << c.name << ": " << what; // an empty reason said nothing
             EXPECT_EQ(what.find("fail to call setjmp()" + std::string(" (")), std::string::npos) << c.name << ": " << what;
         }
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << c.name;

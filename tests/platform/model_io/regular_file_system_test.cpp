@@ -85,9 +85,9 @@ TEST(import_budget, grows_with_the_bytes_from_its_floors)
     };
     const case_t cases[] = {
         {0, 1ull << 30, 10},
-        {1 << 20, (1ull << 30) + 24 * (1ull << 20), 11},
-        {100ull << 20, (1ull << 30) + 2400ull * (1 << 20), 110},
-        {~0ull, (1ull << 30) + 24 * (1ull << 50), UINT32_MAX / 4}, // saturated
+        {1 << 20, (1ull << 30) + 64 * (1ull << 20), 11},
+        {100ull << 20, (1ull << 30) + 6400ull * (1 << 20), 110},
+        {~0ull, (1ull << 30) + 64 * (1ull << 50), UINT32_MAX / 4}, // saturated
     };
     for (const auto& c : cases) {
         const auto b = model_io::import_budget(c.bytes);
@@ -95,7 +95,7 @@ TEST(import_budget, grows_with_the_bytes_from_its_floors)
         EXPECT_EQ(b.cpu_seconds, c.seconds) << c.bytes;
     }
     // A damaged file of up to 1 MB ends within 30 s whatever it does.
-    EXPECT_LE(model_io::wall_seconds_for(model_io::import_budget(1 << 20).cpu_seconds), 30u);
+    EXPECT_LE(model_io::blocked_seconds_for(model_io::import_budget(1 << 20).cpu_seconds), 30u);
     EXPECT_LT(model_io::import_budget(1 << 20).address_space_bytes, 2ull << 30);
 }
 

@@ -139,9 +139,15 @@ TEST(child_process, the_child_may_raise_its_soft_limits_up_to_the_ceilings)
     ASSERT_GT(child.read(b, sizeof b, 10s), 0);
     EXPECT_EQ(child.current_limits().cpu_seconds, 9u);
     EXPECT_EQ(child.current_limits().address_space_bytes, 256ull << 20);
+    // A sleeping child spends its time neither on a processor nor waiting for one.
+    std::this_thread::sleep_for(300ms);
+    const auto times = child.times();
+    ASSERT_TRUE(times);
+    EXPECT_LT(times->running_seconds + times->waiting_seconds, 0.25);
     child.kill();
     child.wait();
     EXPECT_EQ(child.current_limits().cpu_seconds, 0u) << "nothing once it has ended";
+    EXPECT_FALSE(child.times());
 }
 
 TEST(child_process, a_missing_program_is_an_error_at_start)

@@ -213,9 +213,10 @@ TEST(import_damage, damaged_models_end_in_an_error_or_a_sound_model)
 }
 
 // Under the limits every import gets by default (no ceiling set): a damaged small file
-// ends within 30 s, the importer under 2 GB, this process under 1 GB. A header cut inside
-// its property lines sends the PLY reader into a loop that uses no memory; counts far
-// beyond the file send readers after memory.
+// ends at a budget of its size (10 s of processor time, about 1 GiB), the importer under
+// 2 GB, this process under 1 GB. A header cut inside its property lines sends the PLY
+// reader into a loop that uses no memory; counts far beyond the file send readers after
+// memory.
 TEST(import_damage, damaged_small_files_end_within_the_budget_of_their_size)
 {
     set_import_limits(default_import_limits());
@@ -230,9 +231,14 @@ TEST(import_damage, damaged_small_files_end_within_the_budget_of_their_size)
     };
     for (const auto& c : cases) {
         const import_run_t run = import_case(folder / c.name, c);
-        EXPECT_LT(run.seconds, 30.0) << c.name << ": " << run.said;
+        // 10 s of processor time are 10 to 15 s on a machine with a free core; the bound
+        // leaves room for a loaded one.
+        EXPECT_LT(run.seconds, 90.0) << c.name << ": " << run.said;
         if (run.asset)
             expect_sound(run.asset, c.name);
+        if (&c == &cases[0]) {
+            EXPECT_NE(run.said.find("ran out of processor time (limit 10 s)"), std::string::npos) << run.said;
+        }
     }
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);

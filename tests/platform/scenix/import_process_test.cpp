@@ -153,12 +153,12 @@ TEST_F(import_process_test, limits_end_the_importer_and_say_which)
     EXPECT_EQ(reason(script("flood", endless), {0, 0, 8u << 20}), "the importer's output exceeded its limit of 8 MiB");
 }
 
-TEST_F(import_process_test, a_silent_importer_ends_at_its_time_limit)
+TEST_F(import_process_test, a_blocked_importer_ends_at_its_time_limit)
 {
     // Blocked without using the processor (as in opening a named pipe): its processor time
-    // never runs out, its time as a whole does.
+    // never runs out, its blocked time does.
     const auto start = clock_type::now();
-    EXPECT_EQ(reason(script("blocked", "exec sleep 100"), {0, 1, 0}), "the importer took too long (limit 7 s)");
+    EXPECT_EQ(reason(script("blocked", "exec sleep 100"), {0, 1, 0}), "the importer was blocked too long (limit 7 s)");
     EXPECT_LT(clock_type::now() - start, std::chrono::seconds(15));
 }
 
