@@ -1,7 +1,8 @@
 // Writes the sample model that `make run` opens: a Wavefront OBJ file with its MTL material
 // library. A floor, a turned box, a glossy sphere and a pillar stand around the origin, lit by
-// a rectangular emissive panel that faces them; +Z is up (the program's world axis, the OBJ
-// reader does not turn the model). Everything but the floor lies inside the view of a new
+// a rectangular emissive panel that faces them. The scene is laid out with +Z up (the
+// program's world axis) and written with +Y up, the convention of OBJ files, which the
+// importer turns back to +Z up. Everything but the floor lies inside the view of a new
 // document's camera (eye (500, 500, 500) looking at the origin, 30° vertical field of view),
 // so the model is framed without any camera change. The build runs it once:
 //
@@ -133,15 +134,21 @@ Ke 9.0 8.5 7.8
 void write_obj(const std::filesystem::path& file, const std::string& mtl_name, const std::vector<object_t>& scene)
 {
     std::ofstream out(file, std::ios::binary);
-    out << "# Lumivex sample scene (+Z up, units of the program's world)\n";
+    out << "# Lumivex sample scene (+Y up, units of the program's world)\n";
+    // World (x, y, z) with +Z up is (x, z, -y) with +Y up.
+    const auto y_up = [](vec3 p) { return vec3{p.x, p.z, -p.y}; };
     out << "mtllib " << mtl_name << "\n";
     int base = 1;
     for (const object_t& o : scene) {
         out << "o " << o.name << "\n";
-        for (vec3 p : o.positions)
+        for (vec3 p : o.positions) {
+            p = y_up(p);
             out << "v " << p.x << ' ' << p.y << ' ' << p.z << "\n";
-        for (vec3 n : o.normals)
+        }
+        for (vec3 n : o.normals) {
+            n = y_up(n);
             out << "vn " << n.x << ' ' << n.y << ' ' << n.z << "\n";
+        }
         out << "usemtl " << o.material << "\n";
         for (const auto& face : o.faces) {
             out << 'f';

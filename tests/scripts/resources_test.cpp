@@ -242,8 +242,15 @@ TEST(resources, sample_model_imports_with_an_emissive_panel_in_the_default_view)
             const float to_eye[3] = {camera.eye[0] - a[0], camera.eye[1] - a[1], camera.eye[2] - a[2]};
             EXPECT_GT(normal[0] * to_eye[0] + normal[1] * to_eye[1] + normal[2] * to_eye[2], 0.f);
         }
-        if (name == "Floor")
+        if (name == "Floor") {
+            // Level in the +Z-up world, as the program imports the file.
+            const auto& p = mesh->get_positions();
+            ASSERT_FALSE(p.empty());
+            const float level = scenix::transform_point(world, {p[0][0], p[0][1], p[0][2]})[2];
+            for (const auto& q : p)
+                EXPECT_NEAR(scenix::transform_point(world, {q[0], q[1], q[2]})[2], level, 1e-3f);
             continue; // the floor runs out of the picture on purpose
+        }
         for (const auto& p : mesh->get_positions()) {
             const auto [x, y] = camera.project(scenix::transform_point(world, {p[0], p[1], p[2]}));
             ASSERT_LT(std::abs(x), 0.95) << "outside the default view: " << p[0] << ", " << p[1] << ", " << p[2];
