@@ -1,7 +1,7 @@
 // The program lumivex.
 
 #include "app/application/app.h"
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 
 #include <wx/app.h>
 #include <wx/log.h>

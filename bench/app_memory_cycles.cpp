@@ -8,14 +8,14 @@
 // 200 (growth 0 MB); with the albedo renderer 224 MB throughout. Needs a display (run it
 // under xvfb-run); the renderer is the path tracer unless LUMIVEX_BENCH_RENDERER=albedo.
 
-#include "app/commands/multi_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/model_import.h"
-#include "app/core/recent_files.h"
-#include "app/core/resource_folders.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/assets/model_import.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/text/resource_folders.h"
 #include "app/main_frame/main_frame.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 
 #include "render_api/i_renderer.h"

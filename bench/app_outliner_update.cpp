@@ -5,8 +5,8 @@
 // 0.5 s in either case (measured: 0.04 s and 0.43 s under Xvfb). Needs a display (run it
 // under xvfb-run).
 
-#include "app/core/app_manager.h"
-#include "app/core/resource_folders.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/text/resource_folders.h"
 #include "app/outliner/outliner.h"
 
 #include "scenix/commands.h"

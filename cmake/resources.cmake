@@ -37,8 +37,8 @@ lumivex_resource_generator(render_icons PkgConfig::RSVG)
 target_include_directories(render_icons PRIVATE ${CMAKE_SOURCE_DIR})
 # The ring is drawn by the program's own function, which the picker also falls back on.
 lumivex_resource_generator(make_hue_wheel gilext)
-target_sources(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR}/app/core/hue_wheel_image.cpp
-  ${CMAKE_SOURCE_DIR}/app/core/colour_bytes.cpp ${CMAKE_SOURCE_DIR}/app/core/hsv.cpp)
+target_sources(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR}/app/core/edit/hue_wheel_image.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/edit/colour_bytes.cpp ${CMAKE_SOURCE_DIR}/app/core/edit/hsv.cpp)
 target_include_directories(make_hue_wheel PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
 
 set(splash_images)

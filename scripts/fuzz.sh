@@ -35,7 +35,7 @@ declare -A sources=(
   [png_reader]="png_reader"
   [jpeg_reader]="jpeg_reader jpeg_error"
   [value_archive]="(every file of values/)"
-  [material_file]="app/library/material_file app/core/utf8_text values/wide_text (and the scene library)"
+  [material_file]="app/library/material_file app/core/text/utf8_text values/wide_text (and the scene library)"
   [asset_file]="(the scene library with the component framework, os, undo and the model stream)"
 )
 declare -A libs=([value_archive]="-lboost_serialization -lz" [asset_file]="-lpthread -ldl" [material_file]="-lpthread -ldl")
@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
   if [ "$t" = value_archive ]; then
     files+=("$root"/values/*.cpp)
   elif [ "$t" = material_file ]; then
-    for s in app/library/material_file app/core/utf8_text values/wide_text; do files+=("$root/$s.cpp"); done
+    for s in app/library/material_file app/core/text/utf8_text values/wide_text; do files+=("$root/$s.cpp"); done
     files+=("${scene_library[@]}")
   elif [ "$t" = asset_file ]; then
     files+=("${scene_library[@]}")

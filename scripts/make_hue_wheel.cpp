@@ -1,7 +1,7 @@
 // Writes the colour picker's hue ring, icons/ColorPanelHueWheel-150.png, from the same
 // function the picker falls back on when the file cannot be read.
 
-#include "app/core/hue_wheel_image.h"
+#include "app/core/edit/hue_wheel_image.h"
 #include "imaging/image_io.h"
 #include "imaging/pixel_types.h"
 

@@ -2,8 +2,8 @@
 // sample model imported into it, saved as a project file.
 //   make_sample_project <model file> <render-core folder> <project file>
 
-#include "app/core/app_manager.h"
-#include "app/core/model_placement.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/assets/model_placement.h"
 
 #include "render_api/loader.h"
 

@@ -1,8 +1,8 @@
 #include "app/animation/animation_preview_dialog.h"
 
-#include "app/core/animation_settings.h"
-#include "app/core/app_manager.h"
-#include "app/core/param_access.h"
+#include "app/core/animation/animation_settings.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/param_access.h"
 #include "app/ui/shape_painter.h"
 #include "app/ui/zanto_slider.h"
 #include "render_api/params.h"

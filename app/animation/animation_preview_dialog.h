@@ -6,7 +6,7 @@
 // unrecorded settings command through the sender the owner passes in (the main window's
 // command execution in the program, a recorder in tests).
 
-#include "app/core/animation_preview_clock.h"
+#include "app/core/animation/animation_preview_clock.h"
 #include "plexo/any_map.h"
 #include "scenix/path.h"
 #include "scenix/path_node.h"

@@ -14,9 +14,9 @@
 // output folder opens and failed frames are reported.
 
 #include "app/animation/animation_preview_dialog.h"
-#include "app/core/animation_cameras.h"
-#include "app/core/animation_frame_taker.h"
-#include "app/core/animation_settings.h"
+#include "app/core/animation/animation_cameras.h"
+#include "app/core/animation/animation_frame_taker.h"
+#include "app/core/animation/animation_settings.h"
 #include "plexo/any_map.h"
 #include "render_api/i_renderer.h"
 #include "scenix/path.h"

@@ -1,7 +1,7 @@
 #include "app/application/app.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/exception_report.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/log/exception_report.h"
 #include "app/main_frame/main_frame.h"
 
 #include <csignal>

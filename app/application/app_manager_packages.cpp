@@ -1,7 +1,7 @@
 // The application controller's standard-library update: the Downloads menu's update and
 // the start-up check, with the library window's thumbnail scan after new packages.
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 
 #include "app/library/library.h"
 #include "app/main_frame/main_frame.h"

@@ -1,7 +1,7 @@
 #include "app/editor/bkg_editor_page.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/param_access.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/document/param_access.h"
 #include "app/editor/color_param.h"
 #include "app/editor/float_param.h"
 #include "app/editor/scene_image_choice.h"

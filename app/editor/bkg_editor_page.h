@@ -5,7 +5,7 @@
 // "Gain" of the image; the Color row's button changes or removes the background. Without
 // a background image the page shows only "No background present".
 
-#include "app/core/edit_gesture.h"
+#include "app/core/edit/edit_gesture.h"
 #include "app/editor/editor_page.h"
 
 #include <wx/gbsizer.h>

@@ -1,6 +1,6 @@
 #include "app/editor/color_param.h"
 
-#include "app/core/colour_bytes.h"
+#include "app/core/edit/colour_bytes.h"
 #include "app/widgets/rgb_ctrl.h"
 
 #include <wx/dcclient.h>

@@ -6,8 +6,8 @@
 // live change (final false), and closing the popup (a click elsewhere or Escape) reports
 // the row's colour once as the final change.
 
-#include "app/core/gesture_reports.h"
-#include "app/core/hsv.h"
+#include "app/core/edit/gesture_reports.h"
+#include "app/core/edit/hsv.h"
 #include "app/editor/param.h"
 #include "app/widgets/picker_style.h"
 #include "app/widgets/rgb_ctrl.h"

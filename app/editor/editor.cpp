@@ -1,6 +1,6 @@
 #include "app/editor/editor.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/editor/editor_host.h"
 #include "app/editor/bkg_editor_page.h"
 #include "app/editor/cam_editor_page.h"

@@ -5,7 +5,7 @@
 // editor finds it among its ancestors, so a page, a row or the Editor itself never names
 // the main window's class.
 
-#include "app/core/command_target.h"
+#include "app/core/commands/command_target.h"
 #include "app/ui/ui_style.h"
 
 
@@ -24,6 +24,9 @@ struct editor_host_t : command_target_t {
     // levelling the current camera into a two-point perspective.
     virtual void pick_focus_point() {}
     virtual void set_two_point_perspective() {}
+    // Show Advanced on the material page: switches the learning mode, as the main window's
+    // own command does.
+    virtual void toggle_learning_mode() {}
 };
 
 // The nearest window from `window` up its parents that is an editor host; null when there

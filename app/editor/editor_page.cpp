@@ -1,7 +1,7 @@
 #include "app/editor/editor_page.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/multi_command.h"
 #include "app/editor/bool_param.h"
 #include "app/editor/color_param.h"
 #include "app/editor/editor_host.h"

@@ -5,9 +5,9 @@
 // turns edits into commands that the main window runs: live steps executed, the end of a
 // gesture recorded, one-shot edits executed and recorded (edit_gesture_t).
 
-#include "app/core/command_target.h"
-#include "app/core/edit_gesture.h"
-#include "app/core/hsv.h"
+#include "app/core/commands/command_target.h"
+#include "app/core/edit/edit_gesture.h"
+#include "app/core/edit/hsv.h"
 #include "app/editor/param.h"
 #include "app/editor/vec2_param.h"
 #include "app/ui/ui_style.h"

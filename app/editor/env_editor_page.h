@@ -6,7 +6,7 @@
 // row's button offers to set, change or remove the environment image. Without an image
 // the page shows only "No environment present".
 
-#include "app/core/edit_gesture.h"
+#include "app/core/edit/edit_gesture.h"
 #include "app/editor/editor_page.h"
 
 #include <wx/gbsizer.h>

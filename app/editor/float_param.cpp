@@ -1,6 +1,6 @@
 #include "app/editor/float_param.h"
 
-#include "app/core/value_format.h"
+#include "app/core/edit/value_format.h"
 
 #include <wx/gbsizer.h>
 #include <wx/tooltip.h>

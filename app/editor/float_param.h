@@ -7,7 +7,7 @@
 // a typed value is clamped to the value range and reported live, then final when the page
 // took it.
 
-#include "app/core/gesture_reports.h"
+#include "app/core/edit/gesture_reports.h"
 #include "app/editor/param.h"
 #include "app/ui/zanto_slider.h"
 

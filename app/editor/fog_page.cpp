@@ -1,8 +1,8 @@
 #include "app/editor/fog_page.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/fog_object.h"
-#include "app/core/param_access.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/param_access.h"
+#include "app/core/render/fog_object.h"
 #include "app/editor/color_param.h"
 #include "app/editor/float_param.h"
 

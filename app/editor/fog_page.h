@@ -5,7 +5,7 @@
 // centred on the camera with one or two spheres carrying the medium) in place of the one
 // in the graph, so the render scene, which sees only the graph, renders the fog.
 
-#include "app/core/fog_edit.h"
+#include "app/core/commands/fog_edit.h"
 #include "app/editor/editor_page.h"
 
 class wxGridBagSizer;

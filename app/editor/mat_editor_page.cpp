@@ -1,13 +1,13 @@
 #include "app/editor/mat_editor_page.h"
 
-#include "app/commands/material_textures.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/flog_stream.h"
-#include "app/core/import_formats.h"
-#include "app/core/material_summary.h"
-#include "app/core/message_box.h"
-#include "app/core/utf8_text.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/material_textures.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/log/flog_stream.h"
+#include "app/core/materials/material_summary.h"
+#include "app/core/text/import_formats.h"
+#include "app/core/text/utf8_text.h"
 #include "app/editor/bool_param.h"
 #include "app/editor/color_param.h"
 #include "app/editor/editor_host.h"
@@ -15,8 +15,7 @@
 #include "app/editor/string_param.h"
 #include "app/editor/vec2_param.h"
 #include "app/library/texture_preview.h"
-#include "app/main_frame/main_frame.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 
 #include "scenix/params.h"
@@ -288,10 +287,8 @@ void MatEditorPage::OnResetMaterial(wxCommandEvent&)
 
 void MatEditorPage::OnShowAdvanced(wxCommandEvent&)
 {
-    if (MainFrame* main = get_main_frame()) {
-        wxCommandEvent event(wxEVT_MENU);
-        main->OnLearningMode(event);
-    }
+    if (editor_host_t* host = find_editor_host(this))
+        host->toggle_learning_mode();
 }
 
 // ---- Refresh ----
@@ -440,9 +437,9 @@ void MatEditorPage::show_texture_menu(MaterialFace* face, const plexo::ustring& 
 
 void MatEditorPage::OnSetTexture(MaterialFace* face, const plexo::ustring& name)
 {
-    MainFrame* main = get_main_frame();
+    const editor_host_t* host = find_editor_host(this);
     const plexo::iptr<scenix::i_scenix_t> graph = get_scene();
-    if (!main || main->project_path.empty()) {
+    if (!host || host->project_file().empty()) {
         message_box(_("Please save the project first. Texture paths are stored relative to the project's location."),
                     _("Warning"), wxOK | wxICON_EXCLAMATION | wxCENTRE);
         return;

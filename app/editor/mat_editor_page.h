@@ -4,11 +4,11 @@
 // instances. A status line with Save and Reset, "Two Sided" and the name, the front and
 // back faces (a notebook for two-sided materials, one face otherwise), index of
 // refraction, displacement and tessellation, and a switch between the basic and the
-// advanced rows. Every change is one undoable command (app/commands/material_edit.h);
+// advanced rows. Every change is one undoable command (app/core/commands/material_edit.h);
 // the texture buttons of the rows set, change, retype and remove textures and preview
-// them on hover (app/commands/material_textures.h).
+// them on hover (app/core/commands/material_textures.h).
 
-#include "app/commands/material_edit.h"
+#include "app/core/commands/material_edit.h"
 #include "app/editor/editor_page.h"
 #include "app/editor/material_face.h"
 

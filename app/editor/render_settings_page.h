@@ -7,7 +7,7 @@
 // resolution and quality in force. Tone edits never lock the renderer: a drag's live
 // steps apply at once and the whole drag is one undo step.
 
-#include "app/core/edit_gesture.h"
+#include "app/core/edit/edit_gesture.h"
 #include "app/editor/editor_page.h"
 
 #include <boost/any.hpp>

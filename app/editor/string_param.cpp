@@ -1,6 +1,6 @@
 #include "app/editor/string_param.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>

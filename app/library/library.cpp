@@ -1,7 +1,7 @@
 #include "app/library/library.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
 #include "app/library/library_listing.h"
 #include "app/library/library_pages.h"
 #include "app/ui/icon_bitmap.h"

@@ -1,6 +1,6 @@
 #include "app/library/library_listing.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/library_scan.h"
 
 #include <boost/filesystem/operations.hpp>

@@ -5,7 +5,7 @@
 // it, of the kind's extensions). A folder that cannot be listed and a name that is not
 // UTF-8 are left out and reported once each, so one bad entry never empties a page.
 
-#include "app/core/library_folders.h"
+#include "app/core/application/library_folders.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -1,8 +1,8 @@
 #include "app/library/library_page.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/utf8_text.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/thumbnail_ctrl.h"
 #include "app/library/thumbnail_preview.h"

@@ -1,8 +1,8 @@
 #include "app/library/library_pages.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/material_deletion.h"
 #include "app/library/thumbnail_ctrl.h"

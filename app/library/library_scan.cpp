@@ -1,6 +1,6 @@
 #include "app/library/library_scan.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/filesystem/operations.hpp>

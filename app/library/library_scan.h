@@ -5,7 +5,7 @@
 // it cannot read (a folder without permission, a link cycle, a name that is not UTF-8) is
 // reported through the log function and skipped, so one bad entry never hides the rest.
 
-#include "app/core/library_folders.h"
+#include "app/core/application/library_folders.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -1,9 +1,9 @@
 #include "app/library/mat_create_dlg.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/utf8_text.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/library.h"
 #include "app/ui/button_room.h"
 #include "app/ui/folder_chooser.h"

@@ -4,7 +4,7 @@
 // preset materials are then written into their category folders below it, with rendered
 // previews, behind a progress dialog while the main renderer rests.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/library/material_presets.h"
 
 #include <wx/dialog.h>

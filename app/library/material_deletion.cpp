@@ -1,6 +1,6 @@
 #include "app/library/material_deletion.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/material_file.h"
 
 #include "scenix/params.h"

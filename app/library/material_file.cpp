@@ -1,6 +1,6 @@
 #include "app/library/material_file.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 
 #include "plexo/any_map_io.h"
 #include "scenix/params.h"

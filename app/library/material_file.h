@@ -6,7 +6,7 @@
 // integer. Texture paths in a file are relative to the file's folder or absolute; in
 // memory they are relative to one of the base folders or absolute.
 
-#include "app/core/material_file_writer.h"
+#include "app/core/materials/material_file_writer.h"
 
 #include "plexo/any_map.h"
 

@@ -1,9 +1,9 @@
 #include "app/library/material_presets.h"
 
-#include "app/core/material_file_writer.h"
-#include "app/core/material_preview.h"
-#include "app/core/preview_thumbnails.h"
-#include "app/core/utf8_text.h"
+#include "app/core/materials/material_file_writer.h"
+#include "app/core/materials/material_preview.h"
+#include "app/core/render/preview_thumbnails.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/material_file.h"
 
 #include "scenix/params.h"

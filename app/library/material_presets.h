@@ -4,7 +4,7 @@
 // glasses, waters, gemstones and light emitters, each written as a material file with a
 // rendered preview into its category folder below a destination.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/library/save_materials_job.h"
 
 #include "plexo/any_map.h"

@@ -1,11 +1,11 @@
 #include "app/library/material_save.h"
 
-#include "app/core/material_file_writer.h"
-#include "app/core/material_preview.h"
-#include "app/core/param_access.h"
-#include "app/core/preview_thumbnails.h"
-#include "app/core/unique_path.h"
-#include "app/core/utf8_text.h"
+#include "app/core/document/param_access.h"
+#include "app/core/materials/material_file_writer.h"
+#include "app/core/materials/material_preview.h"
+#include "app/core/render/preview_thumbnails.h"
+#include "app/core/text/unique_path.h"
+#include "app/core/text/utf8_text.h"
 #include "app/library/material_file.h"
 
 #include "imaging/image_io.h"

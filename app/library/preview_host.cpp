@@ -1,6 +1,6 @@
 #include "app/library/preview_host.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/ui/ui_style.h"
 
 #include <wx/app.h>

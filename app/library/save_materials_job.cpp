@@ -1,6 +1,6 @@
 #include "app/library/save_materials_job.h"
 
-#include "app/core/param_access.h"
+#include "app/core/document/param_access.h"
 #include "app/library/material_save.h"
 
 #include "scenix/params.h"

@@ -3,7 +3,7 @@
 // The job of Tools > Save Selected Materials: the material of each selected object saved
 // into a user-library folder, all-or-nothing when the user cancels.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 
 #include "render_api/i_device.h"
 #include "scenix/node.h"

@@ -1,6 +1,6 @@
 #include "app/library/thumbnail_maker.h"
 
-#include "app/core/material_preview.h"
+#include "app/core/materials/material_preview.h"
 #include "app/library/library_scan.h"
 #include "app/library/material_file.h"
 

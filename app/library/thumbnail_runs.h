@@ -6,7 +6,7 @@
 // item's thumbnail is ever written by two jobs at once. Only the outermost run pauses the
 // renderer, and it resumes it only when it was running before.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/library/library_scan.h"
 
 #include <functional>

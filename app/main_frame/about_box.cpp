@@ -1,7 +1,7 @@
 #include "app/main_frame/about_box.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
 
 #include <wx/intl.h>
 

@@ -1,7 +1,7 @@
 #include "app/main_frame/assistant_pane.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/param_access.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
 
 #include <wx/button.h>
 #include <wx/html/htmlwin.h>

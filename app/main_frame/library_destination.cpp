@@ -1,6 +1,6 @@
 #include "app/main_frame/library_destination.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
 #include "app/ui/folder_chooser.h"

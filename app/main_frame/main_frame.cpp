@@ -1,10 +1,10 @@
 #include "app/main_frame/main_frame.h"
 
-#include "app/application/key_filter.h"
-#include "app/core/app_manager.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/application/app_manager.h"
+#include "app/main_frame/key_filter.h"
 #include "app/main_frame/toolbar_tools.h"
 #include "app/main_frame/view_popups.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/progress_job_runner.h"
 
 #include "render_api/i_renderer.h"

@@ -13,9 +13,9 @@
 // main_frame_pending.cpp: there a handler does nothing (its menu item or tool is disabled)
 // and any other member throws std::logic_error, so nothing pretends to work.
 
-#include "app/commands/command_hub.h"
-#include "app/core/animation_frame_taker.h"
-#include "app/core/last_pass.h"
+#include "app/core/commands/command_hub.h"
+#include "app/core/animation/animation_frame_taker.h"
+#include "app/core/render/last_pass.h"
 #include "app/main_frame/main_window_layout.h"
 #include "app/update/assistant_request.h"
 #include "app/main_frame/save_image.h"
@@ -25,7 +25,7 @@
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/gl_canvas.h"
 #include "app/viewport/image_layout.h"
-#include "app/core/command_target.h"
+#include "app/core/commands/command_target.h"
 #include "app/viewport/ui_status.h"
 
 #include "render_api/aligned.h"
@@ -164,6 +164,7 @@ public:
     // The look the Editor's pages copy.
     const ui_style_t& editor_style() const override { return style; }
     wxString project_file() const override { return project_path; }
+    void toggle_learning_mode() override;
     // The command manager's before-any and after-any hooks (every execute, undo and redo).
     void on_command_starting(const plexo::iptr<command::i_command_t>& command,
                              const plexo::iptr<plexo::i_context_t>& context);

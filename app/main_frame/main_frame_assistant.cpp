@@ -8,15 +8,15 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/assistant_markdown.h"
-#include "app/core/helper_link.h"
-#include "app/core/open_with_desktop.h"
-#include "app/core/read_text_file.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/help/assistant_markdown.h"
+#include "app/core/help/helper_link.h"
+#include "app/core/text/open_with_desktop.h"
+#include "app/core/text/read_text_file.h"
 #include "app/library/popup_video.h"
 #include "app/main_frame/assistant_settings_dialog.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/update/assistant_transfer.h"
 
 #include <wx/button.h>

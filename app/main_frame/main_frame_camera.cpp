@@ -1,16 +1,16 @@
 // The main window's camera operations, click selection and the Edit menu's structural
-// edits: each handler builds its command from the document (app/commands) and hands it
+// edits: each handler builds its command from the document (app/core/commands) and hands it
 // to the command entry points; a refused request has told the user already.
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/asset_commands.h"
-#include "app/commands/camera_commands.h"
-#include "app/commands/visibility_commands.h"
-#include "app/core/app_manager.h"
-#include "app/core/current_camera.h"
-#include "app/core/pick_selection.h"
-#include "app/main_frame/selection_popup.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/camera/current_camera.h"
+#include "app/core/commands/asset_commands.h"
+#include "app/core/commands/camera_commands.h"
+#include "app/core/commands/visibility_commands.h"
+#include "app/core/outliner/pick_selection.h"
+#include "app/ui/selection_popup.h"
 
 #include "render_api/hit.h"
 

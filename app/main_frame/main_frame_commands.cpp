@@ -4,12 +4,12 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/command_hub.h"
-#include "app/commands/restart_question.h"
-#include "app/core/app_manager.h"
-#include "app/core/current_camera.h"
-#include "app/core/message_box.h"
-#include "app/core/renderer_unlock.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/camera/current_camera.h"
+#include "app/core/commands/command_hub.h"
+#include "app/core/commands/restart_question.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/render/renderer_unlock.h"
 #include "app/editor/editor.h"
 #include "app/ui/progress_dialog.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 
 #include "render_api/i_guiding_trees.h"
 #include "render_api/i_renderer.h"

@@ -2,8 +2,8 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
 #include "app/editor/editor.h"
 
 #include <boost/any.hpp>
@@ -22,6 +22,12 @@ void MainFrame::OnLearningMode(wxCommandEvent&)
     application->merge_settings({{settings_key::learning_mode, !learning}});
     if (application->editor)
         application->editor->update_controls();
+}
+
+void MainFrame::toggle_learning_mode()
+{
+    wxCommandEvent event(wxEVT_MENU);
+    OnLearningMode(event);
 }
 
 } // namespace app

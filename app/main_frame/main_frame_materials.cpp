@@ -3,10 +3,10 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/save_assets_job.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/assets/save_assets_job.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
 #include "app/library/mat_create_dlg.h"

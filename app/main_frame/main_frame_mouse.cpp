@@ -6,8 +6,8 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/selection_command.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/selection_command.h"
 #include "app/editor/editor.h"
 #include "app/library/library.h"
 #include "app/viewport/camera_ui_status.h"

@@ -2,7 +2,7 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 
 namespace app {
 

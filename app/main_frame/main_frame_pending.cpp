@@ -6,7 +6,7 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 
 namespace app {
 

@@ -4,13 +4,13 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/multi_command.h"
-#include "app/commands/selection_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/asset_drop.h"
-#include "app/core/asset_placement.h"
-#include "app/core/param_access.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/assets/asset_drop.h"
+#include "app/core/assets/asset_placement.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/commands/selection_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
 #include "app/library/library.h"
 #include "app/tools/asset_drop_dlg.h"
 

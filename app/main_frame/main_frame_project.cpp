@@ -8,13 +8,13 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/dialog_folders.h"
-#include "app/core/message_box.h"
-#include "app/core/project_paths.h"
-#include "app/core/renderer_lock.h"
-#include "app/core/unrecognized_format.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/dialog_folders.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/project_paths.h"
+#include "app/core/document/unrecognized_format.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/render/renderer_lock.h"
 #include "app/editor/editor.h"
 #include "app/ui/file_chooser.h"
 

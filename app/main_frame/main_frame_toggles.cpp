@@ -3,12 +3,12 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/online_help.h"
-#include "app/core/open_with_desktop.h"
-#include "app/core/param_access.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
+#include "app/core/help/online_help.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/open_with_desktop.h"
 
 #include <wx/intl.h>
 

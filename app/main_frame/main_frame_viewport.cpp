@@ -3,10 +3,10 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/app_manager.h"
-#include "app/core/current_camera.h"
-#include "app/core/scene_bounds.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/camera/current_camera.h"
+#include "app/core/geometry/scene_bounds.h"
 #include "app/editor/editor.h"
 #include "app/main_frame/tip_window.h"
 #include "app/main_frame/view_popups.h"

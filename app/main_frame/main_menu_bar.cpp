@@ -1,6 +1,6 @@
 #include "app/main_frame/main_menu_bar.h"
 
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 
 #include <wx/intl.h>
 #include <wx/menu.h>

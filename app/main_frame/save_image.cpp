@@ -1,7 +1,7 @@
 #include "app/main_frame/save_image.h"
 
-#include "app/core/message_box.h"
-#include "app/core/render_image_file.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/render/render_image_file.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>

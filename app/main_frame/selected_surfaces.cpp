@@ -1,8 +1,8 @@
 #include "app/main_frame/selected_surfaces.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/asset_from_geometry.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/scatter/asset_from_geometry.h"
 
 #include <wx/intl.h>
 

@@ -1,6 +1,6 @@
 #include "app/main_frame/toolbar_tools.h"
 
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/icon_bitmap.h"
 
 #include <wx/intl.h>

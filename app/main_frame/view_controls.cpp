@@ -1,8 +1,8 @@
 #include "app/main_frame/view_controls.h"
 
 #include "app/main_frame/about_box.h"
-#include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/view_popups.h"
+#include "app/ui/command_ids.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>

@@ -7,7 +7,7 @@
 // and the renderer, and what applies a chosen entry, comes through hooks. An entry whose
 // apply hook is empty is shown disabled.
 
-#include "app/core/preset_tables.h"
+#include "app/core/render/preset_tables.h"
 #include "app/main_frame/main_window_layout.h"
 
 #include "plexo/ustring.h"

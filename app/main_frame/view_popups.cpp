@@ -1,8 +1,8 @@
 #include "app/main_frame/view_popups.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/param_access.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
+#include "app/ui/command_ids.h"
 
 #include "render_api/params.h"
 #include "scenix/params.h"

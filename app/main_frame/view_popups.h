@@ -6,7 +6,7 @@
 // that grows only when a popup needs more entries than any popup before, so repeated
 // popups reuse the same ids.
 
-#include "app/core/preset_tables.h"
+#include "app/core/render/preset_tables.h"
 
 #include "plexo/any_map.h"
 #include "plexo/ustring.h"

@@ -6,8 +6,8 @@
 // context-menu choices into the main window's commands. It never edits the document
 // itself: the main window's after-command hook calls update_controls and update_data back.
 
-#include "app/core/graph_change_queue.h"
-#include "app/core/outliner_tree.h"
+#include "app/core/outliner/graph_change_queue.h"
+#include "app/core/outliner/outliner_tree.h"
 #include "app/ui/side_window.h"
 
 #include "scenix/path_node.h"

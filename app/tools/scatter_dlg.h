@@ -4,7 +4,7 @@
 // scatter over the surfaces the user selected. Every accepted change regenerates the
 // whole scatter at once, unrecorded; OK keeps it as one undo step, Cancel removes it.
 
-#include "app/core/scatter_generation.h"
+#include "app/core/scatter/scatter_generation.h"
 
 #include "plexo/any_map.h"
 

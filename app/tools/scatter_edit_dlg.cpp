@@ -1,12 +1,12 @@
 #include "app/tools/scatter_edit_dlg.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/param_access.h"
-#include "app/core/utf8_text.h"
-#include "app/core/value_format.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/param_access.h"
+#include "app/core/text/utf8_text.h"
+#include "app/core/edit/value_format.h"
 #include "app/editor/editor_host.h"
 #include "app/tools/thumbnail_bitmap.h"
-#include "app/core/choice_data.h"
+#include "app/core/edit/choice_data.h"
 
 #include "scenix/params.h"
 

@@ -1,7 +1,7 @@
 #include "app/tools/scatter_select_dlg.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_page.h"
 #include "app/library/thumbnail_ctrl.h"

@@ -1,6 +1,6 @@
 #include "app/tools/thumbnail_bitmap.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/ui/icon_bitmap.h"
 
 #include "scenix/jpeg.h"

@@ -1,6 +1,6 @@
 #include "app/ui/bitmap_for_scale.h"
 
-#include "app/core/find_resource_file.h"
+#include "app/core/text/find_resource_file.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -6,7 +6,7 @@
 // up with find_resource_file over the given resource folders, by default those the folder
 // registry found at start-up.
 
-#include "app/core/resource_folders.h"
+#include "app/core/text/resource_folders.h"
 
 #include <wx/bitmap.h>
 #include <wx/string.h>

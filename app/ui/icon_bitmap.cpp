@@ -1,6 +1,6 @@
 #include "app/ui/icon_bitmap.h"
 
-#include "app/core/resource_folders.h"
+#include "app/core/text/resource_folders.h"
 #include "app/ui/bitmap_for_scale.h"
 
 #include <wx/image.h>

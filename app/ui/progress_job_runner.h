@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/job_progress.h"
-#include "app/core/job_runner.h"
+#include "app/core/jobs/job_progress.h"
+#include "app/core/jobs/job_runner.h"
 
 class wxWindow;
 

@@ -1,7 +1,7 @@
 #include "app/update/assistant_request.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/param_access.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
 
 #include <sys/random.h>
 

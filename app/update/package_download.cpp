@@ -1,6 +1,6 @@
 #include "app/update/package_download.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 #include "app/update/extract_zip.h"
 #include "app/update/format_size.h"
 

@@ -4,7 +4,7 @@
 // are fetched into a private temporary archive each and unpacked into their library
 // folders. It runs on the dialog's job thread.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/update/http_options.h"
 #include "app/update/package_records.h"
 

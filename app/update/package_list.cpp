@@ -1,6 +1,6 @@
 #include "app/update/package_list.h"
 
-#include "app/core/utf8_text.h"
+#include "app/core/text/utf8_text.h"
 #include "app/update/update_settings.h"
 #include "app/update/version_number.h"
 

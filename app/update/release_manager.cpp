@@ -1,6 +1,6 @@
 #include "app/update/release_manager.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "app/update/version_number.h"
 
 #include <curl/curl.h>

@@ -1,7 +1,7 @@
 #include "app/update/release_startup.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
 #include "app/update/update_settings.h"
 
 #include <boost/any.hpp>

@@ -1,7 +1,7 @@
 #include "app/update/update_manager.h"
 
-#include "app/core/message_box.h"
-#include "app/core/utf8_text.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/utf8_text.h"
 #include "app/update/package_download.h"
 #include "app/update/release_manager.h"
 #include "app/update/update_settings.h"

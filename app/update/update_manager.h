@@ -5,7 +5,7 @@
 // chosen ones behind a progress dialog, and reports the result. The windows it needs come
 // in as functions, so the check runs and is tested without any.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/update/http_client.h"
 #include "app/update/package_list.h"
 #include "app/update/package_records.h"

@@ -1,6 +1,6 @@
 #include "app/update/update_settings.h"
 
-#include "app/core/app_keys.h"
+#include "app/core/document/app_keys.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/any.hpp>

@@ -1,6 +1,6 @@
 #include "app/update/version_number.h"
 
-#include "app/core/log_file.h"
+#include "app/core/log/log_file.h"
 
 #include <charconv>
 #include <string_view>

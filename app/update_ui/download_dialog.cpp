@@ -1,7 +1,7 @@
 #include "app/update_ui/download_dialog.h"
 
-#include "app/core/message_box.h"
-#include "app/core/utf8_text.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/utf8_text.h"
 #include "app/update/format_size.h"
 #include "app/update/package_list.h"
 #include "app/update/version_number.h"

@@ -1,6 +1,6 @@
 #include "app/update_ui/package_check_window.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/progress_job_runner.h"
 #include "app/update/package_startup.h"

@@ -1,7 +1,7 @@
 #include "app/update_ui/release_check_window.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/open_with_desktop.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/text/open_with_desktop.h"
 #include "app/update/release_startup.h"
 #include "app/update/update_settings.h"
 #include "app/update_ui/update_available_dialog.h"

@@ -1,10 +1,10 @@
 #include "app/viewport/camera_ui_status.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/affine_math.h"
-#include "app/core/app_manager.h"
-#include "app/core/camera_view.h"
-#include "app/core/param_access.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/camera/camera_view.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/document/param_access.h"
+#include "app/core/geometry/affine_math.h"
 
 #include "render_api/hit.h"
 

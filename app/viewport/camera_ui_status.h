@@ -7,7 +7,7 @@
 //
 // Points are fractions of the render image (x from the left, y from the top).
 
-#include "app/core/command_target.h"
+#include "app/core/commands/command_target.h"
 #include "app/viewport/ui_status.h"
 
 #include "render_api/ray.h"

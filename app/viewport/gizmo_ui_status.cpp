@@ -1,9 +1,9 @@
 #include "app/viewport/gizmo_ui_status.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/affine_math.h"
-#include "app/core/app_manager.h"
-#include "app/core/srt_decomposition.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/geometry/affine_math.h"
+#include "app/core/geometry/srt_decomposition.h"
 
 #include "render_api/ray.h"
 

@@ -4,7 +4,7 @@
 // rings turn it about one, the cubes scale it about the gizmo's centre. Every step moves
 // the selected nodes live; the whole drag becomes one undo step when the state goes.
 
-#include "app/core/command_target.h"
+#include "app/core/commands/command_target.h"
 #include "app/viewport/gizmo_state.h"
 #include "app/viewport/ui_status.h"
 

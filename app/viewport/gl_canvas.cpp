@@ -3,7 +3,7 @@
 
 #include "app/viewport/gl_canvas.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/viewport/gl_util.h"
 
 #include <GL/glu.h>

@@ -3,7 +3,7 @@
 
 #include "app/viewport/gl_context.h"
 
-#include "app/core/flog_stream.h"
+#include "app/core/log/flog_stream.h"
 #include "app/viewport/gl_util.h"
 
 

@@ -1,6 +1,6 @@
 #include "app/widgets/color_list_panel.h"
 
-#include "app/core/colour_bytes.h"
+#include "app/core/edit/colour_bytes.h"
 
 #include <wx/dcclient.h>
 

@@ -3,7 +3,7 @@
 // A row of colour cells, one per entry of a list it does not own, each in the
 // gamma-encoded colour; an empty list paints nothing.
 
-#include "app/core/hsv.h"
+#include "app/core/edit/hsv.h"
 
 #include <wx/panel.h>
 

@@ -6,7 +6,7 @@
 // linear RGB colour; every control stays in step with it and every change the user makes
 // is reported at once through on_colour (and a wxColorPanelEvent to the parent).
 
-#include "app/core/hsv.h"
+#include "app/core/edit/hsv.h"
 #include "app/widgets/picker_style.h"
 
 #include <wx/bitmap.h>

@@ -1,7 +1,7 @@
 #include "app/widgets/color_wheel_panel.h"
 
-#include "app/core/colour_bytes.h"
-#include "app/core/hue_wheel_image.h"
+#include "app/core/edit/colour_bytes.h"
+#include "app/core/edit/hue_wheel_image.h"
 #include "app/widgets/color_panel.h"
 
 #include <wx/dcclient.h>

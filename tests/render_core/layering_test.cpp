@@ -1,12 +1,12 @@
 // The render core's folders form one-way layers, listed lowest first in
 // render_core/LAYERS.md: a file includes headers of its own folder and of lower layers only.
 
+#include "support/folder_layers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,76 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using layer_map = std::map<std::string, int>;  // folder -> layer, 0 the lowest
-
-// The folders of the list's "- " items, each item one layer.
-layer_map read_layers(std::istream& in)
-{
-    layer_map layers;
-    int level = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("- ", 0) != 0)
-            continue;
-        std::istringstream folders(line.substr(2));
-        for (std::string folder; folders >> folder;)
-            layers.emplace(folder, level);
-        ++level;
-    }
-    return layers;
-}
-
-// The folder of a file relative to the core's root: "." for the root's own files.
-std::string folder_of(const fs::path& relative)
-{
-    return std::distance(relative.begin(), relative.end()) > 1 ? relative.begin()->string() : ".";
-}
-
-// Every include that reaches into a folder of the same or a higher layer, and every folder
-// the list does not name, as "file: reason" lines.
-std::vector<std::string> layer_violations(const fs::path& root, const layer_map& layers)
-{
-    static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::path relative = fs::relative(entry.path(), root);
-        if (entry.is_directory()) {
-            if (!layers.count(relative.begin()->string()))
-                out.push_back(relative.string() + ": folder not in the list of layers");
-            continue;
-        }
-        const auto ext = entry.path().extension();
-        if (ext != ".h" && ext != ".cpp")
-            continue;
-        const std::string own = folder_of(relative);
-        const auto own_layer = layers.find(own);
-        if (own_layer == layers.end())
-            continue;  // reported with its folder
-        std::ifstream in(entry.path());
-        std::smatch m;
-        for (std::string line; std::getline(in, line);) {
-            if (!std::regex_search(line, m, include_line))
-                continue;
-            const fs::path target = m[1].str();
-            const std::string to = std::distance(target.begin(), target.end()) > 1 ? target.begin()->string() : ".";
-            if (to == "." && !fs::exists(root / target))
-                continue;  // not one of the core's root files
-            if (to != "." && !fs::is_directory(root / to))
-                continue;  // another library's header
-            const auto it = layers.find(to);
-            if (to != own && (it == layers.end() || it->second >= own_layer->second))
-                out.push_back(relative.string() + ": includes " + target.string());
-        }
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\n";
-    return s;
-}
+using namespace folder_layers;
 
 TEST(layering, every_include_of_the_render_core_reaches_its_own_folder_or_a_lower_layer)
 {

@@ -2,7 +2,7 @@
 
 // Message boxes answered by the test: each box's (message, caption) kept in order.
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 
 #include <wx/string.h>
 

@@ -4,8 +4,8 @@
 // manager: an installation in root/install (with the icons folder that marks an installed
 // layout), an empty home folder with its data folder, and the home folder as Documents.
 
-#include "app/core/app_folders.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_folders.h"
+#include "app/core/application/app_manager.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // for stored settings, what each choice writes, and what closing puts back.
 
 #include "app/animation/render_animation_dialog.h"
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "support/recorded_message_boxes.h"
 #include "support/wx_test.h"
 

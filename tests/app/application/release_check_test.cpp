@@ -4,10 +4,10 @@
 
 #include "app/update_ui/release_check_window.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
 #include "app/main_frame/main_frame.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/update/http_client.h"
 #include "app/update/update_test_support.h"
 

@@ -5,9 +5,9 @@
 // and an asset manager over the build's resources, a progress dialog that records and can
 // cancel, and a model imported as a named asset of a graph.
 
-#include "app/core/app_manager.h"
-#include "app/core/job_progress.h"
-#include "app/core/scene_bounds.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/geometry/scene_bounds.h"
+#include "app/core/jobs/job_progress.h"
 
 #include "app/core/core_test_support.h"
 #include "app/core/document_test_support.h"

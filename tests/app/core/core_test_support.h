@@ -4,8 +4,8 @@
 // per program, a temporary folder, a log target that records, message boxes answered by
 // the test, and small file helpers.
 
-#include "app/core/app_folders.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_folders.h"
+#include "app/core/jobs/message_box.h"
 #include "support/recorded_message_boxes.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include "app/editor/editor.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/main_frame/main_frame.h"
 #include "editor_test_support.h"
 #include "../main_frame/main_frame_test_support.h"

@@ -1,6 +1,6 @@
 #include "app/editor/editor_page.h"
 
-#include "app/core/resource_folders.h"
+#include "app/core/text/resource_folders.h"
 #include "app/editor/color_param.h"
 #include "app/editor/float_param.h"
 #include "editor_test_support.h"

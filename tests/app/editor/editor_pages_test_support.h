@@ -4,9 +4,9 @@
 // and the Editor over it, the flags of every command the command manager executes, and
 // the render passes the renderer delivers.
 
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/jobs/message_box.h"
 #include "app/editor/editor.h"
 #include "app/main_frame/main_frame.h"
 #include "../main_frame/main_frame_test_support.h"

@@ -1,6 +1,6 @@
 #include "app/editor/editor.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "app/editor/editor_page.h"
 #include "editor_test_support.h"
 #include "../main_frame/main_frame_test_support.h"

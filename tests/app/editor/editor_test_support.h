@@ -4,9 +4,9 @@
 // commands through a real undo manager, counts them and can decline them as the
 // long-render question does) and a small document with the default camera and a sphere.
 
-#include "app/commands/i_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/i_command.h"
+#include "app/core/document/app_keys.h"
 #include "app/editor/color_param.h"
 #include "app/editor/editor_host.h"
 #include "app/editor/editor_page.h"

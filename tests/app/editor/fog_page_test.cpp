@@ -5,8 +5,8 @@
 #include "app/editor/fog_page.h"
 #include "app/editor/render_settings_page.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/fog_object.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/render/fog_object.h"
 #include "editor_pages_test_support.h"
 
 #include "imaging/image_io.h"

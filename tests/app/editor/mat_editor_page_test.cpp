@@ -4,10 +4,10 @@
 
 #include "app/editor/mat_editor_page.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/editor/bool_param.h"
 #include "app/editor/color_param.h"
 #include "app/editor/editor.h"
@@ -16,7 +16,7 @@
 #include "app/editor/vec2_param.h"
 #include "app/library/texture_preview.h"
 #include "app/main_frame/main_frame.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "editor_test_support.h"
 #include "../main_frame/main_frame_test_support.h"

@@ -4,8 +4,8 @@
 
 #include "app/editor/render_settings_page.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/document_settings.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/document_settings.h"
 #include "editor_pages_test_support.h"
 
 #include "render_api/params.h"

@@ -3,7 +3,7 @@
 // What the library job tests share: a job progress that records every report and can
 // cancel at a chosen one, and file digests to show that files of earlier runs are intact.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 
 #include <gtest/gtest.h>
 

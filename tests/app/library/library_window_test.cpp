@@ -4,10 +4,10 @@
 
 #include "app/library/library.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/resource_folders.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/resource_folders.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_pages.h"
 #include "app/library/thumbnail_ctrl.h"

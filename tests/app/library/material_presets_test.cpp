@@ -3,10 +3,10 @@
 
 #include "app/library/material_presets.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
 #include "app/core/document_test_support.h"
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/mat_create_dlg.h"
 #include "library_job_test_support.h"
 #include "library_test_support.h"

@@ -1,6 +1,6 @@
 #include "app/main_frame/assistant_pane.h"
 
-#include "app/core/app_keys.h"
+#include "app/core/document/app_keys.h"
 #include "app/ui/collapsible_pane.h"
 
 #include "support/wx_test.h"

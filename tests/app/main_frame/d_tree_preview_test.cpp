@@ -2,7 +2,7 @@
 
 #include "app/main_frame/d_tree_preview.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/main_frame/main_frame.h"
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"

@@ -6,12 +6,12 @@
 #include "app/main_frame/main_frame.h"
 
 #include "app/animation/render_animation_dialog.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/core/scene_graph_test_support.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 

@@ -4,14 +4,14 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/param_access.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
 #include "app/library/popup_video.h"
 #include "app/main_frame/assistant_settings_dialog.h"
-#include "app/main_frame/main_frame_ids.h"
 #include "app/outliner/outliner.h"
 #include "app/ui/collapsible_pane.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 

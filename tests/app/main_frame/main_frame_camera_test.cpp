@@ -3,15 +3,15 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/camera_view.h"
-#include "app/core/scene_bounds.h"
-#include "app/core/recent_files.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/camera/camera_view.h"
+#include "app/core/geometry/scene_bounds.h"
+#include "app/core/application/recent_files.h"
 #include "app/core/scene_graph_test_support.h"
-#include "app/main_frame/main_frame_ids.h"
-#include "app/main_frame/selection_popup.h"
+#include "app/ui/command_ids.h"
+#include "app/ui/selection_popup.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/hit.h"

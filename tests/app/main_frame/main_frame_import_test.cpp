@@ -2,12 +2,12 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/commands/i_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/model_import.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/commands/i_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/assets/model_import.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 

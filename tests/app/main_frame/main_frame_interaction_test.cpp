@@ -3,8 +3,8 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
 #include "main_frame_test_support.h"
 
 #include "support/wx_test.h"

@@ -5,10 +5,10 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_pages.h"
 #include "app/library/library_test_support.h"

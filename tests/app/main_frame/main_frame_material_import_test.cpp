@@ -3,17 +3,17 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/resource_folders.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/text/resource_folders.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
 #include "app/library/mat_import_dlg.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_dialog.h"
-#include "app/application/key_filter.h"
+#include "app/main_frame/key_filter.h"
 #include "main_frame_test_support.h"
 
 #include "imaging/image_io.h"

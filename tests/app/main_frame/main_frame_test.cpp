@@ -4,12 +4,12 @@
 
 #include "app/main_frame/main_frame.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/document_settings.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/document_settings.h"
 #include "app/main_frame/main_menu_bar.h"
 #include "app/main_frame/toolbar_tools.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "main_frame_test_support.h"
 

@@ -4,8 +4,8 @@
 // real with the program's key filter, folder choosers answered by the test, a stand-in for
 // the desktop's opener, and reading a tool's look.
 
-#include "app/core/app_manager.h"
-#include "app/core/resource_folders.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/text/resource_folders.h"
 #include "app/main_frame/main_frame.h"
 #include "app/ui/folder_chooser.h"
 

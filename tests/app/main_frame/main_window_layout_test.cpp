@@ -1,8 +1,8 @@
 #include "app/main_frame/main_window_layout.h"
 
-#include "app/core/app_keys.h"
+#include "app/core/document/app_keys.h"
 #include "app/ui/collapsible_pane.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/zanto_scroll_bar.h"
 #include "app/viewport/gl_canvas.h"
 #include "main_frame_test_support.h"

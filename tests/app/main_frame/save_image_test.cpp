@@ -1,6 +1,6 @@
 #include "app/main_frame/save_image.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 
 #include "support/recording_renderer.h"
 #include "support/wx_test.h"

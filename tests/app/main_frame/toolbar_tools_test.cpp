@@ -1,7 +1,7 @@
 #include "app/main_frame/toolbar_tools.h"
 
-#include "app/main_frame/main_frame_ids.h"
 #include "app/main_frame/main_menu_bar.h"
+#include "app/ui/command_ids.h"
 #include "main_frame_test_support.h"
 
 #include "support/wx_test.h"

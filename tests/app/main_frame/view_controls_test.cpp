@@ -1,7 +1,7 @@
 #include "app/main_frame/view_controls.h"
 
-#include "app/core/message_box.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/jobs/message_box.h"
+#include "app/ui/command_ids.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/params.h"

@@ -1,9 +1,9 @@
 #include "app/main_frame/view_popups.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/message_box.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/main_frame/about_box.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/ui/command_ids.h"
 
 #include "render_api/params.h"
 #include "scenix/params.h"

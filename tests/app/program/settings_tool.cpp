@@ -4,7 +4,7 @@
 //   settings_tool get FILE KEY                 prints the value (an int or a text)
 // Exit status 1 on a missing key or a file that cannot be read or written.
 
-#include "app/core/settings_files.h"
+#include "app/core/application/settings_files.h"
 
 #include <boost/any.hpp>
 

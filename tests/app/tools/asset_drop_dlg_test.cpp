@@ -3,8 +3,8 @@
 
 #include "app/tools/asset_drop_dlg.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/document_settings.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/document_settings.h"
 #include "app/core/scene_graph_test_support.h"
 
 #include "support/wx_test.h"

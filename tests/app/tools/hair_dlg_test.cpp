@@ -4,9 +4,9 @@
 
 #include "app/tools/hair_dlg.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/hair_fields.h"
-#include "app/core/param_access.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/param_access.h"
+#include "app/core/scatter/hair_fields.h"
 
 #include "scenix/values.h"
 

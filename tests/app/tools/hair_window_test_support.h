@@ -7,11 +7,11 @@
 #include "app/tools/hair_dlg.h"
 #include "app/tools/tool_window_test_support.h"
 
-#include "app/commands/multi_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/choice_data.h"
-#include "app/core/flog_stream.h"
-#include "app/main_frame/main_frame_ids.h"
+#include "app/core/commands/multi_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/edit/choice_data.h"
+#include "app/core/log/flog_stream.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/opt_out_box.h"
 

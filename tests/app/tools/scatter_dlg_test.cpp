@@ -6,13 +6,13 @@
 #include "app/tools/scatter_dlg.h"
 #include "app/tools/tool_window_test_support.h"
 
-#include "app/core/scatter_settings.h"
+#include "app/core/scatter/scatter_settings.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library_page.h"
 #include "app/library/thumbnail_ctrl.h"
-#include "app/main_frame/main_frame_ids.h"
 #include "app/tools/scatter_edit_dlg.h"
 #include "app/tools/scatter_select_dlg.h"
+#include "app/ui/command_ids.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>

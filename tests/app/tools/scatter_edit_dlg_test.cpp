@@ -3,8 +3,8 @@
 
 #include "app/tools/scatter_edit_dlg.h"
 
-#include "app/core/app_manager.h"
-#include "app/core/scatter_settings.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/scatter/scatter_settings.h"
 
 #include "scenix/params.h"
 

@@ -10,12 +10,12 @@
 // on meanwhile, so the paused buffer holds a varying number of passes more; the buffer at
 // the target is the same bits for the same scene on every run.
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
-#include "app/core/recent_files.h"
-#include "app/core/resource_folders.h"
-#include "app/core/scatter_test_support.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/application/recent_files.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
+#include "app/core/scatter/scatter_test_support.h"
+#include "app/core/text/resource_folders.h"
 #include "app/library/library_test_support.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/main_frame_test_support.h"

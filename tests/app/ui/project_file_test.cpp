@@ -1,8 +1,8 @@
-#include "app/commands/params_command.h"
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/document_settings.h"
-#include "app/core/unrecognized_format.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/commands/params_command.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/document/document_settings.h"
+#include "app/core/document/unrecognized_format.h"
 #include "app/ui/progress_job_runner.h"
 
 #include "render_api/loader.h"

@@ -1,6 +1,6 @@
 #include "app/update/assistant_request.h"
 
-#include "app/core/app_keys.h"
+#include "app/core/document/app_keys.h"
 
 #include <gtest/gtest.h>
 

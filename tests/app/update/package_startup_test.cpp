@@ -1,8 +1,8 @@
 #include "app/update/package_startup.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/document/app_keys.h"
+#include "app/core/jobs/message_box.h"
 #include "app/update/package_test_support.h"
 #include "app/update/update_test_support.h"
 

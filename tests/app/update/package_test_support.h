@@ -4,7 +4,7 @@
 // and can cancel like the user, and a standard library in a temporary folder with the
 // process's temporary folder moved inside it.
 
-#include "app/core/job_progress.h"
+#include "app/core/jobs/job_progress.h"
 #include "app/update/zip_test_support.h"
 
 #include <boost/filesystem.hpp>

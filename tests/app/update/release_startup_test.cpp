@@ -1,9 +1,9 @@
 #include "app/update/release_startup.h"
 #include "app/update/package_startup.h"
 
-#include "app/core/app_keys.h"
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/core/core_test_support.h"
+#include "app/core/document/app_keys.h"
 
 #include "app/update/update_test_support.h"
 

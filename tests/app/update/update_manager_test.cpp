@@ -1,6 +1,6 @@
 #include "app/update/update_manager.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 #include "app/update/package_test_support.h"
 #include "app/update/update_test_support.h"
 

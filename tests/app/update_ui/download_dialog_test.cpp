@@ -1,6 +1,6 @@
 #include "app/update_ui/download_dialog.h"
 
-#include "app/core/message_box.h"
+#include "app/core/jobs/message_box.h"
 
 #include "support/wx_test.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/viewport/gizmo_ui_status.h"
 
-#include "app/core/app_manager.h"
+#include "app/core/application/app_manager.h"
 #include "app/core/scene_graph_test_support.h"
 
 #include "plexo/any_compare.h"

@@ -1,7 +1,7 @@
 // The camera's world-to-camera matrix against GLU's own look-at, run on the display's
 // OpenGL (Mesa under Xvfb): its sixteen floats are the model-view matrix GLU builds.
 
-#include "app/core/camera_view.h"
+#include "app/core/camera/camera_view.h"
 
 #include "support/wx_test.h"
 

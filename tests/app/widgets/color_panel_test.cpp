@@ -1,7 +1,7 @@
 #include "app/widgets/color_panel.h"
 
-#include "app/core/colour_bytes.h"
-#include "app/core/resource_folders.h"
+#include "app/core/edit/colour_bytes.h"
+#include "app/core/text/resource_folders.h"
 #include "app/ui/zanto_slider.h"
 #include "app/widgets/color_list_panel.h"
 #include "app/widgets/color_wheel_panel.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/rgb_ctrl.h"
 
-#include "app/core/resource_folders.h"
+#include "app/core/text/resource_folders.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>

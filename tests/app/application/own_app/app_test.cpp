@@ -2,8 +2,8 @@
 // what its constructor sets up and how it treats exceptions in the event loop.
 
 #include "app/application/app.h"
-#include "app/core/app_manager.h"
-#include "app/core/message_box.h"
+#include "app/core/application/app_manager.h"
+#include "app/core/jobs/message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,0 @@
-#include "app/core/wx_logger.h"
-
-namespace app {
-
-void wxLogger::DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) {}
-
-} // namespace app
