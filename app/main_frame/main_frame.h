@@ -459,6 +459,8 @@ public:
     // The render buffer and statistics of the last pass (empty until the first pass after
     // attach_renderer), handed over under a lock.
     last_pass_t last_pass;
+    // A canvas repaint is queued for the GUI thread and has not started yet.
+    std::atomic<bool> canvas_update_queued{false};
     int pass_observer_id = -1;
     int params_observer_id = -1;
     // Closed by detach_renderer: observer calls already under way finish first.

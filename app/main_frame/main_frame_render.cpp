@@ -252,7 +252,13 @@ void MainFrame::mark_mask_dirty()
 
 void MainFrame::update_gl_canvas()
 {
+    // One repaint waits at a time: the render thread asks after every pass, and a quick
+    // render's passes can come faster than the canvas paints. The flag drops before the
+    // paint, so a pass that lands during it is shown by the next one.
+    if (canvas_update_queued.exchange(true))
+        return;
     CallAfter([this] {
+        canvas_update_queued = false;
         canvas->Refresh(false);
         canvas->Update();
     });

@@ -296,6 +296,34 @@ TEST_F(MainFrameAnimation, ImagesAreNumberedFramesAndTheStillOnesAreTheSame)
     EXPECT_EQ(opened(), "1\n" + folder.string() + "\n");
 }
 
+// A preview leaves the renderer running at the preview's time; the render's first frame
+// must still show time 0 (and the hold that reuses it too).
+TEST_F(MainFrameAnimation, AfterAPreviewTheFirstFramesShowTheirOwnTime)
+{
+    const fs::path reference = folder / "reference", after = folder / "after";
+    fs::create_directories(reference);
+    fs::create_directories(after);
+    render_animation([&](app::RenderAnimationDialog& dialog) {
+        press_render(dialog, reference / "walk.png");
+        bool previewed = false;
+        wxtest::answer_next_modal([&](wxDialog& preview) {
+            previewed = true;
+            wxtest::pump(600); // plays past the pan to the second hold
+            preview.EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent press(wxEVT_BUTTON, dialog.preview_button->GetId());
+        press.SetEventObject(dialog.preview_button);
+        dialog.preview_button->ProcessWindowEvent(press);
+        EXPECT_TRUE(previewed);
+        press_render(dialog, after / "walk.png");
+    });
+    EXPECT_TRUE(boxes.empty()) << boxes.front().first;
+    for (const char* name : {"walk-0000.png", "walk-0001.png", "walk-0002.png", "walk-0005.png", "walk-0009.png"}) {
+        ASSERT_TRUE(fs::exists(after / name)) << name;
+        EXPECT_EQ(read_file(after / name), read_file(reference / name)) << name;
+    }
+}
+
 // A new document names no quality: the renderer's own applies. Whatever the dialog did,
 // the viewport renders afterwards exactly as before.
 TEST_F(MainFrameAnimation, TheRendererSettingsAfterTheDialogAreThoseBeforeIt)
