@@ -10,7 +10,7 @@
 
 namespace app {
 
-void MainFrame::OnLearningMode(wxCommandEvent&)
+void MainFrame::toggle_learning_mode()
 {
     // Settings from an older file may lack the key or hold another type: they read as the
     // default (on), so the switch always has a state to invert.
@@ -24,10 +24,6 @@ void MainFrame::OnLearningMode(wxCommandEvent&)
         application->editor->update_controls();
 }
 
-void MainFrame::toggle_learning_mode()
-{
-    wxCommandEvent event(wxEVT_MENU);
-    OnLearningMode(event);
-}
+void MainFrame::OnLearningMode(wxCommandEvent&) { toggle_learning_mode(); }
 
 } // namespace app
