@@ -10,7 +10,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-media3.2-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev libxfixes-dev
   libmd4c-dev libmd4c-html0-dev librsvg2-dev libpugixml-dev libcurl4-openssl-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool
+  xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool openbox
   gstreamer1.0-plugins-good gstreamer1.0-libav
   imagemagick ffmpeg clang clang-format libclang-rt-14-dev
   python3 openssl unzip

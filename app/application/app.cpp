@@ -1,5 +1,7 @@
 #include "app/application/app.h"
 
+#include "app/application/termination.h"
+
 #include "app/core/application/app_manager.h"
 #include "app/core/log/exception_report.h"
 #include "app/main_frame/main_frame.h"
@@ -21,6 +23,7 @@ App::App()
 
 App::~App()
 {
+    termination.reset();
     try {
         manager->shutdown();
     } catch (...) {
@@ -45,12 +48,14 @@ bool App::OnInit()
         return false;
     }
     initialised = true;
+    termination = std::make_unique<termination_t>([this] { close_for_termination(); });
     install_termination_handler();
     return true;
 }
 
 int App::OnExit()
 {
+    termination.reset(); // its timer goes with the toolkit
     try {
         manager->on_exit();
     } catch (...) {
@@ -107,16 +112,24 @@ void App::OnActivateApp(wxActivateEvent& event)
     manager->on_activate_app(event);
 }
 
+void App::close_for_termination()
+{
+    MainFrame* frame = manager ? manager->main_frame : nullptr;
+    if (frame)
+        frame->Close(true); // cannot be vetoed: no question
+    else
+        ExitMainLoop();
+}
+
 namespace {
 
 // Runs from the event loop (the toolkit turns the signal into a loop event), not inside
-// the signal: closing windows and writing files is safe here.
-void close_for_termination(int)
+// the signal: closing dialogs and windows and writing files is safe here.
+void on_termination_signal(int)
 {
     auto* app = dynamic_cast<App*>(wxTheApp);
-    MainFrame* frame = app && app->get_manager() ? app->get_manager()->main_frame : nullptr;
-    if (frame)
-        frame->Close(true); // cannot be vetoed: no question
+    if (app && app->get_termination())
+        app->get_termination()->begin();
     else if (wxTheApp)
         wxTheApp->ExitMainLoop();
 }
@@ -126,7 +139,7 @@ void close_for_termination(int)
 void install_termination_handler()
 {
     if (wxTheApp)
-        wxTheApp->SetSignalHandler(SIGTERM, close_for_termination);
+        wxTheApp->SetSignalHandler(SIGTERM, on_termination_signal);
 }
 
 } // namespace app

@@ -13,6 +13,7 @@ class wxActivateEvent;
 namespace app {
 
 class app_manager_t;
+class termination_t;
 
 class App : public wxApp {
 public:
@@ -38,8 +39,16 @@ public:
     const std::shared_ptr<app_manager_t>& get_manager() const { return manager; }
     bool is_initialised() const { return initialised; }
 
+    // The termination signal's end of the program (see termination.h); null before the main
+    // loop runs and after it.
+    termination_t* get_termination() const { return termination.get(); }
+
 private:
+    // Closes the main window the way no one can veto, or ends the loop without one.
+    void close_for_termination();
+
     std::shared_ptr<app_manager_t> manager;
+    std::unique_ptr<termination_t> termination;
     bool initialised = false;
 };
 
@@ -47,8 +56,9 @@ private:
 // as asked, not as a failure. Read after the toolkit has deleted the application object.
 bool usage_requested();
 
-// SIGTERM (logout, system shut-down) closes the program the way no one can veto: no
-// question, the settings and history are written. Set once the main loop is about to run.
+// SIGTERM (logout, system shut-down) ends the program: the open modal dialogs close, then
+// the main window closes the way no one can veto: no question, the settings and history
+// are written. Set once the main loop is about to run.
 void install_termination_handler();
 
 } // namespace app

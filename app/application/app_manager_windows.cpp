@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -53,6 +54,37 @@ void error_box(const wxString& title)
 {
     message_box("Error!", title);
 }
+
+// The splash stands above every window, so a box of the start-up would open behind it where
+// no one sees it: the first box takes the splash away. Only while the start-up runs; at its
+// end, whichever way it ends, the splash goes and the boxes are shown as before.
+class splash_scope_t {
+public:
+    explicit splash_scope_t(SplashScreen* splash) : splash(splash)
+    {
+        previous = set_message_box_handler([this](const wxString& message, const wxString& caption, long style) {
+            close();
+            return previous(message, caption, style);
+        });
+    }
+    ~splash_scope_t()
+    {
+        set_message_box_handler(std::move(previous));
+        close();
+    }
+    splash_scope_t(const splash_scope_t&) = delete;
+    splash_scope_t& operator=(const splash_scope_t&) = delete;
+
+    void close()
+    {
+        if (splash)
+            std::exchange(splash, nullptr)->Destroy();
+    }
+
+private:
+    SplashScreen* splash;
+    message_box_handler_t previous;
+};
 
 wxIcon program_icon()
 {
@@ -111,7 +143,7 @@ bool app_manager_t::on_init()
 
     wxInitAllImageHandlers();
 
-    SplashScreen* splash = show_splash_screen(get_path(path_key::res));
+    splash_scope_t splash(show_splash_screen(get_path(path_key::res)));
     wxYield();
 
     device = vorta::create_device(get_path(path_key::lib).string());
@@ -190,8 +222,7 @@ bool app_manager_t::on_init()
     editor->Show();
     main_frame->SetFocus();
     main_frame->Refresh();
-    if (splash)
-        splash->Destroy();
+    splash.close();
 
     // The background checks: the release check first, the standard-library check once it
     // has ended, whether it answered or not (no address, offline, a server error).

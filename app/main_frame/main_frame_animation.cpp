@@ -24,7 +24,8 @@ namespace app {
 namespace {
 
 // The renderer at a standstill with its render thread outside it: passes under way end,
-// and nothing runs until something resumes it.
+// and nothing runs until something resumes it. A stopped renderer (the main window closed
+// under the dialog) is at a standstill for good and never reports paused.
 void pause_renderer(vorta::i_renderer_t& renderer)
 {
     {
@@ -32,7 +33,7 @@ void pause_renderer(vorta::i_renderer_t& renderer)
         renderer.pause();
         lock.unlock(false);
     }
-    while (!renderer.is_paused())
+    while (!renderer.is_paused() && !renderer.is_stopped())
         std::this_thread::yield();
 }
 

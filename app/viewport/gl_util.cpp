@@ -2,13 +2,24 @@
 
 #include "app/viewport/gl_util.h"
 
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <memory>
 
 namespace app {
+
+namespace {
+
+// Large enough that the toolkit gives the canvas a real window; it is gone within moments.
+constexpr int gl_test_size = 64;
+constexpr std::chrono::seconds gl_test_window_wait{10};
+
+} // namespace
 
 std::vector<int> make_gl_attributes(int samples)
 {
@@ -26,11 +37,22 @@ bool run_gl_test(const int* attributes, const std::function<bool()>& test)
     // The frame owns the canvas; destroying it (also when `test` throws) removes both.
     const auto destroy = [](wxFrame* f) { f->Destroy(); };
     std::unique_ptr<wxFrame, decltype(destroy)> frame(
-        new wxFrame(nullptr, wxID_ANY, "gl test", wxDefaultPosition, wxSize(0, 0), wxFRAME_NO_TASKBAR, "frame"), destroy);
-    auto* canvas = new wxGLCanvas(frame.get(), wxID_ANY, attributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE, "GLCanvas");
+        new wxFrame(nullptr, wxID_ANY, "gl test", wxDefaultPosition, wxSize(gl_test_size, gl_test_size), wxFRAME_NO_TASKBAR, "frame"),
+        destroy);
+    auto* canvas = new wxGLCanvas(frame.get(), wxID_ANY, attributes, wxDefaultPosition, wxSize(gl_test_size, gl_test_size),
+                                  wxFULL_REPAINT_ON_RESIZE, "GLCanvas");
     frame->Show();
+    // Under a window manager the frame is mapped when the manager has placed it, so the
+    // canvas gets its X window only after a few events; a context cannot be made current on
+    // a canvas without one.
+    const auto give_up = std::chrono::steady_clock::now() + gl_test_window_wait;
+    while (canvas->GetXWindow() == 0 && std::chrono::steady_clock::now() < give_up) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     const auto context = std::make_unique<wxGLContext>(canvas);
-    context->SetCurrent(*canvas);
+    if (canvas->GetXWindow() != 0)
+        context->SetCurrent(*canvas);
     return test();
 }
 

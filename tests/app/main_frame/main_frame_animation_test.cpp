@@ -6,6 +6,7 @@
 #include "app/main_frame/main_frame.h"
 
 #include "app/animation/render_animation_dialog.h"
+#include "app/application/termination.h"
 #include "app/core/application/app_manager.h"
 #include "app/core/application/recent_files.h"
 #include "app/core/document/app_keys.h"
@@ -39,6 +40,8 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -425,6 +428,40 @@ TEST_F(MainFrameAnimation, NothingHappensDuringADragOrWhenTheLongRenderQuestionI
     frame->restart_answer = wxNO;
     frame->ProcessWindowEvent(event);
     EXPECT_EQ(frame->interaction, idle);
+}
+
+// The main window's close stops the renderer; a dialog still open then must end all the
+// same, not wait for the stopped renderer to report a pause.
+TEST_F(MainFrameAnimation, TheDialogEndsWhenTheRendererWasStoppedUnderIt)
+{
+    render_animation([&](app::RenderAnimationDialog&) { manager.renderer->stop(); });
+}
+
+// A termination signal while a frame renders: the render is cancelled, the dialog closes,
+// and then the main window, within seconds.
+TEST_F(MainFrameAnimation, ATerminationSignalEndsTheRenderThenTheDialogThenTheMainWindow)
+{
+    std::vector<std::string> steps;
+    app::termination_t end([&] {
+        steps.push_back("closed");
+        frame->Close(true);
+    });
+    wxtest::answer_next_modal([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<app::RenderAnimationDialog&>(shown);
+        wxtest::answer_next_modal([&](wxDialog&) {
+            steps.push_back("rendering");
+            end.begin();
+        }, 60000);
+        press_render(dialog, folder / "walk.png");
+        steps.push_back("render ended");
+    }, 60000);
+    wxCommandEvent event(wxEVT_MENU, app::command_id::render_animation);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    steps.push_back("dialog ended");
+    EXPECT_TRUE(wxtest::wait_until([&] { return manager.main_frame == nullptr; }, 10000)) << "the main window is still open";
+    EXPECT_EQ(steps, (std::vector<std::string>{"rendering", "render ended", "dialog ended", "closed"}));
+    EXPECT_TRUE(manager.renderer->is_stopped());
 }
 
 } // namespace

@@ -175,6 +175,11 @@ done
 if want old_gl; then
     new_home old_gl
     start MESA_GL_VERSION_OVERRIDE=1.5 --
+    # The splash stands above every window: it must be gone, not hide the box.
+    if find_window "Message" 30 >/dev/null; then
+        splash=$(find_window "Splash" 1)
+        [ -n "$splash" ] && xwininfo -id "$splash" 2>/dev/null | grep -q "IsViewable" && fail "the splash is still on screen over the box"
+    fi
     answer_box "Message"
     finish 30
     check "an OpenGL failure exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
@@ -580,6 +585,96 @@ PY
             fail "no start"; cat "$OUT"; finish 5
         fi
         stop_https_server
+    fi
+fi
+
+# --- under a window manager: the program starts, its main window shows, no box -----------------
+# openbox maps a window only once it has placed it; the OpenGL test must wait for its canvas.
+if want window_manager; then
+    new_home window_manager
+    if command -v openbox >/dev/null; then
+        openbox --sm-disable >"$WORK/window_manager.openbox.log" 2>&1 &
+        WM_PID=$!
+        for ((i = 0; i < 100; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+        check "openbox runs" kill -0 "$WM_PID"
+        for attempt in 1 2 3; do
+            start --
+            if wait_log_line "Start" "$attempt"; then
+                check "start $attempt: the OpenGL test passed" [ "$(grep -c "^Testing OpenGL extension support...done$" "$LOG")" -eq "$attempt" ]
+                id=$(find_window "Lumivex" 10) || fail "start $attempt: no main window"
+                [ -n "$id" ] && { xwininfo -id "$id" | grep -q "IsViewable" || fail "start $attempt: the main window is not on screen"; }
+                find_window "Message" 1 >/dev/null && fail "start $attempt: a box titled \"Message\" is open"
+                kill -TERM "$PID"
+                finish 30
+                check "start $attempt: SIGTERM ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+            else
+                fail "start $attempt: no \"Start\" in the log"; tail -n 3 "$LOG" 2>/dev/null; cat "$OUT"
+                find_window "Message" 1 >/dev/null && answer_box "Message"
+                finish 10
+            fi
+        done
+        kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null
+    else
+        fail "openbox is not installed"
+    fi
+fi
+
+# --- SIGTERM with a modal box or dialog open: the box goes, then the program, with 0 ------------
+# sigterm_with_window <title>: waits for the window, sends SIGTERM and checks the end.
+sigterm_with_window() {
+    local id
+    id=$(find_window "$1" 60) || { fail "no window titled \"$1\""; kill -TERM "$PID"; finish 30; return 1; }
+    sleep 0.5
+    kill -TERM "$PID"
+    finish 30
+    check "SIGTERM with \"$1\" open ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+    check "settings.bin written" [ -s "$(settings_file)" ]
+    check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
+    check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
+    check "\"$1\" is gone" [ -z "$(find_window "$1" 1)" ]
+}
+
+if want sigterm_release_box; then
+    new_home sigterm_release_box
+    if start_https_server; then
+        printf '<release_list><release version="9.0.0"/></release_list>\n' >"$SERVER_DIR/files/release_list.xml"
+        mkdir -p "$HOME_DIR/Lumivex/Settings"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" "update ca file=$SERVER_DIR/cert.pem"
+        start --
+        sigterm_with_window "Update Available"
+        # Ended as "Remind me later": the next start offers the release again.
+        check "\"release update\" stays the program's version" \
+            [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release update")" = "265472" ]
+        stop_https_server
+    fi
+fi
+
+if want sigterm_downloads_dialog; then
+    new_home sigterm_downloads_dialog
+    if start_https_server; then
+        printf "<package_list version='1.0.0'><package type='material' url='pk.zip' version='1.2.0' size='10' checked='true'/></package_list>\n" \
+            >"$SERVER_DIR/files/package_list.xml"
+        mkdir -p "$HOME_DIR/Lumivex/Settings"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "package list url=$SERVER_BASE/files/package_list.xml" \
+            "update ca file=$SERVER_DIR/cert.pem"
+        start --
+        sigterm_with_window "Downloads available"
+        check "nothing was downloaded" [ "$(grep -c "pk.zip" "$SERVER_LOG")" -eq 0 ]
+        stop_https_server
+    fi
+fi
+
+# File > Open (Ctrl+O) over the sample project: the toolkit's file dialog.
+if want sigterm_open_dialog; then
+    new_home sigterm_open_dialog
+    start -- "$RES/samples/sample_scene.lxp"
+    if wait_log_line "Start"; then
+        id=$(find_window "Lumivex" 5)
+        sleep 1
+        xdotool windowfocus --sync "$id" key --clearmodifiers ctrl+o 2>/dev/null
+        sigterm_with_window "Open project"
+    else
+        fail "no start"; cat "$OUT"; finish 5
     fi
 fi
 

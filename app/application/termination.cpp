@@ -1,0 +1,76 @@
+#include "app/application/termination.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+// How often the end looks at the open dialogs: the ticks run inside whichever modal loop
+// is innermost, so each dialog's loop is what closes it.
+constexpr int tick_ms = 50;
+
+} // namespace
+
+termination_t::termination_t(std::function<void()> close_program, std::chrono::milliseconds grace)
+    : close_program(std::move(close_program)), grace(grace)
+{
+    Register();
+}
+
+termination_t::~termination_t()
+{
+    Stop();
+    Unregister();
+}
+
+void termination_t::begin()
+{
+    if (ending)
+        return;
+    ending = true;
+    step();
+    if (!closed)
+        Start(tick_ms);
+}
+
+void termination_t::Notify()
+{
+    step();
+}
+
+int termination_t::Enter(wxDialog* dialog)
+{
+    open.push_back(dialog);
+    return wxID_NONE; // the dialog is shown; a dialog opened during the end is closed by the next tick
+}
+
+void termination_t::Exit(wxDialog* dialog)
+{
+    if (const auto at = std::find(open.rbegin(), open.rend(), dialog); at != open.rend())
+        open.erase(std::next(at).base());
+}
+
+void termination_t::step()
+{
+    if (closed)
+        return;
+    if (open.empty()) {
+        closed = true;
+        Stop();
+        close_program();
+        return;
+    }
+    wxDialog* innermost = open.back();
+    if (!innermost->IsModal())
+        return; // announced but its loop has not started yet, or it is returning
+    if (asked.get() != innermost) {
+        asked = innermost;
+        asked_at = std::chrono::steady_clock::now();
+        innermost->Close(); // as its close box: Cancel where it has one
+    } else if (std::chrono::steady_clock::now() - asked_at >= grace) {
+        innermost->EndModal(wxID_CANCEL);
+    }
+}
+
+} // namespace app

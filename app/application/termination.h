@@ -1,0 +1,59 @@
+#pragma once
+
+// The end of the program on a termination signal (logout, system shut-down). It ends like
+// the close button without its question, and only once no modal dialog is open: a dialog
+// runs its own event loop on the stack of the code that showed it, and the main window
+// must not be destroyed underneath it (a box takes the main window as its parent, and the
+// code after the box goes on with the window). So every open modal dialog is closed first,
+// the innermost first and as its close box would close it; each returns to the code that
+// showed it; and when the last one has returned, the main window closes.
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace app {
+
+class termination_t : private wxTimer, private wxModalDialogHook {
+public:
+    // `close_program` closes the main window (or ends the event loop when there is none); it
+    // runs once, with no modal dialog open. `grace` is how long a dialog may take to close
+    // on its own (a job behind a progress dialog ending after its Cancel) before it is ended
+    // as if cancelled.
+    explicit termination_t(std::function<void()> close_program,
+                           std::chrono::milliseconds grace = std::chrono::seconds(10));
+    ~termination_t() override;
+
+    termination_t(const termination_t&) = delete;
+    termination_t& operator=(const termination_t&) = delete;
+
+    // Starts the end; a second signal while it is under way changes nothing.
+    void begin();
+    bool under_way() const { return ending; }
+    // The modal dialogs between their showing and their return, outermost first.
+    const std::vector<wxDialog*>& open_dialogs() const { return open; }
+
+private:
+    void Notify() override;
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+    // One step: asks the innermost dialog to close, ends it once its grace is over, or
+    // closes the program when no dialog is open.
+    void step();
+
+    std::function<void()> close_program;
+    std::chrono::milliseconds grace;
+    std::vector<wxDialog*> open;
+    wxWeakRef<wxDialog> asked; // the dialog last asked to close
+    std::chrono::steady_clock::time_point asked_at;
+    bool ending = false;
+    bool closed = false;
+};
+
+} // namespace app
