@@ -25,8 +25,6 @@ public:
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    // Prints the usage for -h / --help; the start-up then ends (see usage_requested()).
-    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
     // Shows the exception and keeps the loop running: ending the program here would lose
     // the user's unsaved work for an error that one command ran into.
     bool OnExceptionInMainLoop() override;
@@ -42,10 +40,6 @@ private:
     std::shared_ptr<app_manager_t> manager;
     bool initialised = false;
 };
-
-// Whether the command line asked for the usage, which was then printed: the start-up ended
-// as asked, not as a failure. Read after the toolkit has deleted the application object.
-bool usage_requested();
 
 // SIGTERM (logout, system shut-down) closes the program the way no one can veto: no
 // question, the settings and history are written. Set once the main loop is about to run.
