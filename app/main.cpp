@@ -38,7 +38,5 @@ int main(int argc, char** argv)
     wxLog::SetLogLevel(wxLOG_Info);
     app::set_message_box_handler(show_message_box);
     wxApp::SetInitializerFunction(create_app);
-    const int status = wxEntry(argc, argv);
-    // A start-up that only printed the usage ends as asked, not as a failure.
-    return app::usage_requested() ? 0 : status;
+    return wxEntry(argc, argv);
 }

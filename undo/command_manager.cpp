@@ -86,10 +86,6 @@ private:
         {
             m_redo.clear();
             m_undo.emplace_back(command, context);
-            // The oldest steps go first: each holds what it replaced (whole models for an
-            // import), so an unbounded history grows with every hour of work.
-            if (m_undo.size() > max_undo_steps)
-                m_undo.erase(m_undo.begin(), m_undo.begin() + std::ptrdiff_t(m_undo.size() - max_undo_steps));
         }
 
         void clear() override

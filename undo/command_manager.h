@@ -7,14 +7,10 @@
 
 #include <boost/any.hpp>
 
-#include <cstddef>
 #include <map>
 #include <string>
 
 namespace command {
-
-// How many recorded steps a manager keeps for undo; recording one more drops the oldest.
-inline constexpr std::size_t max_undo_steps = 100;
 
 // Creates a manager and asks it for `iid` into *out, in the manner of the framework's
 // create functions. False, with no object left alive, when `outer` is set and `iid` is

@@ -75,18 +75,6 @@ bool App::OnCmdLineParsed(wxCmdLineParser& parser)
     return manager->on_cmd_line_parsed(parser);
 }
 
-namespace {
-bool usage_shown = false;
-} // namespace
-
-bool usage_requested() { return usage_shown; }
-
-bool App::OnCmdLineHelp(wxCmdLineParser& parser)
-{
-    usage_shown = true;
-    return wxApp::OnCmdLineHelp(parser);
-}
-
 bool App::OnExceptionInMainLoop()
 {
     report_exception("Unhandled Exception in Main Loop: ", std::current_exception(), true);

@@ -26,8 +26,6 @@ public:
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    // Prints the usage for -h / --help; the start-up then ends (see usage_requested()).
-    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
     // Shows the exception and keeps the loop running: ending the program here would lose
     // the user's unsaved work for an error that one command ran into.
     bool OnExceptionInMainLoop() override;
@@ -51,10 +49,6 @@ private:
     std::unique_ptr<termination_t> termination;
     bool initialised = false;
 };
-
-// Whether the command line asked for the usage, which was then printed: the start-up ended
-// as asked, not as a failure. Read after the toolkit has deleted the application object.
-bool usage_requested();
 
 // SIGTERM (logout, system shut-down) ends the program: the open modal dialogs close, then
 // the main window closes the way no one can veto: no question, the settings and history

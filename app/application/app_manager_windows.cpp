@@ -224,8 +224,9 @@ bool app_manager_t::on_init()
     main_frame->Refresh();
     splash.close();
 
-    // The background checks: the release check first, the standard-library check once it
-    // has ended, whether it answered or not (no address, offline, a server error).
+    // The background checks: the release check first, the standard-library check after its
+    // answer, or at once when no release list address is set; none after a list that
+    // could not be fetched.
     make_update_manager_over(main_frame, *this);
     start_release_check_over(main_frame, *this, [this] { check_standard_library({}); });
 

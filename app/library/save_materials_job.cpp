@@ -19,12 +19,9 @@ namespace fs = boost::filesystem;
 material_list_t selected_material_list(const std::set<scenix::path_node_ptr>& geometry_instances)
 {
     material_list_t list;
-    std::set<const void*> listed;
-    for (const auto& instance : geometry_instances) {
-        const auto material = instance->get_material();
-        if (material && listed.insert(material.get()).second)
+    for (const auto& instance : geometry_instances)
+        if (const auto material = instance->get_material())
             list.emplace(instance->get_node(), material);
-    }
     return list;
 }
 

@@ -20,9 +20,9 @@
 
 namespace app {
 
-// The material in force on the selected geometry instances, one entry per material
-// object, under the node of the first instance (in set order) that uses it: a material
-// shared by several meshes is saved once, not once per mesh under numbered names.
+// The material in force on each selected geometry instance, one entry per node object:
+// two instances of one geometry node share an entry (the first in set order), while two
+// nodes give two entries even when their material is the same object.
 using material_list_t = std::map<plexo::iptr<scenix::i_node_t>, scenix::map_ptr>;
 material_list_t selected_material_list(const std::set<scenix::path_node_ptr>& geometry_instances);
 

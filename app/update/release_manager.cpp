@@ -56,20 +56,10 @@ release_manager_t::release_manager_t(std::string list_address, std::string page_
 
 release_manager_t::~release_manager_t() = default;
 
-void release_manager_t::update(int version, std::function<void(int)> callback, std::function<void()> unanswered)
+void release_manager_t::update(int version, std::function<void(int)> callback)
 {
-    // Whatever ends the check without an answer still ends it on the GUI thread, as an
-    // answer would.
-    auto end_unanswered = [post = m_ui.post, alive = std::weak_ptr<bool>(m_alive), unanswered] {
-        if (unanswered)
-            post([alive, unanswered] {
-                if (alive.lock())
-                    unanswered();
-            });
-    };
     if (m_list_address.empty()) {
         wxLogMessage("No release list address is set: the release check does not run.");
-        end_unanswered();
         return;
     }
     const auto [server, path] = split_address(m_list_address);
@@ -77,11 +67,10 @@ void release_manager_t::update(int version, std::function<void(int)> callback, s
     // reply to the GUI thread.
     m_client->get_async(server, path,
                         [this, post = m_ui.post, alive = std::weak_ptr<bool>(m_alive), version,
-                         callback = std::move(callback), end_unanswered](int code, const std::string&, const std::string& body) {
+                         callback = std::move(callback)](int code, const std::string&, const std::string& body) {
                             if (code != CURLE_OK) {
                                 wxLogMessage("The release list could not be fetched: %s",
                                              curl_easy_strerror(static_cast<CURLcode>(code)));
-                                end_unanswered();
                                 return;
                             }
                             post([this, alive, body, version, callback] {

@@ -52,9 +52,8 @@ public:
     // Starts a check against `version` and returns at once. The callback runs at most once,
     // on the GUI thread, with the version the next check is to compare against: the newest
     // release when the user skips it, `version` otherwise. A list that cannot be fetched
-    // ends the check without a box and without the callback; so does a missing address:
-    // then `unanswered` runs instead, on the GUI thread too, after the cause is logged.
-    void update(int version, std::function<void(int)> callback, std::function<void()> unanswered = {});
+    // ends the check without a box and without the callback; so does a missing address.
+    void update(int version, std::function<void(int)> callback);
 
     // The main window closes: every queued transfer of the client is dropped (those of other
     // users of a shared client too), so no box and no callback follow.

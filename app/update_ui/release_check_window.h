@@ -22,7 +22,7 @@ bool open_release_page(const std::string& page);
 // start_release_check), with the "Update Available" dialog over `main_window`, replies
 // queued to it and "Download" opening the page with open_release_page. Closing
 // `main_window` drops the check, so nothing reaches the window after it has gone. `after`
-// runs once the check has ended: after its answer is stored, or without an answer.
+// runs as start_release_check says: after the answer is stored, or without a list address.
 void start_release_check_over(wxWindow* main_window, app_manager_t& app, std::function<void()> after);
 
 } // namespace app

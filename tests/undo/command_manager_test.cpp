@@ -326,27 +326,28 @@ TEST(Manager, DestroyingItReleasesEveryHeldCommandOnce)
     EXPECT_EQ(live_commands, before);
 }
 
-// The history keeps the newest steps: recording past the limit releases the oldest, so
-// Undo goes back exactly max_undo_steps steps, newest first.
-TEST(Manager, RecordingPastTheLimitReleasesTheOldestSteps)
+// Neither stack has a depth limit: every recorded step stays until it is undone and
+// dropped by a new record, or the stacks are cleared.
+TEST(Manager, KeepsEveryRecordedStepWithoutALimit)
 {
     log_t log;
     const int before = live_commands;
     const auto manager = make_manager();
-    const int recorded = int(command::max_undo_steps) + 20;
+    const int recorded = 1000;
     for (int i = 0; i < recorded; ++i)
         manager->record(make_command("C" + std::to_string(i), log), {});
-    EXPECT_EQ(live_commands, before + int(command::max_undo_steps)) << "the 20 oldest are released";
-    std::vector<std::string> undone;
-    while (const auto top = manager->peek_undo()) {
-        undone.push_back(name_of(top));
+    EXPECT_EQ(live_commands, before + recorded) << "no step is released";
+    for (int i = recorded - 1; i >= 0; --i) {
+        ASSERT_EQ(name_of(manager->peek_undo()), "C" + std::to_string(i));
         manager->undo();
     }
-    ASSERT_EQ(undone.size(), command::max_undo_steps);
-    EXPECT_EQ(undone.front(), "C" + std::to_string(recorded - 1));
-    EXPECT_EQ(undone.back(), "C20");
-    manager->redo();
-    EXPECT_EQ(name_of(manager->peek_undo()), "C20") << "redo still walks the kept steps";
+    EXPECT_EQ(manager->peek_undo(), nullptr);
+    for (int i = 0; i < recorded; ++i) {
+        ASSERT_EQ(name_of(manager->peek_redo()), "C" + std::to_string(i));
+        manager->redo();
+    }
+    EXPECT_EQ(manager->peek_redo(), nullptr);
+    EXPECT_EQ(name_of(manager->peek_undo()), "C" + std::to_string(recorded - 1));
 }
 
 TEST(Manager, ClearEmptiesBothStacks)

@@ -87,7 +87,7 @@ public:
     bool on_init();
     // The command line: one optional parameter (a project) and the option -i (a model to
     // import); both stored as absolute UTF-8 paths, since start-up changes the working
-    // directory before they are used. -h or --help asks for the usage.
+    // directory before they are used.
     void on_init_cmd_line(wxCmdLineParser& parser);
     bool on_cmd_line_parsed(wxCmdLineParser& parser);
     // Brings the library, the editor and then the main window to the front when the

@@ -66,8 +66,6 @@ void app_manager_t::on_init_cmd_line(wxCmdLineParser& parser)
     static const wxCmdLineEntryDesc table[] = {
         {wxCMD_LINE_PARAM, "in", "input file", "name of the file to load", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
         {wxCMD_LINE_OPTION, "i", "inportfile", "name of file to import", wxCMD_LINE_VAL_STRING, 0},
-        // The usual way to ask a program what it takes: prints the usage and ends.
-        {wxCMD_LINE_SWITCH, "h", "help", "show this help message", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
         {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
     };
     parser.SetDesc(table);

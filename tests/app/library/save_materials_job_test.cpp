@@ -61,7 +61,7 @@ std::set<std::string> files_in(const fs::path& folder)
     return names;
 }
 
-TEST(SelectedMaterialList, OneEntryPerMaterialObject)
+TEST(SelectedMaterialList, OneEntryPerNodeObject)
 {
     const auto graph = scenix::create_scenix();
     const auto gold = plexo::make_uany_map(named("Gold"));
@@ -83,25 +83,28 @@ TEST(SelectedMaterialList, OneEntryPerMaterialObject)
     const void* const gold_object = gold_material.get();
     const void* const silver_object = silver_material.get();
     ASSERT_NE(gold_object, silver_object);
+    ASSERT_EQ(object_of(other_mesh).get(), gold_object) << "the two meshes share one material object";
+    using entries_t = std::map<const void*, const void*>; // node object -> material object
     const struct {
+        const char* name;
         std::vector<std::pair<const char*, plexo::iptr<scenix::i_node_t>>> selected;
-        std::set<const void*> materials;
+        entries_t expected;
     } cases[] = {
-        {{{"a", shared}, {"b", shared}}, {gold_object}},                                     // two instances of one node
-        {{{"a", shared}, {"b", other_mesh}}, {gold_object}},                                 // two meshes, one material
-        {{{"a", shared}, {"b", other_mesh}, {"c", silvered}}, {gold_object, silver_object}}, // and a second material
-        {{{"d", bare}}, {}},                                                                 // no material, no entry
+        {"two paths to one node", {{"a", shared}, {"b", shared}}, {{shared.get(), gold_object}}},
+        {"two nodes, one material object", {{"a", shared}, {"b", other_mesh}},
+         {{shared.get(), gold_object}, {other_mesh.get(), gold_object}}},
+        {"and a second material", {{"a", shared}, {"b", other_mesh}, {"c", silvered}},
+         {{shared.get(), gold_object}, {other_mesh.get(), gold_object}, {silvered.get(), silver_object}}},
+        {"no material, no entry", {{"d", bare}}, {}},
     };
     for (const auto& c : cases) {
         std::set<scenix::path_node_ptr> instances;
         for (const auto& [name, node] : c.selected)
             instances.insert(graph->make_path_node({ustring(name)}, node));
-        const app::material_list_t list = app::selected_material_list(instances);
-        std::set<const void*> materials;
-        for (const auto& [node, material] : list)
-            materials.insert(material.get());
-        EXPECT_EQ(list.size(), c.materials.size()) << c.selected.size() << " selected";
-        EXPECT_EQ(materials, c.materials) << c.selected.size() << " selected";
+        entries_t entries;
+        for (const auto& [node, material] : app::selected_material_list(instances))
+            entries.emplace(node.get(), material.get());
+        EXPECT_EQ(entries, c.expected) << c.name;
     }
 }
 

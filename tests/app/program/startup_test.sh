@@ -147,29 +147,22 @@ if want normal; then
     fi
 fi
 
-# --- an unknown option: usage, no start ------------------------------------------------------
+# --- unknown options, -h and --help among them: the usage, an error exit, no start ----------
 if want bogus; then
     new_home bogus
-    start -- --bogus
-    finish 20
-    check "--bogus exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
-    check "--bogus prints the usage" grep -q "Usage" "$OUT"
-    check "--bogus starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
-fi
-
-# --- -h and --help: the usage with every option, a clean exit, no start ------------------------
-for option in --help -h; do
-    want "help$option" || continue
-    new_home "help$option"
-    start -- "$option"
-    finish 20
-    check "$option exits with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
-    for text in "Usage" "-i, --inportfile=<str>" "name of file to import" "[name of the file to load]" "-h, --help"; do
-        grep -qF -- "$text" "$OUT" || fail "$option: the usage lacks \"$text\""
+    for option in --bogus --help -h; do
+        start -- "$option"
+        finish 20
+        # The toolkit's -1 for a failed start-up; a crash would end with 128 + its signal.
+        check "$option exits with 255 (got $STATUS)" [ "$STATUS" -eq 255 ]
+        check "$option is reported as unknown" grep -qi "unknown" "$OUT"
+        for text in "Usage" "-i, --inportfile=<str>" "[name of the file to load]"; do
+            grep -qF -- "$text" "$OUT" || fail "$option: the usage lacks \"$text\""
+        done
+        check "$option: the usage offers no --help" [ -z "$(grep -F -- "--help" "$OUT")" ]
+        check "$option starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
     done
-    check "$option reports no error" [ -z "$(grep -i "unknown" "$OUT")" ]
-    check "$option starts nothing" [ ! -e "$HOME_DIR/Lumivex" ]
-done
+fi
 
 # --- OpenGL 1.5: the box, the log's last line, an error exit ---------------------------------
 if want old_gl; then
@@ -471,8 +464,11 @@ if want release_check; then
     fi
 fi
 
-# Without the list address nothing connects; without the certificate setting the server's
-# certificate is refused before any request. Either way no box, and the program goes on.
+# Without the list address no release check runs, and the standard-library check follows at
+# once; without the certificate setting the server's certificate is refused before any
+# request, the release check ends there, and nothing follows it. The package list's address
+# is the server's plain listener, which logs every connection: only the standard-library
+# check connects there. Either way no request, no box, and the program goes on.
 for variant in no_address untrusted; do
     want "release_check_$variant" || continue
     new_home "release_check_$variant"
@@ -483,15 +479,20 @@ for variant in no_address untrusted; do
     start_https_server || continue
     printf '<release_list><release version="9.0.0"/></release_list>\n' >"$SERVER_DIR/files/release_list.xml"
     mkdir -p "$HOME_DIR/Lumivex/Settings"
+    PACKAGE_LIST="https://127.0.0.1:$(cut -d' ' -f2 "$SERVER_DIR/ports.txt")/package_list.xml"
     if [ "$variant" = no_address ]; then
-        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "update ca file=$SERVER_DIR/cert.pem" "release page url=$PAGE"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "update ca file=$SERVER_DIR/cert.pem" "release page url=$PAGE" \
+            "package list url=$PACKAGE_LIST"
+        expected_log="PLAIN connection"
     else
-        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" "release page url=$PAGE"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" "release page url=$PAGE" \
+            "package list url=$PACKAGE_LIST"
+        expected_log=
     fi
     start --
     if wait_log_line "Start"; then
         sleep 5
-        check "no request reached the server" [ ! -s "$SERVER_LOG" ]
+        check "the server's log is \"$expected_log\"" [ "$(cat "$SERVER_LOG")" = "$expected_log" ]
         find_window "Update Available" 1 >/dev/null && fail "a box offered a release"
         check "the program goes on" kill -0 "$PID"
         kill -TERM "$PID"

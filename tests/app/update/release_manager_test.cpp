@@ -69,17 +69,12 @@ struct check_t {
     {
         return [this](int version) { results.push_back(version); };
     }
-    std::function<void()> end_unanswered()
-    {
-        return [this] { ++unanswered; };
-    }
 
     gui_queue_t gui;
     release_answer_t answer;
     int asked = 0;
     std::vector<std::string> opened;
     std::vector<int> results;
-    int unanswered = 0;
     app::release_manager_t manager;
 };
 
@@ -221,11 +216,10 @@ TEST_F(ReleaseCheckOverHttps, FetchesTheListFromTheConfiguredAddress)
 TEST_F(ReleaseCheckOverHttps, ErrorPageEndsWithTheVersionGiven)
 {
     check_t check(server.base() + "/wp/missing.xml", trusting_client(), release_answer_t::skip);
-    check.manager.update(0x40D00, check.callback(), check.end_unanswered());
+    check.manager.update(0x40D00, check.callback());
     ASSERT_EQ(check.gui.pump(20s), 1);
     EXPECT_EQ(check.asked, 0);
     EXPECT_EQ(check.results, std::vector<int>{0x40D00});
-    EXPECT_EQ(check.unanswered, 0);
 }
 
 TEST_F(ReleaseCheckOverHttps, ListThatCannotBeFetchedEndsSilently)
@@ -243,12 +237,11 @@ TEST_F(ReleaseCheckOverHttps, ListThatCannotBeFetchedEndsSilently)
     for (const failure_case& c : cases) {
         check_t check(c.address, c.trusted ? trusting_client() : std::make_shared<http_client_t>(),
                       release_answer_t::skip);
-        check.manager.update(0x40D00, check.callback(), check.end_unanswered());
+        check.manager.update(0x40D00, check.callback());
         ASSERT_TRUE(logged("The release list could not be fetched")) << c.address;
-        EXPECT_EQ(check.gui.pump(5s), 1) << c.address;
+        EXPECT_EQ(check.gui.pump(300ms), 0) << c.address;
         EXPECT_EQ(check.asked, 0) << c.address;
         EXPECT_TRUE(check.results.empty()) << c.address;
-        EXPECT_EQ(check.unanswered, 1) << c.address;
     }
     EXPECT_TRUE(server.log().empty());
 }
@@ -256,12 +249,10 @@ TEST_F(ReleaseCheckOverHttps, ListThatCannotBeFetchedEndsSilently)
 TEST_F(ReleaseCheckOverHttps, WithoutAnAddressNoCheckRuns)
 {
     check_t check("", trusting_client());
-    check.manager.update(0x40D00, check.callback(), check.end_unanswered());
+    check.manager.update(0x40D00, check.callback());
     EXPECT_TRUE(logged("No release list address is set"));
-    EXPECT_EQ(check.unanswered, 0) << "not before the GUI thread runs it";
-    EXPECT_EQ(check.gui.pump(500ms), 1);
+    EXPECT_EQ(check.gui.pump(500ms), 0);
     EXPECT_TRUE(check.results.empty());
-    EXPECT_EQ(check.unanswered, 1);
     EXPECT_TRUE(server.log().empty());
 }
 
@@ -270,13 +261,12 @@ TEST_F(ReleaseCheckOverHttps, CancelWhileTheServerIsSlowShowsNothing)
     // The list arrives three seconds after the request; the cancel comes before that.
     server.add_file("release_list.xml", release_list({"9.0.0"}));
     check_t check(server.base() + "/slow", trusting_client(), release_answer_t::skip);
-    check.manager.update(0x40D00, check.callback(), check.end_unanswered());
+    check.manager.update(0x40D00, check.callback());
     ASSERT_TRUE(server.wait_for("GET /slow", 1));
     check.manager.cancel();
     EXPECT_EQ(check.gui.pump(5s), 0);
     EXPECT_EQ(check.asked, 0);
     EXPECT_TRUE(check.results.empty());
-    EXPECT_EQ(check.unanswered, 0);
 }
 
 TEST_F(ReleaseCheckOverHttps, ReplyArrivingAfterTheCheckIsGoneIsDropped)

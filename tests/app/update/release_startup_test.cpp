@@ -109,17 +109,19 @@ int closed_port()
     return ntohs(address.sin_port);
 }
 
-// Start-up's two checks as the program chains them: whatever became of the release check,
-// the standard-library check runs after it on the GUI thread. Only an answer of the release
-// check is stored as "release update"; failures are logged, and nothing asks the user.
-TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsEveryOutcome)
+// Start-up's two checks as the program chains them: the standard-library check follows the
+// release check's answer (an error page is an answer too), and runs at once when no release
+// list address is set; a release list that cannot be fetched ends the check without its
+// callback, so nothing follows it. Only an answer is stored as "release update"; failures
+// are logged, and nothing asks the user.
+TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsAnAnswerOrAMissingAddress)
 {
     struct outcome_case {
         const char* name;
         std::optional<std::string> release_list; // the "release list url", or none
         std::string package_path;                // on the server
         std::optional<int> release_update;       // stored afterwards
-        int std_lib_version;                     // stored afterwards
+        std::optional<int> std_lib_version;      // stored afterwards; none: no standard-library check
         const char* logged;                      // a message that starts so, or nullptr
         std::size_t requests;                    // that reached the server
     };
@@ -130,7 +132,8 @@ TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsEveryOutcome)
     const outcome_case cases[] = {
         {"no release list url", std::nullopt, "/files/package_list.xml", std::nullopt, 0x10000,
          "No release list address is set", 1},
-        {"offline", offline, "/files/package_list.xml", std::nullopt, 0x10000, "The release list could not be fetched", 1},
+        {"offline", offline, "/files/package_list.xml", std::nullopt, std::nullopt,
+         "The release list could not be fetched", 0},
         {"server error", server.base() + "/error", "/files/package_list.xml", program, 0x10000, nullptr, 2},
         {"success", server.base() + "/wp/download/updates/release_list.xml", "/files/package_list.xml", program,
          0x10000, nullptr, 2},
@@ -140,6 +143,11 @@ TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsEveryOutcome)
     core_test::message_boxes_t boxes;
     for (const outcome_case& c : cases) {
         core_test::log_capture_t log;
+        const auto logged = [&] {
+            const auto messages = log.messages();
+            return std::any_of(messages.begin(), messages.end(),
+                               [&](const wxString& m) { return m.utf8_string().rfind(c.logged, 0) == 0; });
+        };
         manager.settings.erase(app::settings_key::release_update);
         manager.settings.erase(app::settings_key::std_lib_version);
         manager.settings.erase(app::settings_key::release_list_url);
@@ -156,20 +164,25 @@ TEST_F(ReleaseStartup, TheStandardLibraryCheckFollowsEveryOutcome)
         app::start_release_check(manager, std::move(ui), [&] {
             app::run_standard_library_check(manager, [] { return app::empty_library_answer_t{}; }, {}, [&] { ++done; });
         });
-        ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the release check ends on the GUI thread";
-        ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the package list arrives on the GUI thread";
-        EXPECT_EQ(done, 1) << c.name;
-        EXPECT_EQ(server.count("GET " + c.package_path), 1u) << c.name;
+        if (c.std_lib_version) {
+            ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the release check ends on the GUI thread";
+            ASSERT_TRUE(gui_calls.run_next(20s)) << c.name << ": the package list arrives on the GUI thread";
+        } else {
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (!logged() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_FALSE(gui_calls.run_next(1s)) << c.name << ": nothing follows the failed fetch";
+        }
+        EXPECT_EQ(done, c.std_lib_version ? 1 : 0) << c.name;
+        EXPECT_EQ(server.count("GET " + c.package_path), c.std_lib_version ? 1u : 0u) << c.name;
         EXPECT_EQ(server.log().size(), c.requests) << c.name;
         EXPECT_EQ(stored(), c.release_update) << c.name;
         const auto version = manager.settings.find(app::settings_key::std_lib_version);
-        ASSERT_NE(version, manager.settings.end()) << c.name;
-        EXPECT_EQ(boost::any_cast<int>(version->second), c.std_lib_version) << c.name;
+        EXPECT_EQ(version == manager.settings.end() ? std::nullopt : std::optional<int>(boost::any_cast<int>(version->second)),
+                  c.std_lib_version)
+            << c.name;
         if (c.logged) {
-            const auto messages = log.messages();
-            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                                    [&](const wxString& m) { return m.utf8_string().rfind(c.logged, 0) == 0; }))
-                << c.name;
+            EXPECT_TRUE(logged()) << c.name;
         }
         manager.update_manager.reset();
         manager.release_manager.reset();

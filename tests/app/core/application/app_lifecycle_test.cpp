@@ -74,23 +74,16 @@ TEST(command_line, paths_are_absolute_against_the_start_folder)
     }
 }
 
+// Errors (a positive result), not a request for help (-1): the table has no help switch,
+// so -h and --help are unknown options like any other, also after valid arguments.
 TEST(command_line, rejected_lines)
 {
     const std::vector<std::vector<const char*>> rejected = {
-        {"--bogus"}, {"a.lxp", "b.lxp"}, {"-i"}, {"-v"},
+        {"--bogus"}, {"a.lxp", "b.lxp"}, {"-i"}, {"-v"}, {"-h"}, {"--help"}, {"scene.lxp", "--help"}, {"-i", "a.obj", "-h"},
     };
-    for (const auto& args : rejected)
-        EXPECT_GT(parse(args).result, 0) << args.front();
-}
-
-// -h and --help ask for the usage (the parser's -1), also after other arguments; nothing
-// is stored, since the start-up ends there.
-TEST(command_line, help_asks_for_the_usage)
-{
-    const std::vector<std::vector<const char*>> asking = {{"-h"}, {"--help"}, {"scene.lxp", "--help"}, {"-i", "a.obj", "-h"}};
-    for (const auto& args : asking) {
+    for (const auto& args : rejected) {
         const parsed_t p = parse(args);
-        EXPECT_EQ(p.result, -1) << args.back();
+        EXPECT_GT(p.result, 0) << args.back();
         EXPECT_TRUE(p.command_line.empty()) << args.back();
     }
 }
