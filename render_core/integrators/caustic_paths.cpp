@@ -7,6 +7,7 @@
 #include "bsdf/bsdf.h"
 #include "bsdf/bsdf_calls.h"
 #include "guiding/canonical_map.h"
+#include "integrators/path_steps.h"
 #include "integrators/tile_rays.h"
 #include "sampling/pcg32.h"
 #include "sampling/sample_patterns.h"
@@ -27,7 +28,12 @@ using simd::float4;
 
 namespace {
 
-constexpr float offset_scale = 1.0f / 65536.0f;
+constexpr float offset_scale = path_constants::offset_scale;
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// Emitters are placed at their first time sample, the shutter's opening: a light path
+// starts from there at that moment and keeps it on every bounce.
+constexpr float light_path_time = 0.0f;
 
 // Offsets of the three permutations in a make_digit_permutations block.
 constexpr int base2 = 0, base3 = 2, base5 = 5;
@@ -46,18 +52,6 @@ bool finite_non_negative(const float4& c) noexcept
 float luminance(const float4& c) noexcept { return 0.2126f * c.x() + 0.7152f * c.y() + 0.0722f * c.z(); }
 
 math::vec3f to_vec3(const float4& v) { return {v.x(), v.y(), v.z()}; }
-
-void set_ray(RTCRayHit& r, const float4& origin, float tnear, const float4& direction)
-{
-    r.ray.org_x = origin.x(), r.ray.org_y = origin.y(), r.ray.org_z = origin.z();
-    r.ray.tnear = tnear;
-    r.ray.dir_x = direction.x(), r.ray.dir_y = direction.y(), r.ray.dir_z = direction.z();
-    r.ray.tfar = std::numeric_limits<float>::infinity();
-    r.ray.mask = ~0u;
-    r.ray.id = 0;
-    r.ray.flags = 0;
-    reset_hit(r);
-}
 
 // Records what the light path brings to a rough surface at `p`, from direction −d.
 void record_arrival(const caustic_pass_t& pass, light_path_state_t& L, const float4& p, const float4& d)
@@ -119,7 +113,7 @@ void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayH
             if (medium && medium->get_precedence() > 1)
                 toggle_medium(C.media->top(), hit.instance, medium);
         }
-        set_ray(ray, hit.p, hit.error_scale * offset_scale, draw->wi);
+        continue_ray(ray, hit, draw->wi);
     }
 }
 
@@ -204,8 +198,9 @@ struct chunk_t {
                 const float4 omega = light.direction;
                 const float4 origin = float4(x.x, x.y, x.z, 1.0f) + omega * light.distance;
                 RTCRayHit ray;
+                ray.ray = make_ray(origin, -omega, light.distance * offset_scale, infinity, light_path_time);
+                reset_hit(ray);
                 surface_record_t hit;
-                set_ray(ray, origin, light.distance * offset_scale, -omega);
                 L.throughput = light.weight;
                 L.after_smooth = false;
                 trace_light_path(pass, L, ray, hit, C);

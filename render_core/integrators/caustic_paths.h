@@ -62,7 +62,8 @@ std::uint64_t caustic_path_count(std::size_t nodes, std::uint64_t budget);
 void trace_caustics(const caustic_pass_t& pass, std::vector<thread_state_t>& states, tbb::task_group_context& context,
                     const std::atomic<std::uint64_t>* cancel, std::uint64_t samples, std::uint64_t path_budget);
 
-// Follows one light path from `ray` (its medium state in C) and records into the SD-tree.
+// Follows one light path from `ray` (its medium state in C), every bounce at the ray's
+// time, and records into the SD-tree.
 void trace_light_path(const caustic_pass_t& pass, light_path_state_t& L, RTCRayHit& ray, surface_record_t& hit,
                       path_context_t& C);
 

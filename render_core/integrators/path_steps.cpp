@@ -68,16 +68,21 @@ void cross_medium(std::uint32_t flags, const surface_record_t& hit, path_context
         toggle_medium(C.media->top(), hit.instance, medium);
 }
 
+RTCRay make_ray(const float4& origin, const float4& direction, float tnear, float tfar, float time)
+{
+    RTCRay r{};
+    r.org_x = origin.x(), r.org_y = origin.y(), r.org_z = origin.z();
+    r.dir_x = direction.x(), r.dir_y = direction.y(), r.dir_z = direction.z();
+    r.tnear = tnear;
+    r.tfar = tfar;
+    r.time = time;
+    r.mask = ~0u;
+    return r;
+}
+
 void continue_ray(RTCRayHit& r, const surface_record_t& hit, const float4& wi)
 {
-    const float4 p = hit.p;
-    r.ray.org_x = p.x(), r.ray.org_y = p.y(), r.ray.org_z = p.z();
-    r.ray.tnear = hit.error_scale * offset_scale;
-    r.ray.dir_x = wi.x(), r.ray.dir_y = wi.y(), r.ray.dir_z = wi.z();
-    r.ray.tfar = std::numeric_limits<float>::infinity();
-    r.ray.mask = ~0u;
-    r.ray.id = 0;
-    r.ray.flags = 0;
+    r.ray = make_ray(hit.p, wi, hit.error_scale * offset_scale, std::numeric_limits<float>::infinity(), r.ray.time);
     reset_hit(r);
 }
 

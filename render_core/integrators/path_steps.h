@@ -70,8 +70,14 @@ bool carry_differentials(std::uint32_t flags, const simd::float4& wo, const simd
 // or leaves that medium on the top stack.
 void cross_medium(std::uint32_t flags, const surface_record_t& hit, path_context_t& C);
 
-// Turns `r` into the next ray: from the hit along wi, offset by the hit's error scale,
-// unbounded, its hit reset.
+// A ray from `origin` along `direction` over [tnear, tfar] at `time` (in [0, 1]), meant to
+// hit every geometry, id and flags 0. The kernels make each ray of their own here (camera
+// rays come from the sensors): Embree reads every field, the time wherever a scene has
+// motion blur.
+RTCRay make_ray(const simd::float4& origin, const simd::float4& direction, float tnear, float tfar, float time);
+
+// Turns `r` into the next ray of its path: from the hit along wi, offset by the hit's error
+// scale, unbounded, at the path's time, its hit reset.
 void continue_ray(RTCRayHit& r, const surface_record_t& hit, const simd::float4& wi);
 
 } // namespace VORTA_NS

@@ -352,16 +352,8 @@ void path_tracer_t::add_direct_light()
     const float4 side = P.medium_event ? float4(0.0f) : arrival_side(*P.hit, ray_direction(P.ray->ray));
     const bool across = !P.medium_event && simd::dot3(wi, side) < 0;
     // The shadow ray sees the media as the path does, on a copy of its top stack.
-    RTCRay shadow;
     const float4 o = across ? P.hit->p - side * (P.hit->error_scale * offset_scale) : P.position;
-    shadow.org_x = o.x(), shadow.org_y = o.y(), shadow.org_z = o.z();
-    shadow.tnear = P.hit->error_scale * offset_scale;
-    shadow.dir_x = wi.x(), shadow.dir_y = wi.y(), shadow.dir_z = wi.z();
-    shadow.time = P.ray->ray.time;
-    shadow.tfar = light.distance;
-    shadow.mask = ~0u;
-    shadow.id = 0;
-    shadow.flags = 0;
+    RTCRay shadow = make_ray(o, wi, P.hit->error_scale * offset_scale, light.distance, P.ray->ray.time);
     shadow_context_t context;
     context.ignored = light.key;
     context.lit = pass.has_lights;

@@ -1,6 +1,7 @@
 #include "integrators/probe_occlusion.h"
 
 #include "base/i_scene.h"
+#include "integrators/path_steps.h"
 #include "integrators/shadow_ray.h"
 #include "math/constants.h"
 
@@ -36,13 +37,7 @@ float probe_unoccluded_fraction(const probe_request_t& r)
         const float azimuth = math::two_pi * r.probe_2d[i].x;
         const float h = r.probe_2d[i].y;
         const float4 dir = (t1 * std::cos(azimuth) + t2 * std::sin(azimuth)) * std::sqrt(1.0f - h) + n * std::sqrt(h);
-        RTCRay probe{};
-        probe.org_x = r.position.x(), probe.org_y = r.position.y(), probe.org_z = r.position.z();
-        probe.dir_x = dir.x(), probe.dir_y = dir.y(), probe.dir_z = dir.z();
-        probe.tnear = r.hit->error_scale * offset_scale;
-        probe.time = r.ray->time;
-        probe.tfar = r.length;
-        probe.mask = ~0u;
+        RTCRay probe = make_ray(r.position, dir, r.hit->error_scale * offset_scale, r.length, r.ray->time);
         shadow_context_t context;
         context.lit = false;
         context.sample = r.sample;

@@ -162,19 +162,6 @@ void start_path(const quick_pass_t& pass, quick_thread_state_t& S, quick_path_st
     P.bounce = 1;
 }
 
-// Sets up a ray from `origin` along `direction` over [tnear, tfar] at `time`.
-RTCRay make_ray(const float4& origin, const float4& direction, float tnear, float tfar, float time)
-{
-    RTCRay r{};
-    r.org_x = origin.x(), r.org_y = origin.y(), r.org_z = origin.z();
-    r.dir_x = direction.x(), r.dir_y = direction.y(), r.dir_z = direction.z();
-    r.tnear = tnear;
-    r.tfar = tfar;
-    r.time = time;
-    r.mask = ~0u;
-    return r;
-}
-
 // Decides one candidate of a shadow ray: true when it stands (the ray is blocked).
 bool blocks(quick_shadow_context_t& c, const RTCFilterFunctionNArguments* args, unsigned i)
 {

@@ -17,6 +17,8 @@
 
 #include <embree3/rtcore.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 
 namespace VORTA_NS {
@@ -73,7 +75,79 @@ inline void rtcInitOccludedArguments(RTCOccludedArguments* args)
     *args = {RTC_RAY_QUERY_FLAG_INCOHERENT, RTC_FEATURE_FLAG_ALL, nullptr, nullptr, nullptr};
 }
 
+// Checked queries, for tests: while a handler is set, every ray on its way to Embree is
+// checked and each fault goes to the handler, which records it or aborts (filter rays are
+// checked inside Embree, which no exception may cross). Embree reads the whole record, and
+// a field left unset shows only now and then: the time, say, only where motion blur reads
+// it. Checked: finite origin and direction, a finite near >= 0, a time in [0, 1], flags 0,
+// a mask on a ray meant to hit, and no hit ids left in a closest-hit record. A far below
+// the near is allowed: the sensors mark a ray they cannot make so, and Embree skips it.
+// Without a handler a query costs one relaxed load.
+using ray_fault_handler_t = void (*)(const char* fault);
+inline std::atomic<ray_fault_handler_t> ray_fault_handler{nullptr};
+
 namespace rtc_detail {
+
+inline bool finite3(float x, float y, float z) noexcept
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+// The first fault of ray i of an N-wide record, or null.
+inline const char* ray_fault(RTCRayN* r, unsigned N, unsigned i) noexcept
+{
+    if (!finite3(RTCRayN_org_x(r, N, i), RTCRayN_org_y(r, N, i), RTCRayN_org_z(r, N, i)) ||
+        !finite3(RTCRayN_dir_x(r, N, i), RTCRayN_dir_y(r, N, i), RTCRayN_dir_z(r, N, i)))
+        return "ray origin or direction not finite";
+    const float time = RTCRayN_time(r, N, i);
+    if (!(time >= 0.0f && time <= 1.0f))
+        return "ray time outside [0, 1]";
+    const float tnear = RTCRayN_tnear(r, N, i), tfar = RTCRayN_tfar(r, N, i);
+    if (!(tnear >= 0.0f && std::isfinite(tnear)) || std::isnan(tfar))
+        return "ray near not finite and >= 0, or far not a number";
+    if (RTCRayN_flags(r, N, i) != 0)
+        return "ray flags not 0";
+    if (tnear <= tfar && RTCRayN_mask(r, N, i) == 0)
+        return "ray mask 0";
+    return nullptr;
+}
+
+inline const char* hit_fault(RTCHitN* h, unsigned N, unsigned i) noexcept
+{
+    if (RTCHitN_geomID(h, N, i) != RTC_INVALID_GEOMETRY_ID || RTCHitN_instID(h, N, i, 0) != RTC_INVALID_GEOMETRY_ID)
+        return "hit ids not reset before a closest-hit query";
+    return nullptr;
+}
+
+// Checks the rays of an N-wide record whose valid entry is -1 (all of them without `valid`).
+inline void check_rays(const int* valid, unsigned N, RTCRayN* rays, RTCHitN* hits)
+{
+    const ray_fault_handler_t handler = ray_fault_handler.load(std::memory_order_relaxed);
+    if (!handler) [[likely]]
+        return;
+    for (unsigned i = 0; i < N; ++i) {
+        if (valid && valid[i] != -1)
+            continue;
+        const char* fault = ray_fault(rays, N, i);
+        if (!fault && hits)
+            fault = hit_fault(hits, N, i);
+        if (fault)
+            handler(fault);
+    }
+}
+
+template <class RayHit>
+void check_ray_hits(const int* valid, unsigned N, RayHit* rayhit)
+{
+    auto* r = reinterpret_cast<RTCRayHitN*>(rayhit);
+    check_rays(valid, N, RTCRayHitN_RayN(r, N), RTCRayHitN_HitN(r, N));
+}
+
+template <class Ray>
+void check_rays(const int* valid, unsigned N, Ray* ray)
+{
+    check_rays(valid, N, reinterpret_cast<RTCRayN*>(ray), nullptr);
+}
 
 // The Embree 3 context of one query: the caller's context (or a fresh one) with the
 // query's coherence and filter. Embree 4 callers keep their own data behind the context
@@ -104,48 +178,56 @@ private:
 
 inline void rtcIntersect1(RTCScene scene, RTCRayHit* rayhit, RTCIntersectArguments* args = nullptr)
 {
+    rtc_detail::check_ray_hits(nullptr, 1, rayhit);
     rtc_detail::query_context c(args);
     ::rtcIntersect1(scene, c.get(), rayhit);
 }
 
 inline void rtcIntersect4(const int* valid, RTCScene scene, RTCRayHit4* rayhit, RTCIntersectArguments* args = nullptr)
 {
+    rtc_detail::check_ray_hits(valid, 4, rayhit);
     rtc_detail::query_context c(args);
     ::rtcIntersect4(valid, scene, c.get(), rayhit);
 }
 
 inline void rtcIntersect8(const int* valid, RTCScene scene, RTCRayHit8* rayhit, RTCIntersectArguments* args = nullptr)
 {
+    rtc_detail::check_ray_hits(valid, 8, rayhit);
     rtc_detail::query_context c(args);
     ::rtcIntersect8(valid, scene, c.get(), rayhit);
 }
 
 inline void rtcIntersect16(const int* valid, RTCScene scene, RTCRayHit16* rayhit, RTCIntersectArguments* args = nullptr)
 {
+    rtc_detail::check_ray_hits(valid, 16, rayhit);
     rtc_detail::query_context c(args);
     ::rtcIntersect16(valid, scene, c.get(), rayhit);
 }
 
 inline void rtcOccluded1(RTCScene scene, RTCRay* ray, RTCOccludedArguments* args = nullptr)
 {
+    rtc_detail::check_rays(nullptr, 1, ray);
     rtc_detail::query_context c(args);
     ::rtcOccluded1(scene, c.get(), ray);
 }
 
 inline void rtcOccluded4(const int* valid, RTCScene scene, RTCRay4* ray, RTCOccludedArguments* args = nullptr)
 {
+    rtc_detail::check_rays(valid, 4, ray);
     rtc_detail::query_context c(args);
     ::rtcOccluded4(valid, scene, c.get(), ray);
 }
 
 inline void rtcOccluded8(const int* valid, RTCScene scene, RTCRay8* ray, RTCOccludedArguments* args = nullptr)
 {
+    rtc_detail::check_rays(valid, 8, ray);
     rtc_detail::query_context c(args);
     ::rtcOccluded8(valid, scene, c.get(), ray);
 }
 
 inline void rtcOccluded16(const int* valid, RTCScene scene, RTCRay16* ray, RTCOccludedArguments* args = nullptr)
 {
+    rtc_detail::check_rays(valid, 16, ray);
     rtc_detail::query_context c(args);
     ::rtcOccluded16(valid, scene, c.get(), ray);
 }
@@ -154,12 +236,14 @@ inline void rtcOccluded16(const int* valid, RTCScene scene, RTCRay16* ray, RTCOc
 inline void rtcInvokeIntersectFilterFromGeometry(const RTCIntersectFunctionNArguments* args,
                                                  const RTCFilterFunctionNArguments* filter_args)
 {
+    rtc_detail::check_rays(filter_args->valid, filter_args->N, filter_args->ray, nullptr);
     ::rtcFilterIntersection(args, filter_args);
 }
 
 inline void rtcInvokeOccludedFilterFromGeometry(const RTCOccludedFunctionNArguments* args,
                                                 const RTCFilterFunctionNArguments* filter_args)
 {
+    rtc_detail::check_rays(filter_args->valid, filter_args->N, filter_args->ray, nullptr);
     ::rtcFilterOcclusion(args, filter_args);
 }
 

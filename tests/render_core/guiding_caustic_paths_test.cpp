@@ -2,6 +2,7 @@
 // surface after at least one smooth bounce, and ends at the first rough one.
 
 #include "path_tracing_fixture.h"
+#include "ray_fault_log.h"
 
 #include "guiding/c_tree.h"
 #include "guiding/canonical_map.h"
@@ -13,10 +14,17 @@
 #include "sampling/sample_patterns.h"
 
 #include "scenix/matrix.h"
+#include "scenix/values.h"
 
 #include <gtest/gtest.h>
 
 #include <tbb/task_arena.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include <pthread.h>
 
 using namespace path_tracing_fixture;
 using namespace VORTA_NS::path_guiding;
@@ -31,6 +39,7 @@ protected:
         render_test::SetUp();
         add_plane("Floor", {0, 0, 0}, 20.0f, principled({{sp::_basecolor_, 0.8f}}));
         add_sphere("Ball", {0, 0, 2}, 1.0f, glass(1.5f));
+        add_surroundings();
         auto holder = scenix::create_transform_path_node(
             graph, {}, {{sp::_name_, std::string("Lamp")}},
             {{sp::_xform_type_, sp::_matrix_}, {sp::_matrix_, scenix::translation_matrix({0, 0, 6})}}, 0, 0, 1);
@@ -47,6 +56,19 @@ protected:
         pass.sd_tree = sd_tree.get();
         pass.c_tree = c_tree.get();
         pass.vacuum = internal->get_medium().get();
+    }
+
+    virtual void add_surroundings() {}
+
+    // Camera paths saw caustic chains end at the ball's underside: the refined C-tree aims
+    // most light paths there, through the ball.
+    void aim_through_ball()
+    {
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i < 100; ++i)
+                c_tree->count_hit({0.05f, 0.05f, 1.05f});
+            c_tree->refine(0.1f, -1);
+        }
     }
 
     // Traces one light path from `origin` along `direction`; returns how many records it made.
@@ -141,14 +163,8 @@ TEST_F(caustic_paths_test, BudgetLimitsTheLightPaths)
     trace_caustics(pass, states, context, nullptr, 4096, 0);
     EXPECT_EQ(building_weight(), 0.0f);
 
-    // Camera paths saw caustic chains end at the ball's underside: the refined C-tree aims
-    // most light paths there, through the ball; they land on the floor and record with
-    // weight samples / paths.
-    for (int round = 0; round < 6; ++round) {
-        for (int i = 0; i < 100; ++i)
-            c_tree->count_hit({0.05f, 0.05f, 1.05f});
-        c_tree->refine(0.1f, -1);
-    }
+    // Light paths through the ball land on the floor and record with weight samples / paths.
+    aim_through_ball();
     const std::uint64_t paths = caustic_path_count(c_tree->nodes().size(), 20000);
     ASSERT_GT(paths, 1000u);
     trace_caustics(pass, states, context, nullptr, 4096, 20000);
@@ -161,6 +177,67 @@ TEST_F(caustic_paths_test, BudgetLimitsTheLightPaths)
     const std::atomic<std::uint64_t> cancel{1};
     trace_caustics(pass, states, context, &cancel, 4096, 20000);
     EXPECT_EQ(building_weight(), w);
+}
+
+// The scene above in fog as the editor makes it: a sphere centred on the camera whose
+// surface lets every ray through and whose inside scatters, with the lamp inside it.
+class fogged_caustic_paths_test : public caustic_paths_test {
+protected:
+    void add_surroundings() override
+    {
+        auto place = scenix::create_transform_path_node(
+            graph, {}, {{sp::_name_, std::string("Fog")}, {sp::_behavior_, sp::_center_on_camera_}}, {}, 2, 0, 0);
+        graph->add_path_nodes({place});
+        const plexo::any_map medium =
+            scenix::make_uniform_medium(2, 1.0f, vec3f(0.02f, 0.02f, 0.02f), vec3f(0.05f, 0.05f, 0.05f), 0.8f);
+        graph->add_path_nodes({scenix::create_sphere_path_node(
+            graph, place->get_path(), {{sp::_geometry_mask_, -3}, {sp::_radius_, 40.0f}},
+            principled({{sp::_mask_, 0.0f}}, {{sp::_medium_, medium}}))});
+    }
+};
+
+// Runs `f` alone in an arena of one thread twice: first as usual, which does the one-time
+// set-up of the process (symbol binding, allocator and scheduler state), then on a thread
+// whose stack starts out filled with 0xff bytes. A float of a stack record that nothing
+// sets reads as NaN there, not as what an earlier call left (often 0, which passes).
+void run_twice_on_painted_stack(const std::function<void()>& f)
+{
+    tbb::task_arena(1).execute(f);
+    constexpr std::size_t size = std::size_t(8) << 20;
+    void* stack = std::aligned_alloc(4096, size);
+    std::memset(stack, 0xff, size);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack, size);
+    const auto run = [](void* p) -> void* {
+        tbb::task_arena(1).execute(*static_cast<const std::function<void()>*>(p));
+        return nullptr;
+    };
+    pthread_t thread;
+    const int made = pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f));
+    if (made == 0)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    std::free(stack);
+    ASSERT_EQ(made, 0);
+}
+
+// Light paths aimed through the ball run inside the fog down to the floor, and every ray
+// they hand to Embree is complete: Embree reads each field, the time wherever something moves over
+// the shutter (fog that follows an animated camera, say), and one left unset makes it
+// abort or trace another moment.
+TEST_F(fogged_caustic_paths_test, EveryRayOfTheLightPathsReachesEmbreeComplete)
+{
+    aim_through_ball();
+    std::vector<thread_state_t> states(1);
+    states[0].sample_pool = std::make_shared<sys::sample_pool>();
+    states[0].sampler = plexo::iptr<i_sampler_t>(new d_tree_sampler_t);
+    tbb::task_group_context context;
+    ray_fault_log log;
+    run_twice_on_painted_stack([&] { trace_caustics(pass, states, context, nullptr, 4096, 2000); });
+    EXPECT_GT(building_weight(), 0.0f) << "no light path reached the floor";
+    const char* first = log.first_fault();
+    EXPECT_EQ(log.take(), 0) << "first fault: " << first;
 }
 
 } // namespace
