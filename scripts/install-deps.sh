@@ -7,7 +7,7 @@ packages=(
   libembree-dev libtbb-dev libhwy-dev libboost1.81-all-dev
   libopenexr-dev libimath-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libtiff-tools zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  libwxgtk3.2-dev libwxgtk-media3.2-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev libxfixes-dev
+  libwxgtk3.2-dev libwxgtk-media3.2-dev libgtk-3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev libxfixes-dev
   libmd4c-dev libmd4c-html0-dev librsvg2-dev libpugixml-dev libcurl4-openssl-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri x11-utils xdotool openbox

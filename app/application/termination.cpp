@@ -1,5 +1,7 @@
 #include "app/application/termination.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace app {
@@ -16,11 +18,13 @@ termination_t::termination_t(std::function<void()> close_program, std::chrono::m
     : close_program(std::move(close_program)), grace(grace)
 {
     Register();
+    wxEvtHandler::AddFilter(this);
 }
 
 termination_t::~termination_t()
 {
     Stop();
+    wxEvtHandler::RemoveFilter(this);
     Unregister();
 }
 
@@ -51,10 +55,35 @@ void termination_t::Exit(wxDialog* dialog)
         open.erase(std::next(at).base());
 }
 
+int termination_t::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU_OPEN || type == wxEVT_MENU_CLOSE) {
+        auto& menu_event = static_cast<wxMenuEvent&>(event);
+        wxMenu* menu = menu_event.GetMenu();
+        std::erase_if(popups, [menu](const wxWeakRef<wxMenu>& open) { return !open || open.get() == menu; });
+        if (type == wxEVT_MENU_OPEN && menu_event.IsPopup() && menu)
+            popups.push_back(menu);
+    }
+    return Event_Skip;
+}
+
+std::size_t termination_t::open_popup_menus() const
+{
+    return std::size_t(std::count_if(popups.begin(), popups.end(), [](const wxWeakRef<wxMenu>& menu) { return bool(menu); }));
+}
+
 void termination_t::step()
 {
     if (closed)
         return;
+    if (open_popup_menus() != 0) {
+        // Taken down like a click beside it; its close events empty the list.
+        for (const wxWeakRef<wxMenu>& menu : popups)
+            if (menu && menu->m_menu)
+                gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        return;
+    }
     if (open.empty()) {
         closed = true;
         Stop();

@@ -6,9 +6,12 @@
 // must not be destroyed underneath it (a box takes the main window as its parent, and the
 // code after the box goes on with the window). So every open modal dialog is closed first,
 // the innermost first and as its close box would close it; each returns to the code that
-// showed it; and when the last one has returned, the main window closes.
+// showed it; and when the last one has returned, the main window closes. A popup menu runs
+// an event loop of its own too: it is taken down first.
 
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -19,7 +22,7 @@
 
 namespace app {
 
-class termination_t : private wxTimer, private wxModalDialogHook {
+class termination_t : private wxTimer, private wxModalDialogHook, private wxEventFilter {
 public:
     // `close_program` closes the main window (or ends the event loop when there is none); it
     // runs once, with no modal dialog open. `grace` is how long a dialog may take to close
@@ -37,19 +40,24 @@ public:
     bool under_way() const { return ending; }
     // The modal dialogs between their showing and their return, outermost first.
     const std::vector<wxDialog*>& open_dialogs() const { return open; }
+    // The popup menus on screen (a submenu after its menu).
+    std::size_t open_popup_menus() const;
 
 private:
     void Notify() override;
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog* dialog) override;
+    // Follows the popup menus through their open and close events.
+    int FilterEvent(wxEvent& event) override;
 
-    // One step: asks the innermost dialog to close, ends it once its grace is over, or
-    // closes the program when no dialog is open.
+    // One step: takes the popup menus down; or asks the innermost dialog to close, and ends
+    // it once its grace is over; or closes the program when neither is open.
     void step();
 
     std::function<void()> close_program;
     std::chrono::milliseconds grace;
     std::vector<wxDialog*> open;
+    std::vector<wxWeakRef<wxMenu>> popups; // weak: a menu may go without its close event
     wxWeakRef<wxDialog> asked; // the dialog last asked to close
     std::chrono::steady_clock::time_point asked_at;
     bool ending = false;

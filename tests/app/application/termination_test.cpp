@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include <functional>
@@ -181,6 +182,28 @@ TEST_F(Termination, ADialogOpenedDuringTheEndIsEndedBeforeTheClose)
     }
     EXPECT_TRUE(wait_closed());
     EXPECT_EQ(steps, (std::vector<std::string>{"first cancel", "second cancel", "closed"}));
+}
+
+// A popup menu runs a loop of its own, which no dialog ends: it is taken down first.
+TEST_F(Termination, AnOpenPopupMenuIsTakenDownBeforeTheClose)
+{
+    const auto end = make_end();
+    std::size_t popups_at_the_signal = 0;
+    wxTheApp->CallAfter([&] {
+        popups_at_the_signal = end->open_popup_menus();
+        end->begin();
+    });
+    {
+        wxMenu menu;
+        menu.Append(wxID_ANY, "One");
+        menu.Append(wxID_ANY, "Two");
+        frame->PopupMenu(&menu, 20, 20);
+        steps.push_back("menu down");
+    }
+    EXPECT_TRUE(wait_closed());
+    EXPECT_EQ(popups_at_the_signal, 1u);
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu down", "closed"}));
+    EXPECT_EQ(end->open_popup_menus(), 0u);
 }
 
 } // namespace
