@@ -37,7 +37,6 @@ public:
 
     // Starts the end; a second signal while it is under way changes nothing.
     void begin();
-    bool under_way() const { return ending; }
     // The modal dialogs between their showing and their return, outermost first.
     const std::vector<wxDialog*>& open_dialogs() const { return open; }
     // The popup menus on screen (a submenu after its menu).
