@@ -89,10 +89,19 @@ model_io::model_t run_importer(const std::filesystem::path& program, const std::
     // limit; the time it spends blocked (neither running nor waiting for a processor, so
     // that a loaded machine does not count) has one as well.
     auto check_time = [&] {
+        // Past its processor-time limit the importer gets SIGXCPU, and the kernel raises the
+        // limit by one second as it does so. That second is none of the importer's own raises:
+        // a limit one second up, read when the importer's time has reached the old one (times
+        // read after the limits) or it has already ended (no times), is the kernel's, and the
+        // importer ran out of the limit before it. Its time as read lags the kernel's count
+        // by up to a scheduler tick.
+        constexpr double read_lag_seconds = 0.05;
         const os::child_limits now = child.current_limits();
-        if (now.cpu_seconds > 0)
-            current = {now.address_space_bytes, now.cpu_seconds};
         const auto times = child.times();
+        const bool kernel_grace = current.cpu_seconds > 0 && now.cpu_seconds == current.cpu_seconds + 1 &&
+                                  (!times || times->running_seconds >= double(current.cpu_seconds) - read_lag_seconds);
+        if (now.cpu_seconds > 0 && !kernel_grace)
+            current = {now.address_space_bytes, now.cpu_seconds};
         if (current.cpu_seconds == 0 || !times)
             return;
         const std::uint32_t limit = model_io::blocked_seconds_for(current.cpu_seconds);
