@@ -679,5 +679,49 @@ if want sigterm_open_dialog; then
     fi
 fi
 
+# --- SIGTERM during the start-up: the command line's import runs before the main loop ------------
+# Its progress dialog, and the box of an import that fails, close as they would later; the
+# start-up then runs to its end, and only then the main window closes.
+if want sigterm_startup_import; then
+    new_home sigterm_startup_import
+    # A grid of 700 x 700 vertices (16 MB): the importer reads it for seconds.
+    python3 - "$WORK/$CASE/grid.obj" <<'PY'
+import sys
+n = 700
+with open(sys.argv[1], "w") as f:
+    for y in range(n):
+        f.write("".join("v %d %d 0\n" % (x, y) for x in range(n)))
+    for y in range(n - 1):
+        f.write("".join("f %d %d %d\n" % (y * n + x + 1, y * n + x + 2, (y + 1) * n + x + 1) for x in range(n - 1)))
+PY
+    start -- -i "$WORK/$CASE/grid.obj"
+    sigterm_with_window "Import Model"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+fi
+
+if want sigterm_startup_import_error; then
+    new_home sigterm_startup_import_error
+    # Nine vertices announced, one given: the reader's complaint comes in the "Import Failed" box.
+    printf 'ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\nproperty float z\nend_header\n0 0 0\n' \
+        >"$WORK/$CASE/short.ply"
+    start -- -i "$WORK/$CASE/short.ply"
+    sigterm_with_window "Import Failed"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+fi
+
+# A box that comes before the settings are read and before the main window exists: the
+# start-up goes on after it, and the user's settings are kept, not replaced by the defaults.
+if want sigterm_startup_early_box; then
+    new_home sigterm_startup_early_box
+    mkdir -p "$HOME_DIR/Lumivex/tmp" "$HOME_DIR/Lumivex/Settings"
+    touch "$HOME_DIR/Lumivex/tmp/crashpad" # a file where the crash reporter's folder goes
+    "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release page url=https://h.test/mine"
+    start --
+    sigterm_with_window "Failed to initialize CrashPad"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+    check "the user's settings are kept" \
+        [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release page url")" = "https://h.test/mine" ]
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
