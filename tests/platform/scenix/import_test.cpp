@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -589,5 +590,6 @@ TEST_F(import_test, a_models_cameras_are_its_own_also_after_saving_and_reading)
     write_scenix(file, nullptr, graph);
     check(read_scenix(file, nullptr), "read back");
 }
+
 
 } // namespace
