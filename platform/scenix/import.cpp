@@ -60,6 +60,15 @@ std::string text_value(const any_map& m, const plexo::ustring& key)
     return {};
 }
 
+// The names a model's paths may hold together. Real models stay far below it: the deepest
+// rigs (assimp keeps each FBX pivot as a nested node, so a few hundred levels) have few
+// nodes, and large models hold well under one name per byte of their file. A small file of
+// deeply nested nodes holds millions per kilobyte, and about 25 bytes of memory each.
+std::uint64_t path_names_budget(std::uint64_t file_bytes)
+{
+    return std::max<std::uint64_t>(std::uint64_t(1) << 23, 4 * std::min<std::uint64_t>(file_bytes, std::uint64_t(1) << 60));
+}
+
 // One mesh of the model as a mesh node; null for a mesh left without faces.
 plexo::iptr<i_geometry_t> convert_mesh(const model_io::mesh_t& mesh)
 {
@@ -103,6 +112,7 @@ public:
     plexo::iptr<i_asset_t> build()
     {
         index_cameras_and_lights();
+        check_nesting();
         any_map asset_params{{_name_, m_file.stem().string()}, {_file_path_, plexo::ustring(m_file.string())}};
         make_items();
         // The instances reach embedded items through this asset, and the cameras are marked
@@ -131,6 +141,30 @@ private:
         m_reported_at = now;
         if (m_progress && !m_progress(0.8f + 0.2f * fraction, _Tr(text)))
             fail(m_file, "cancelled");
+    }
+
+    // Every path spells out all the node's ancestors, in the asset and again in the scene, so
+    // a hierarchy takes memory in the sum of its nodes' depths. Refused before anything is
+    // built when that sum is beyond what the file's size allows.
+    void check_nesting() const
+    {
+        std::vector<std::uint32_t> depth(m_model.nodes.size());
+        std::uint64_t names = 0;
+        std::uint32_t deepest = 0;
+        for (std::size_t i = 0; i < depth.size(); ++i) {
+            const auto& node = m_model.nodes[i];
+            depth[i] = node.parent < 0 ? 1 : depth[std::size_t(node.parent)] + 1;
+            const std::uint64_t leaves = node.meshes.size() + m_cameras.count(node.name) + m_lights.count(node.name);
+            names += depth[i] + leaves * (depth[i] + 1);
+            deepest = std::max(deepest, depth[i] + (leaves > 0 ? 1 : 0));
+        }
+        std::error_code ec;
+        const std::uint64_t bytes = std::filesystem::file_size(m_file, ec);
+        const std::uint64_t budget = path_names_budget(ec ? 0 : bytes);
+        if (names > budget)
+            fail(m_file, "its hierarchy is " + std::to_string(deepest) + " levels deep: the paths of its nodes would hold " +
+                             std::to_string(names) + " names, more than the " + std::to_string(budget) + " a model file of " +
+                             std::to_string(ec ? 0 : bytes) + " bytes may have");
     }
 
     plexo::ustring item_key(const std::string& reference) const { return plexo::ustring(m_file.string() + "|" + reference); }
@@ -314,8 +348,8 @@ private:
                 {_scale_, 1.f}};
     }
 
-    // The nodes come parents first, so one pass in order builds the tree (no recursion, so
-    // no depth limit).
+    // The nodes come parents first, so one pass in order builds the tree (no recursion: the
+    // depth is bounded only by check_nesting).
     void add_nodes()
     {
         const std::size_t n = m_model.nodes.size();

@@ -1,5 +1,5 @@
-// The scene an import builds from the model the importer sent: its children's names, and its
-// progress and cancel while building.
+// The scene an import builds from the model the importer sent: its children's names, its
+// progress and cancel while building, and the hierarchies it refuses.
 
 #include "scenix/model_asset.h"
 #include "scenix/path.h"
@@ -40,6 +40,15 @@ public:
     }
     void camera(const std::string& name) { model.cameras.push_back({name, 40.f, {0, 0, 5}, {0, 0, 0}, {0, 1, 0}}); }
     void light(const std::string& name) { model.lights.push_back({name, {0, 0, 0}, {1, 1, 1}}); }
+
+    // A chain of `depth` nodes from the root down, with `leaves` meshes at its bottom.
+    void chain(int depth, int leaves)
+    {
+        int at = node("root", -1);
+        for (int i = 2; i < depth; ++i)
+            at = node("n", at);
+        node("bottom", at, std::vector<std::string>(std::size_t(leaves), "leaf"));
+    }
 
     model_io::model_t model;
 };
@@ -199,6 +208,45 @@ TEST(model_asset, a_large_model_makes_few_reports_rising_to_the_end)
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(), [](const report_t& a, const report_t& b) { return a.fraction < b.fraction; }));
     EXPECT_GE(reports.front().fraction, 0.8f);
     EXPECT_EQ(reports.back().fraction, 1.f);
+}
+
+struct nesting_case {
+    int depth, leaves;
+    bool refused;
+    const char* levels; // named in the refusal
+};
+
+// Each path spells out its ancestors, so the nesting costs memory in the sum of the depths:
+// a few thousand levels, or a few hundred with many nodes at the bottom, are refused
+// before anything is built; a rig some thousand levels deep is not.
+TEST(model_asset, a_hierarchy_whose_paths_would_take_too_much_memory_is_refused_with_its_depth)
+{
+    const nesting_case cases[] = {
+        {1000, 1, false, ""},
+        {3000, 100, false, ""},
+        {4096, 1, true, "4097 levels deep"},
+        {20000, 1, true, "20001 levels deep"},
+        {300, 30000, true, "301 levels deep"},
+    };
+    for (const auto& c : cases) {
+        model_maker m;
+        m.chain(c.depth, c.leaves);
+        const std::string what = std::to_string(c.depth) + " levels, " + std::to_string(c.leaves) + " leaves";
+        if (!c.refused) {
+            EXPECT_EQ(build_model_asset(m.model, "deep.x", {}, {})->get_nodes().size(), std::size_t(c.depth + c.leaves)) << what;
+            continue;
+        }
+        int reports = 0;
+        try {
+            build_model_asset(m.model, "deep.x", [&](float, const std::string&) { return ++reports > 0; }, {});
+            ADD_FAILURE() << what << " not refused";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Import failed: deep.x could not be imported: its hierarchy is ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.levels), std::string::npos) << message;
+        }
+        EXPECT_EQ(reports, 0) << what << ": refused before building";
+    }
 }
 
 } // namespace
