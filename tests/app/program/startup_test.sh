@@ -723,5 +723,54 @@ if want sigterm_startup_early_box; then
         [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release page url")" = "https://h.test/mine" ]
 fi
 
+# --- SIGTERM while an import builds the scene: 16000 parts, all named "part" ---------------------
+# Once the importer process has read the file and ended, the program builds the scene and gives
+# each part its unique name, behind the import's dialog. The end's Cancel must reach that work:
+# the program ends within seconds. The building lasts well under a second, so the signal goes
+# as soon as the importer has ended, while the dialog is still on screen; a start in which the
+# building was over first is tried again.
+if want sigterm_import_building; then
+    new_home sigterm_import_building
+    python3 - "$WORK/$CASE/parts.stl" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    for i in range(16000):
+        f.write("solid part\nfacet normal 0 0 1\nouter loop\nvertex %d 0 0\nvertex %d 0 0\nvertex %d 1 0\n"
+                "endloop\nendfacet\nendsolid part\n" % (i, i + 1, i))
+PY
+    importer_runs() { pgrep -P "$PID" -f "/lumivex_importer" >/dev/null; }
+    on_screen() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+    sent=
+    seen=0
+    for attempt in 1 2 3; do
+        start -- -i "$WORK/$CASE/parts.stl"
+        dialog=$(find_window "Import Model" 60) || { fail "no \"Import Model\" dialog"; cat "$OUT"; kill -TERM "$PID"; finish 120; break; }
+        seen=0
+        for ((i = 0; i < 1500; i++)); do
+            if importer_runs; then seen=1; elif [ "$seen" -eq 1 ]; then break; fi
+            sleep 0.02
+        done
+        [ "$seen" -eq 1 ] || { fail "the importer process was not seen"; kill -TERM "$PID"; finish 120; break; }
+        if on_screen "$dialog"; then
+            kill -TERM "$PID"
+            sent=$(date +%s%N)
+            break
+        fi
+        echo "start $attempt: the building was over before the signal"
+        kill -TERM "$PID"; finish 120
+    done
+    if [ -n "$sent" ]; then
+        finish 120
+        took_ms=$((($(date +%s%N) - sent) / 1000000))
+        echo "the program ended $took_ms ms after the signal"
+        check "the program ends within 5 s of the signal (took $took_ms ms)" [ "$took_ms" -le 5000 ]
+        check "SIGTERM during the building ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+        check "settings.bin written" [ -s "$(settings_file)" ]
+        check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
+    elif [ "$seen" -eq 1 ]; then
+        fail "the building was over before the signal in every start"
+    fi
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
