@@ -5,6 +5,7 @@
 #include "app/core/animation/animation_output.h"
 #include "app/core/jobs/message_box.h"
 #include "app/core/render/preset_tables.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/progress_dialog.h"
@@ -56,7 +57,7 @@ std::vector<wxString> scene_names(const plexo::any_map& camera)
     for (const plexo::any_map& scene : boost::any_cast<const std::vector<plexo::any_map>&>(it->second)) {
         const auto name = scene.find(scenix::params::_name_);
         const std::string* text = name == scene.end() ? nullptr : boost::any_cast<std::string>(&name->second);
-        names.push_back(text ? wxString::FromUTF8(*text) : wxString());
+        names.push_back(text ? display_text(*text) : wxString());
     }
     return names;
 }

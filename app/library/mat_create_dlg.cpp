@@ -3,6 +3,7 @@
 #include "app/core/application/app_manager.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/utf8_text.h"
 #include "app/library/library.h"
 #include "app/ui/button_room.h"
@@ -124,7 +125,7 @@ void MatCreateDlg::OnCreate(wxCommandEvent&)
             app->library->update_thumbnails();
     }
     if (!failures.empty())
-        message_box(wxString::FromUTF8(failure_report(_("Some materials could not be created:").utf8_string(), failures)), _("Error"),
+        message_box(display_text(failure_report(_("Some materials could not be created:").utf8_string(), failures)), _("Error"),
                     wxOK | wxICON_ERROR);
 }
 
