@@ -34,6 +34,7 @@
 #include <wx/choice.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -431,10 +432,18 @@ TEST_F(MainFrameAnimation, NothingHappensDuringADragOrWhenTheLongRenderQuestionI
 }
 
 // The main window's close stops the renderer; a dialog still open then must end all the
-// same, not wait for the stopped renderer to report a pause.
+// same, at once, not wait for the stopped renderer to report a pause. Such a wait spins on
+// this thread, where the modal watchdog cannot end the dialog.
 TEST_F(MainFrameAnimation, TheDialogEndsWhenTheRendererWasStoppedUnderIt)
 {
-    render_animation([&](app::RenderAnimationDialog&) { manager.renderer->stop(); });
+    wxtest::must_finish_within(20000, "the animation dialog did not end after the renderer stopped");
+    std::chrono::steady_clock::time_point stopped;
+    render_animation([&](app::RenderAnimationDialog&) {
+        manager.renderer->stop();
+        stopped = std::chrono::steady_clock::now();
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5))
+        << "the dialog waited for the stopped renderer";
 }
 
 // A termination signal while a frame renders: the render is cancelled, the dialog closes,
