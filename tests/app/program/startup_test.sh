@@ -55,6 +55,10 @@ finish() {
     STATUS=$?
 }
 
+# After finish: the program ended with an error of its own (a failed start-up gives the
+# toolkit's -1, 255), not by a signal (128 + n, n up to 64).
+ended_with_error() { [ "$STATUS" -ne 0 ] && { [ "$STATUS" -le 128 ] || [ "$STATUS" -gt 192 ]; }; }
+
 # The id of the first window whose title starts with $1, waiting up to $2 s (empty if none).
 find_window() {
     local title=$1 limit=${2:-30} i
@@ -134,14 +138,12 @@ if want normal; then
             got=$(geometry_of "$id")
             [ "$got" = "${expected#*:}" ] || fail "\"$title\" at $got, expected ${expected#*:}"
         done
-        sleep 8
-        picture_stats "$(find_window Lumivex 5)" "$WORK/empty_document.png" >/dev/null
         kill -TERM "$PID"
         finish 30
         check "SIGTERM ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
         check "settings.bin written" [ -s "$HOME_DIR/Lumivex/Settings/settings.bin" ]
         check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
-        check "the log ends with the exit" grep -qxF "Saving settings...done" "$LOG"
+        check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
     else
         fail "no \"Start\" in the log"; cat "$OUT"; finish 5
     fi
@@ -175,7 +177,7 @@ if want old_gl; then
     fi
     answer_box "Message"
     finish 30
-    check "an OpenGL failure exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "an OpenGL failure exits with an error, not a signal (got $STATUS)" ended_with_error
     check "the log ends with the failure" \
         [ "$(tail -n 1 "$LOG")" = "Testing OpenGL extension support...failed, error: GL_VERSION_2_0 not supported" ]
 fi
@@ -191,7 +193,8 @@ for size in 4194304 4194305; do
         first=$(head -c 1 "$LOG")
         size_now=$(stat -c %s "$LOG")
         if [ "$size" -eq 4194304 ]; then
-            check "a log of 4194304 bytes is appended to" [ "$first" = "x" ] && [ "$size_now" -gt "$size" ]
+            check "a log of 4194304 bytes keeps its content" [ "$first" = "x" ]
+            check "a log of 4194304 bytes is appended to" [ "$size_now" -gt "$size" ]
         else
             check "a log of 4194305 bytes starts afresh" [ "$(head -n 2 "$LOG" | tail -n 1)" = "Lumivex Version: 4.13.0" ]
             check "the old content is gone" [ "$size_now" -lt 100000 ]
@@ -212,7 +215,7 @@ if want home_file; then
     answer_box "Failed to initialize CrashPad"
     answer_box "Cannot create directory: "
     finish 30
-    check "an unusable home exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "an unusable home exits with an error, not a signal (got $STATUS)" ended_with_error
 fi
 
 # --- an installation without the render core ----------------------------------------------------
@@ -229,7 +232,7 @@ if want no_render_core; then
     PROGRAM="$copy/bin/lumivex" start --
     answer_box "Cannot load the render core from: "
     finish 30
-    check "no render core exits with an error, not a signal (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "no render core exits with an error, not a signal (got $STATUS)" ended_with_error
     check "no crash dump" [ -z "$(find "$HOME_DIR/Lumivex/tmp/crashpad" -name '*.dump' 2>/dev/null)" ]
 fi
 
@@ -262,6 +265,20 @@ if want import; then
     mkdir -p "$WORK/import/m" "$WORK/import/w"
     cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
+    # The picture without the model, from a start in a home of its own.
+    HOME_DIR="$WORK/import/empty_home"
+    LOG="$HOME_DIR/Lumivex/tmp/lumivex.log"
+    mkdir -p "$HOME_DIR"
+    start --
+    if wait_log_line "Start"; then
+        sleep 8
+        picture_stats "$(find_window Lumivex 5)" "$WORK/import/empty.png" >/dev/null || fail "no picture without the model"
+    else
+        fail "no start without the model"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+    HOME_DIR="$WORK/import/home"
+    LOG="$HOME_DIR/Lumivex/tmp/lumivex.log"
     RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
     if wait_log_line "Start"; then
         # The named model is imported at once: no file dialog asks for it.
@@ -273,11 +290,9 @@ if want import; then
         read -r mean deviation <<<"$stats"
         check "the imported model shows: not black" awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }'
         check "the imported model shows: not uniform" awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }'
-        if [ -f "$WORK/empty_document.png" ]; then
-            difference=$(compare -metric RMSE "$WORK/import/shot.png" "$WORK/empty_document.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
-            echo "difference to the document without the model: $difference"
-            check "the model changes the picture" awk -v d="$difference" 'BEGIN { exit !(d > 0.03) }'
-        fi
+        difference=$(compare -metric RMSE "$WORK/import/shot.png" "$WORK/import/empty.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+        echo "difference to the document without the model: $difference"
+        check "the model changes the picture" awk -v d="$difference" 'BEGIN { exit !(d > 0.03) }'
     else
         fail "no start"; cat "$OUT"
     fi
@@ -621,18 +636,34 @@ if want window_manager; then
 fi
 
 # --- SIGTERM with a modal box or dialog open: the box goes, then the program, with 0 ------------
-# sigterm_with_window <title>: waits for the window, sends SIGTERM and checks the end.
+# Whether the program is still running: not ended, and not a zombie whose windows are gone.
+program_runs() {
+    local state
+    state=$(ps -o stat= -p "$PID" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+
+# sigterm_with_window <title>: waits for the window, sends SIGTERM and checks the end. The
+# window must be taken off the screen while the program still runs: the end of the program
+# would take it along all the same.
 sigterm_with_window() {
-    local id
+    local id gone=0 i
     id=$(find_window "$1" 60) || { fail "no window titled \"$1\""; kill -TERM "$PID"; finish 30; return 1; }
     sleep 0.5
     kill -TERM "$PID"
+    for ((i = 0; i < 1500 && gone == 0; i++)); do
+        program_runs || break
+        if ! xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
+            program_runs && gone=1
+            break
+        fi
+        sleep 0.02
+    done
     finish 30
     check "SIGTERM with \"$1\" open ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
     check "settings.bin written" [ -s "$(settings_file)" ]
     check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
     check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
-    check "\"$1\" is gone" [ -z "$(find_window "$1" 1)" ]
+    check "\"$1\" goes before the program ends" [ "$gone" -eq 1 ]
 }
 
 if want sigterm_release_box; then
