@@ -1,5 +1,6 @@
 #include "scenix/import.h"
 
+#include "child_names.h"
 #include "import_scope.h"
 
 #include "scenix/anim_channel.h"
@@ -12,12 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace scenix {
 
@@ -56,6 +58,15 @@ std::string text_value(const any_map& m, const plexo::ustring& key)
     if (const auto* u = find_value<plexo::ustring>(m, key))
         return u->string();
     return {};
+}
+
+// The names a model's paths may hold together. Real models stay far below it: the deepest
+// rigs (assimp keeps each FBX pivot as a nested node, so a few hundred levels) have few
+// nodes, and large models hold well under one name per byte of their file. A small file of
+// deeply nested nodes holds millions per kilobyte, and about 25 bytes of memory each.
+std::uint64_t path_names_budget(std::uint64_t file_bytes)
+{
+    return std::max<std::uint64_t>(std::uint64_t(1) << 23, 4 * std::min<std::uint64_t>(file_bytes, std::uint64_t(1) << 60));
 }
 
 // One mesh of the model as a mesh node; null for a mesh left without faces.
@@ -100,6 +111,8 @@ public:
 
     plexo::iptr<i_asset_t> build()
     {
+        index_cameras_and_lights();
+        check_nesting();
         any_map asset_params{{_name_, m_file.stem().string()}, {_file_path_, plexo::ustring(m_file.string())}};
         make_items();
         // The instances reach embedded items through this asset, and the cameras are marked
@@ -108,7 +121,6 @@ public:
         m_items_asset = create_asset(plexo::make_uany_map(asset_params), {}, m_items, false);
         make_materials();
         make_meshes();
-        index_cameras_and_lights();
         add_nodes();
         report(1.f, "Building Scene");
         if (m_instances == 0)
@@ -117,10 +129,42 @@ public:
     }
 
 private:
+    // Called for every mesh and node. A large model would flood the dialog with reports, so
+    // they go out when the stage changes, at the end and otherwise every tenth of a second:
+    // often enough that a cancel acts at once.
     void report(float fraction, const char* text)
     {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_reported_text == text && fraction < 1.f && now - m_reported_at < std::chrono::milliseconds(100))
+            return;
+        m_reported_text = text;
+        m_reported_at = now;
         if (m_progress && !m_progress(0.8f + 0.2f * fraction, _Tr(text)))
             fail(m_file, "cancelled");
+    }
+
+    // Every path spells out all the node's ancestors, in the asset and again in the scene, so
+    // a hierarchy takes memory in the sum of its nodes' depths. Refused before anything is
+    // built when that sum is beyond what the file's size allows.
+    void check_nesting() const
+    {
+        std::vector<std::uint32_t> depth(m_model.nodes.size());
+        std::uint64_t names = 0;
+        std::uint32_t deepest = 0;
+        for (std::size_t i = 0; i < depth.size(); ++i) {
+            const auto& node = m_model.nodes[i];
+            depth[i] = node.parent < 0 ? 1 : depth[std::size_t(node.parent)] + 1;
+            const std::uint64_t leaves = node.meshes.size() + m_cameras.count(node.name) + m_lights.count(node.name);
+            names += depth[i] + leaves * (depth[i] + 1);
+            deepest = std::max(deepest, depth[i] + (leaves > 0 ? 1 : 0));
+        }
+        std::error_code ec;
+        const std::uint64_t bytes = std::filesystem::file_size(m_file, ec);
+        const std::uint64_t budget = path_names_budget(ec ? 0 : bytes);
+        if (names > budget)
+            fail(m_file, "its hierarchy is " + std::to_string(deepest) + " levels deep: the paths of its nodes would hold " +
+                             std::to_string(names) + " names, more than the " + std::to_string(budget) + " a model file of " +
+                             std::to_string(ec ? 0 : bytes) + " bytes may have");
     }
 
     plexo::ustring item_key(const std::string& reference) const { return plexo::ustring(m_file.string() + "|" + reference); }
@@ -293,15 +337,6 @@ private:
         return m;
     }
 
-    path_t unique_child(const path_t& parent, const std::string& name)
-    {
-        auto& used = m_used_names[parent];
-        plexo::ustring candidate(name);
-        for (int n = 1; !used.insert(candidate).second; ++n)
-            candidate = plexo::ustring(name + "-" + std::to_string(n));
-        return child_path(parent, candidate);
-    }
-
     any_map camera_params(const model_io::camera_t& cam) const
     {
         return {{_name_, name_or(cam.name, "Camera")},
@@ -313,21 +348,43 @@ private:
                 {_scale_, 1.f}};
     }
 
-    // The nodes come parents first, so one pass in order builds the tree (no recursion, so
-    // no depth limit).
+    // The nodes come parents first, so one pass in order builds the tree (no recursion: the
+    // depth is bounded only by check_nesting).
     void add_nodes()
     {
-        std::vector<path_t> paths;
-        paths.reserve(m_model.nodes.size());
-        for (const auto& node : m_model.nodes) {
-            const path_t parent = node.parent < 0 ? path_t{} : paths[std::size_t(node.parent)];
-            paths.push_back(add_node(node, parent, node.parent < 0 ? root_placement() : matrix_t{}));
+        const std::size_t n = m_model.nodes.size();
+        m_placed.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            report(0.5f + 0.5f * float(i) / float(n), "Building Scene");
+            const auto& node = m_model.nodes[i];
+            const std::size_t parent = node.parent < 0 ? no_parent : std::size_t(node.parent);
+            m_placed.push_back({parent, m_names.claim(names_slot(parent), plexo::ustring(name_or(node.name, "Node")))});
+            add_node(node, i, node.parent < 0 ? root_placement() : matrix_t{});
         }
     }
 
-    path_t add_node(const model_io::node_t& node, const path_t& parent, const matrix_t& placement)
+    // The node's path, spelt out from its ancestors: each node keeps only its own name, as
+    // whole paths per node would take memory in the square of the depth.
+    path_t path_of(std::size_t index) const
     {
-        const path_t path = unique_child(parent, name_or(node.name, "Node"));
+        path_t path;
+        for (std::size_t at = index; at != no_parent; at = m_placed[at].parent)
+            path.push_back(m_placed[at].name);
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+    // The slot of a parent's children among m_names: one for the top level, one per node.
+    static std::size_t names_slot(std::size_t parent) { return parent == no_parent ? 0 : parent + 1; }
+
+    path_t child_of(std::size_t index, const path_t& path, const std::string& name)
+    {
+        return child_path(path, m_names.claim(names_slot(index), plexo::ustring(name)));
+    }
+
+    void add_node(const model_io::node_t& node, std::size_t index, const matrix_t& placement)
+    {
+        const path_t path = path_of(index);
         matrix_t local = placement * to_matrix(node.matrix);
         const auto cam = m_cameras.find(node.name);
         const model_io::camera_t* camera = cam == m_cameras.end() ? nullptr : cam->second;
@@ -355,19 +412,25 @@ private:
             const model_io::mesh_t& mesh = m_model.meshes[mi];
             const std::string name = name_or(mesh.name, "Mesh");
             const map_ptr material = mesh.material < m_materials.size() ? m_materials[mesh.material] : nullptr;
-            m_nodes[unique_child(path, name)] =
+            m_nodes[child_of(index, path, name)] =
                 create_geometry_instance_node(plexo::make_uany_map({{_name_, name}}), m_meshes[mi], material, m_items_asset);
             ++m_instances;
         }
         if (camera)
-            m_nodes[unique_child(path, name_or(camera->name, "Camera"))] = create_camera_node(plexo::make_uany_map(camera_params(*camera)), m_items_asset);
+            m_nodes[child_of(index, path, name_or(camera->name, "Camera"))] = create_camera_node(plexo::make_uany_map(camera_params(*camera)), m_items_asset);
         if (light) {
             const auto& c = light->colour;
             any_map lp{{_name_, name_or(light->name, "Light")}, {_type_, _point_}, {_emission_color_, math::vec3f{c[0], c[1], c[2]}}};
-            m_nodes[unique_child(path, name_or(light->name, "Light"))] = create_light_node(plexo::make_uany_map(std::move(lp)));
+            m_nodes[child_of(index, path, name_or(light->name, "Light"))] = create_light_node(plexo::make_uany_map(std::move(lp)));
         }
-        return path;
     }
+
+    // Where each node of the model went: its parent's index and the name it was given.
+    struct placed_t {
+        std::size_t parent;
+        plexo::ustring name;
+    };
+    static constexpr std::size_t no_parent = std::size_t(-1);
 
     const model_io::model_t& m_model;
     std::filesystem::path m_file;
@@ -380,8 +443,11 @@ private:
     std::map<std::string, const model_io::camera_t*> m_cameras;
     std::map<std::string, const model_io::light_t*> m_lights;
     std::map<path_t, plexo::iptr<i_node_t>> m_nodes;
-    std::map<path_t, std::set<plexo::ustring>> m_used_names;
+    std::vector<placed_t> m_placed;
+    detail::child_names_t m_names;
     std::size_t m_instances = 0;
+    std::string_view m_reported_text;
+    std::chrono::steady_clock::time_point m_reported_at;
 };
 
 std::mutex g_limits_mutex;

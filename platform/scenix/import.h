@@ -43,7 +43,9 @@ SCENIX_API import_limits_t import_limits();
 using import_progress_t = std::function<bool(float, const std::string&)>;
 
 // Throws std::runtime_error ("Import failed: <file> could not be imported: <reason>") for a
-// file that cannot be read, is empty of geometry or was cancelled, and when the importer
+// file that cannot be read, is empty of geometry or was cancelled, whose hierarchy nests so
+// deep that its paths would take gigabytes ("its hierarchy is <n> levels deep: ..."; the
+// bound grows with the file's size and is far beyond real models), and when the importer
 // crashes ("the importer stopped (signal 11)"), reaches a limit or sends a malformed stream. `overrides` are applied while reading:
 //  { _type_: _unit_scale_, _factor_: float }             scales the whole model;
 //  { _type_: _rotation_, _rotation_: vec3f degrees }      turns the whole model;

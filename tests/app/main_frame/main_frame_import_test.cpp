@@ -9,6 +9,7 @@
 #include "app/core/assets/model_import.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/progress_dialog.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/loader.h"
@@ -29,6 +30,7 @@
 #include <boost/filesystem.hpp>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -320,6 +322,65 @@ TEST_F(MainFrameImport, AFailedImportShowsTheFileAndTheImportersReasonAndLeavesN
         EXPECT_EQ(boxes[0].second, "Import Failed");
         EXPECT_FALSE(manager.command_manager->peek_undo());
     }
+}
+
+// A COLLADA scene of many parts that all carry one name and show one shared triangle: the
+// importer reads it at once, one mesh is made, and then the scene is built part by part.
+std::string same_named_parts(int parts)
+{
+    std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <library_geometries>
+    <geometry id="tri" name="tri"><mesh>
+      <source id="tri-pos">
+        <float_array id="tri-pos-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
+        <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+)";
+    for (int i = 0; i < parts; ++i)
+        text += "      <node id=\"part\" name=\"part\"><instance_geometry url=\"#tri\"/></node>\n";
+    return text + R"(    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+}
+
+// The scene building sees Cancel as it goes, whatever the parts are named.
+TEST_F(MainFrameImport, CancelWhileTheSceneIsBuiltEndsTheImportWithinASecondAndChangesNothing)
+{
+    write_text(folder / "parts.dae", same_named_parts(16000));
+    const auto nodes_before = manager.scene_graph->get_path_nodes()->size();
+    answer_file(folder / "parts.dae");
+    using clock = std::chrono::steady_clock;
+    clock::time_point pressed;
+    wxtest::answer_next_modal([&](wxDialog& shown) {
+        auto* dialog = dynamic_cast<app::ProgressDialog*>(&shown);
+        ASSERT_TRUE(dialog);
+        // Pressed once the file is read and the parts are being made into the scene.
+        ASSERT_TRUE(wxtest::wait_until([&] { return dialog->get_message().StartsWith("Building"); }, 30000)) << dialog->get_message();
+        auto* cancel = dialog->FindWindow(wxID_CANCEL);
+        ASSERT_TRUE(cancel);
+        wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+        press.SetEventObject(cancel);
+        pressed = clock::now();
+        cancel->ProcessWindowEvent(press);
+    }, 30000);
+    EXPECT_FALSE(frame->import_asset(false));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - pressed);
+    EXPECT_LT(took.count(), 1000) << "from Cancel to the dialog's end";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(app::find_model_asset(manager.scene_graph));
+    EXPECT_EQ(manager.scene_graph->get_path_nodes()->size(), nodes_before);
+    EXPECT_FALSE(manager.command_manager->peek_undo());
 }
 
 TEST_F(MainFrameImport, AReimportStartsAtTheModelAndKeepsAMovedPart)

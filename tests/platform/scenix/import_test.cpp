@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -588,6 +589,62 @@ TEST_F(import_test, a_models_cameras_are_its_own_also_after_saving_and_reading)
     const fs::path file = folder / "scene.scenix";
     write_scenix(file, nullptr, graph);
     check(read_scenix(file, nullptr), "read back");
+}
+
+
+// A DirectX file of `depth` nested frames with one triangle at the bottom, grown to at least
+// `size` bytes with comments.
+std::string nested_frames(int depth, std::size_t size = 0)
+{
+    std::string text = "xof 0303txt 0032\n";
+    for (int i = 0; i < depth; ++i)
+        text += "Frame f" + std::to_string(i) + " {\n";
+    text += "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+    for (int i = 0; i < depth; ++i)
+        text += "}\n";
+    while (text.size() < size)
+        text += "// padding that a large model would fill with its data\n";
+    return text;
+}
+
+// Every path spells out its ancestors, so a small file of deeply nested frames would cost
+// memory in the square of its depth: it is refused, naming the file and its depth, before
+// anything is built. A deep rig imports, and a larger file may nest more.
+TEST_F(import_test, a_deep_hierarchy_imports_within_a_bound_that_grows_with_the_file)
+{
+    struct nesting_case {
+        int depth;
+        std::size_t size;
+        const char* refusal; // empty when the model imports
+    };
+    const nesting_case cases[] = {
+        {1000, 0, ""},
+        {5000, 0, "its hierarchy is 5001 levels deep"},
+        {10000, 0, "its hierarchy is 10001 levels deep"},
+        {4200, 0, "its hierarchy is 4201 levels deep"},
+        {4200, 2500000, ""},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = write("deep.x", nested_frames(c.depth, c.size));
+        const std::string what = std::to_string(c.depth) + " levels in " + std::to_string(fs::file_size(file)) + " bytes";
+        std::uint64_t count = 0;
+        if (*c.refusal == 0) {
+            const auto asset = load_model(file, {}, count, {});
+            ASSERT_TRUE(asset) << what;
+            std::size_t deepest = 0;
+            for (const auto& [path, node] : asset->get_nodes())
+                deepest = std::max(deepest, path.size());
+            EXPECT_EQ(deepest, std::size_t(c.depth + 1)) << what << ": the triangle lies below every frame";
+            continue;
+        }
+        try {
+            load_model(file, {}, count, {});
+            ADD_FAILURE() << what << ": not refused";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Import failed: " + file.string() + " could not be imported: " + c.refusal, 0), 0u) << message;
+        }
+    }
 }
 
 } // namespace
