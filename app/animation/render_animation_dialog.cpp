@@ -8,6 +8,7 @@
 #include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/quality_dialog.h"
 #include "render_api/params.h"
@@ -117,7 +118,7 @@ void RenderAnimationDialog::build()
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizer(column);
     SetMinSize(wxSize(500, -1));
-    Fit();
+    fit_dialog(*this);
     Layout();
 
     preview_button->Bind(wxEVT_BUTTON, &RenderAnimationDialog::OnPreviewButton, this);

@@ -7,6 +7,7 @@
 #include "app/core/text/utf8_text.h"
 #include "app/library/library.h"
 #include "app/ui/button_room.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_job_runner.h"
 
@@ -80,9 +81,9 @@ MatCreateDlg::MatCreateDlg(wxWindow* parent, const wxString& title, app_manager_
     sizer->AddSpacer(5);
 
     SetSizer(sizer);
+    SetMinSize(wxSize(500, -1)); // the dialog's width, unless its controls need more
+    fit_dialog(*this);
     Layout();
-    Fit();
-    SetSize(wxSize(500, GetSize().GetHeight())); // the fitted height at the dialog's width
 
     choose->Bind(wxEVT_BUTTON, &MatCreateDlg::OnChoose, this);
     create->Bind(wxEVT_BUTTON, &MatCreateDlg::OnCreate, this);
