@@ -2,11 +2,15 @@
 
 #include "app/application/app.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/log/flog_stream.h"
+#include "app/ui/dialog_layout_check.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -38,5 +42,7 @@ int main(int argc, char** argv)
     wxLog::SetLogLevel(wxLOG_Info);
     app::set_message_box_handler(show_message_box);
     wxApp::SetInitializerFunction(create_app);
+    const app::DialogLayoutCheck layout_check([](const std::string& line) { app::flog << line + "\n"; },
+                                              std::getenv("LUMIVEX_DIALOG_LOG") != nullptr);
     return wxEntry(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "app/core/animation/animation_settings.h"
 #include "app/core/application/app_manager.h"
 #include "app/core/document/param_access.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/shape_painter.h"
 #include "app/ui/zanto_slider.h"
 #include "render_api/params.h"
@@ -146,7 +147,7 @@ void AnimationPreviewDialog::build(wxWindow* parent)
     row->Add(next_button, 0, wxEXPAND, 0);
     row->AddStretchSpacer(1);
     column->Add(row, 0, wxEXPAND | wxALL, 5);
-    Fit();
+    fit_dialog(*this);
     Layout();
 
     slider->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& event) { OnThumbTrack(event); });

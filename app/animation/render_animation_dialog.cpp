@@ -5,8 +5,10 @@
 #include "app/core/animation/animation_output.h"
 #include "app/core/jobs/message_box.h"
 #include "app/core/render/preset_tables.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/quality_dialog.h"
 #include "render_api/params.h"
@@ -56,7 +58,7 @@ std::vector<wxString> scene_names(const plexo::any_map& camera)
     for (const plexo::any_map& scene : boost::any_cast<const std::vector<plexo::any_map>&>(it->second)) {
         const auto name = scene.find(scenix::params::_name_);
         const std::string* text = name == scene.end() ? nullptr : boost::any_cast<std::string>(&name->second);
-        names.push_back(text ? wxString::FromUTF8(*text) : wxString());
+        names.push_back(text ? display_text(*text) : wxString());
     }
     return names;
 }
@@ -116,7 +118,7 @@ void RenderAnimationDialog::build()
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizer(column);
     SetMinSize(wxSize(500, -1));
-    Fit();
+    fit_dialog(*this);
     Layout();
 
     preview_button->Bind(wxEVT_BUTTON, &RenderAnimationDialog::OnPreviewButton, this);

@@ -11,6 +11,7 @@
 #include "app/core/log/log_file.h"
 #include "app/core/log/log_streambuf.h"
 #include "app/core/log/wx_logger.h"
+#include "app/core/text/display_text.h"
 #include "app/editor/editor.h"
 #include "app/library/library.h"
 #include "app/main_frame/key_filter.h"
@@ -135,7 +136,7 @@ bool app_manager_t::on_init()
     try {
         folders.init_app_folders();
     } catch (const std::runtime_error& e) {
-        error_box("Path initialization failed: " + wxString::FromUTF8(e.what()));
+        error_box("Path initialization failed: " + display_text(e.what()));
     }
 
     if (!init_crash_reporter())
@@ -153,7 +154,7 @@ bool app_manager_t::on_init()
 
     log_path = get_path(path_key::tmp) / "lumivex.log";
     if (!limit_log_file(log_path))
-        error_box("Cannot remove log file: " + utf8(log_path));
+        error_box("Cannot remove log file: " + display_path(log_path));
     flog.set_path(log_path);
     std::ofstream log(log_path.string(), std::ios::out | std::ios::app);
     if (!log) {
@@ -180,7 +181,7 @@ bool app_manager_t::on_init()
     // Without a render device there can be no document: say where the render core was
     // looked for instead of failing inside the first document.
     if (!device) {
-        const wxString title = "Cannot load the render core from: " + utf8(get_path(path_key::lib));
+        const wxString title = "Cannot load the render core from: " + display_path(get_path(path_key::lib));
         log << title.utf8_string() << std::endl;
         error_box(title);
         return false;

@@ -10,6 +10,7 @@
 #include "app/core/document/param_access.h"
 #include "app/core/document/params_in_force.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/editor/bool_param.h"
 #include "app/editor/editor_host.h"
 #include "app/editor/float_param.h"
@@ -249,7 +250,7 @@ void CamEditorPage::fill_camera_choice(const scenix::path_node_ptr& camera)
 {
     camera_choice->Clear();
     for (const camera_entry_t& entry : list_cameras(get_scene())) {
-        const int at = camera_choice->Append(wxString::FromUTF8(entry.name), new CamChoiceData(entry.path));
+        const int at = camera_choice->Append(display_text(entry.name), new CamChoiceData(entry.path));
         if (entry.path == camera->get_path())
             camera_choice->SetSelection(at);
     }
@@ -268,7 +269,7 @@ void CamEditorPage::fill_scene_list(const plexo::any_map& camera, bool inert)
         std::string name = "Scene";
         try_get_param(scene, sp::_name_, name);
         wxVector<wxVariant> row;
-        row.push_back(wxVariant(wxString::FromUTF8(name)));
+        row.push_back(wxVariant(display_text(name)));
         scene_list->AppendItem(row);
     }
     const int current = scenix::camera_current_scene(camera);

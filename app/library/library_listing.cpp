@@ -1,5 +1,6 @@
 #include "app/library/library_listing.h"
 
+#include "app/core/text/display_text.h"
 #include "app/core/text/utf8_text.h"
 #include "app/library/library_scan.h"
 
@@ -124,7 +125,7 @@ fs::path library_root_of(const library_folder_table_t& table, const plexo::ustri
 void log_library_report(const std::string& text)
 {
     // A report may name a file whose name is not UTF-8: its bytes are shown as U+FFFD.
-    wxLogMessage("%s", wxString(decode_utf8_lossy(text)));
+    wxLogMessage("%s", display_text(text));
 }
 
 } // namespace app

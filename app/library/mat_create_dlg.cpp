@@ -3,9 +3,11 @@
 #include "app/core/application/app_manager.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/utf8_text.h"
 #include "app/library/library.h"
 #include "app/ui/button_room.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/folder_chooser.h"
 #include "app/ui/progress_job_runner.h"
 
@@ -79,9 +81,9 @@ MatCreateDlg::MatCreateDlg(wxWindow* parent, const wxString& title, app_manager_
     sizer->AddSpacer(5);
 
     SetSizer(sizer);
+    SetMinSize(wxSize(500, -1)); // the dialog's width, unless its controls need more
+    fit_dialog(*this);
     Layout();
-    Fit();
-    SetSize(wxSize(500, GetSize().GetHeight())); // the fitted height at the dialog's width
 
     choose->Bind(wxEVT_BUTTON, &MatCreateDlg::OnChoose, this);
     create->Bind(wxEVT_BUTTON, &MatCreateDlg::OnCreate, this);
@@ -124,7 +126,7 @@ void MatCreateDlg::OnCreate(wxCommandEvent&)
             app->library->update_thumbnails();
     }
     if (!failures.empty())
-        message_box(wxString::FromUTF8(failure_report(_("Some materials could not be created:").utf8_string(), failures)), _("Error"),
+        message_box(display_text(failure_report(_("Some materials could not be created:").utf8_string(), failures)), _("Error"),
                     wxOK | wxICON_ERROR);
 }
 

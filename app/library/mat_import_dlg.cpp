@@ -5,6 +5,7 @@
 #include "app/core/jobs/message_box.h"
 #include "app/core/materials/material_import.h"
 #include "app/core/text/collect_files.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/import_formats.h"
 #include "app/library/library.h"
 #include "app/ui/button_room.h"
@@ -47,7 +48,7 @@ std::optional<texture_sets_t> scan_texture_sets(const fs::path& source)
     try {
         collect_files(source, extensions, files);
     } catch (const std::exception& e) {
-        message_box(_("Cannot read the source directory") + "\n" + wxString::FromUTF8(e.what()), _("Error"), wxOK | wxICON_ERROR);
+        message_box(_("Cannot read the source directory") + "\n" + display_text(e.what()), _("Error"), wxOK | wxICON_ERROR);
         return std::nullopt;
     }
     return group_texture_sets({files.begin(), files.end()});

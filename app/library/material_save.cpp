@@ -4,6 +4,7 @@
 #include "app/core/materials/material_file_writer.h"
 #include "app/core/materials/material_preview.h"
 #include "app/core/render/preview_thumbnails.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/unique_path.h"
 #include "app/core/text/utf8_text.h"
 #include "app/library/material_file.h"
@@ -107,8 +108,8 @@ bool save_t::copy_texture_file(plexo::any_map& texture, const plexo::ustring& ke
         boost::system::error_code ignored;
         if (error != boost::system::errc::file_exists)
             fs::remove(target, ignored);
-        wxLogWarning("Cannot copy the texture \"%s\" to \"%s\": %s", wxString(decode_utf8_lossy(resolved.native())), wxString(decode_utf8_lossy(target.native())),
-                     wxString::FromUTF8(error.message()));
+        wxLogWarning("Cannot copy the texture \"%s\" to \"%s\": %s", display_path(resolved), display_path(target),
+                     display_text(error.message()));
         return true;
     }
     made.insert(target);

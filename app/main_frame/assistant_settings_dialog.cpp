@@ -1,5 +1,7 @@
 #include "app/main_frame/assistant_settings_dialog.h"
 
+#include "app/core/text/display_text.h"
+
 #include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -20,7 +22,7 @@ AssistantSettingsDialog::AssistantSettingsDialog(wxWindow* parent, const assista
         return field;
     };
     url_field = add_row(_("Address (https://):"), 0);
-    url_field->SetValue(wxString::FromUTF8(stored.url));
+    url_field->SetValue(display_text(stored.url));
     key_field = add_row(_("Key:"), wxTE_PASSWORD);
     if (!stored.key.empty())
         key_field->SetHint(_("(stored key kept)"));

@@ -289,6 +289,9 @@ public:
     void update_gl_canvas();
     void update_gizmo();
     void update_scroll_bars();
+    // Plans the scroll bars again when the render resolution is no longer the one they
+    // were planned for.
+    void follow_render_resolution();
     // Type tests of `interaction`: the idle, pan-camera and rotate-camera states.
     bool is_idle() const;
     bool is_panning() const;
@@ -426,6 +429,7 @@ public:
     GLCanvas* canvas = nullptr;
     ZantorisWidgets::ZantoScrollBar* horizontal_bar = nullptr;
     ZantorisWidgets::ZantoScrollBar* vertical_bar = nullptr;
+    wxSize scroll_bars_resolution; // the render resolution the scroll bars were last planned for
     wxMenu* recent_files_menu = nullptr;
     wxMenu* render_mode_menu = nullptr;
     DTreePreview* d_tree_preview = nullptr;

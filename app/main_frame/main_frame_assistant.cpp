@@ -12,6 +12,7 @@
 #include "app/core/document/app_keys.h"
 #include "app/core/help/assistant_markdown.h"
 #include "app/core/help/helper_link.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 #include "app/core/text/read_text_file.h"
 #include "app/library/popup_video.h"
@@ -188,7 +189,7 @@ void MainFrame::end_helper_answer(const std::string& error)
     helper_button->SetLabel(_("Send"));
     helper_running = false;
     if (!error.empty())
-        append_html("<br><font color=\"#c03030\"><i>" + escape_html(wxString::FromUTF8(error)) + "</i></font>", false);
+        append_html("<br><font color=\"#c03030\"><i>" + escape_html(display_text(error)) + "</i></font>", false);
     append_html("<br><br>", true);
     helper_input->SetFocus();
 }

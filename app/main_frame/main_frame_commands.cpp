@@ -127,6 +127,9 @@ void MainFrame::on_command_starting(const plexo::iptr<command::i_command_t>& com
 void MainFrame::on_command_done(const plexo::iptr<command::i_command_t>& command, const plexo::iptr<plexo::i_context_t>&)
 {
     hub->on_command_done(command);
+    // The animation preview and render switch the resolution without asking for the
+    // scroll bars: bars planned for another picture would scroll this one off-centre.
+    follow_render_resolution();
 }
 
 void MainFrame::OnUndo(wxCommandEvent&)

@@ -151,9 +151,7 @@ bool MainFrame::import_model_file(const fs::path& file, bool reimport)
     if (dialog.is_cancelled())
         return false;
     if (!model) {
-        // A file the importer read and failed on says why; a refused format has no reason.
-        const wxString message = reason.empty() ? _("Import Failed, format not supported") : wxString::FromUTF8(reason);
-        message_box(message, _("Import Failed"), wxOK | wxICON_EXCLAMATION);
+        message_box(import_failure_message(file, reason), _("Import Failed"), wxOK | wxICON_EXCLAMATION);
         return false;
     }
     if (made_meshes > 0 && extension == ".3dm")

@@ -10,6 +10,7 @@
 #include "app/core/assets/environment_from_image.h"
 #include "app/core/render/scene_image_check.h"
 #include "app/core/commands/selection_command.h"
+#include "app/core/text/display_text.h"
 #include "app/library/image_thumbnail_item.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
@@ -106,7 +107,7 @@ void MainFrame::assign_material_to_selection(LibraryPage*, ImageThumbnailItem* i
         command = make_assign_material_command(boost::filesystem::path(file.utf8_string()));
     } catch (const std::exception& e) {
         std::cout << "Assign to Selection: " << file.utf8_string() << ": " << e.what() << std::endl;
-        message_box(wxString::Format(_("Cannot read the material %s:\n%s"), file, wxString::FromUTF8(e.what())), _("Error"),
+        message_box(wxString::Format(_("Cannot read the material %s:\n%s"), file, display_text(e.what())), _("Error"),
                     wxOK | wxICON_ERROR);
         return;
     }
@@ -135,8 +136,8 @@ void MainFrame::library_drop(wxMouseEvent& event, LibraryPage* page, ImageThumbn
 
 void MainFrame::show_drop_failure(const wxString& file, const std::string& reason)
 {
-    wxLogMessage("Library drop: %s: %s", file, wxString::FromUTF8(reason));
-    message_box(wxString::Format(_("Cannot add %s to the scene:\n%s"), file, wxString::FromUTF8(reason)), _("Error"),
+    wxLogMessage("Library drop: %s: %s", file, display_text(reason));
+    message_box(wxString::Format(_("Cannot add %s to the scene:\n%s"), file, display_text(reason)), _("Error"),
                 wxOK | wxICON_ERROR);
 }
 
@@ -186,7 +187,7 @@ void MainFrame::drop_library_file(wxMouseEvent& event, const plexo::ustring& kin
             try {
                 position_asset(drop, file);
             } catch (const std::exception& e) {
-                show_drop_failure(wxString::FromUTF8(file.string()), e.what());
+                show_drop_failure(display_path(file), e.what());
             }
         });
         return;
@@ -202,8 +203,7 @@ void MainFrame::drop_library_file(wxMouseEvent& event, const plexo::ustring& kin
             read_material(file.string(), folders, read);
         } catch (const std::exception& e) {
             std::cout << "Material drop: " << file.string() << ": " << e.what() << std::endl;
-            message_box(wxString::Format(_("Cannot read the material %s:\n%s"), wxString::FromUTF8(file.string()),
-                                         wxString::FromUTF8(e.what())),
+            message_box(wxString::Format(_("Cannot read the material %s:\n%s"), display_path(file), display_text(e.what())),
                         _("Error"), wxOK | wxICON_ERROR);
             return;
         }

@@ -9,6 +9,7 @@
 #include "app/core/materials/folder_copy_job.h"
 #include "app/core/materials/material_import.h"
 #include "app/core/text/collect_files.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/import_formats.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
@@ -66,7 +67,7 @@ void MainFrame::import_library_folder(const folder_import_t& import)
     try {
         collect_files(source_folder, import.extensions, files);
     } catch (const std::exception& e) {
-        message_box(_("Cannot read the source folder") + "\n" + wxString::FromUTF8(e.what()), _("Error"), wxOK | wxICON_ERROR);
+        message_box(_("Cannot read the source folder") + "\n" + display_text(e.what()), _("Error"), wxOK | wxICON_ERROR);
         return;
     }
     if (files.empty())

@@ -7,6 +7,7 @@
 #include "app/core/assets/save_assets_job.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/library/library.h"
 #include "app/library/library_page.h"
 #include "app/library/mat_create_dlg.h"
@@ -74,7 +75,7 @@ void MainFrame::OnSaveMaterial(wxCommandEvent&)
         show_in_library(app.library, materials_page, *folder);
     }
     if (!failures.empty())
-        message_box(wxString::FromUTF8(failure_report(_("Some materials could not be saved:").utf8_string(), failures)), _("Error"),
+        message_box(display_text(failure_report(_("Some materials could not be saved:").utf8_string(), failures)), _("Error"),
                     wxOK | wxICON_ERROR);
 }
 

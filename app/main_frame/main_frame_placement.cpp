@@ -11,6 +11,7 @@
 #include "app/core/commands/selection_command.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/document/param_access.h"
+#include "app/core/text/display_text.h"
 #include "app/library/library.h"
 #include "app/tools/asset_drop_dlg.h"
 
@@ -26,7 +27,7 @@ void MainFrame::position_asset(wxMouseEvent event, const boost::filesystem::path
         return;
     asset_drop_t drop;
     if (!make_asset_drop(graph, application->asset_manager, asset_file, drop)) {
-        show_drop_failure(wxString::FromUTF8(asset_file.string()), _("the file cannot be read as an asset").utf8_string());
+        show_drop_failure(display_path(asset_file), _("the file cannot be read as an asset").utf8_string());
         return;
     }
 

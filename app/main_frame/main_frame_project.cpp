@@ -15,6 +15,8 @@
 #include "app/core/document/unrecognized_format.h"
 #include "app/core/jobs/message_box.h"
 #include "app/core/render/renderer_lock.h"
+#include "app/core/text/display_text.h"
+#include "app/core/text/file_failure_message.h"
 #include "app/editor/editor.h"
 #include "app/ui/file_chooser.h"
 
@@ -42,9 +44,9 @@ wxString utf8(const fs::path& path)
     return wxString::FromUTF8(path.string());
 }
 
-wxString error_text(const wxString& reason)
+wxString error_text(const char* reason)
 {
-    return _("Error") + ": " + reason;
+    return _("Error") + ": " + display_text(reason);
 }
 
 // A save dialog's answer with `extension` added to a bare name. The dialog asked before
@@ -59,7 +61,7 @@ std::optional<fs::path> choose_save_path(wxWindow* parent, const wxString& messa
     const fs::path path = with_default_extension(typed, extension);
     boost::system::error_code ec;
     if (path != typed && fs::exists(path, ec) &&
-        message_box(wxString::Format(_("%s already exists.\nDo you want to replace it?"), utf8(path.filename())),
+        message_box(wxString::Format(_("%s already exists.\nDo you want to replace it?"), display_path(path.filename())),
                     _("Confirm Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE) != wxYES)
         return std::nullopt;
     return path;
@@ -122,14 +124,14 @@ bool MainFrame::open_project(const fs::path& file)
         text = _("Error");
     } catch (const std::exception& e) {
         caption = _("Can't open file");
-        text = error_text(wxString::FromUTF8(e.what()));
+        text = error_text(e.what());
     } catch (...) {
         caption = _("Can't open file");
-        text = error_text(_("unknown error"));
+        text = _("Error") + ": " + _("unknown error");
     }
     if (!caption.empty()) {
         // The document stays as it was: its renderer goes on running, or stays paused.
-        message_box(text, caption, wxOK | wxCENTRE);
+        message_box(file_failure_message(text, file), caption, wxOK | wxCENTRE);
         remove_from_history(file);
         lock.unlock(false);
         reattach_renderer();
@@ -160,7 +162,7 @@ bool MainFrame::save_project(const fs::path& file)
     } catch (const std::exception& e) {
         // Nothing was written over: the project keeps its name and changes, and the
         // renderer stays paused.
-        message_box(error_text(wxString::FromUTF8(e.what())), _("Can't save file"), wxOK | wxCENTRE);
+        message_box(file_failure_message(error_text(e.what()), file), _("Can't save file"), wxOK | wxCENTRE);
         remove_from_history(file);
         update_render_mode_menu();
         return false;
@@ -262,7 +264,7 @@ void MainFrame::OnNew(wxCommandEvent&)
     try {
         new_project();
     } catch (const std::exception& e) {
-        message_box(error_text(wxString::FromUTF8(e.what())), _("New Project"), wxOK | wxCENTRE);
+        message_box(error_text(e.what()), _("New Project"), wxOK | wxCENTRE);
         return;
     }
     update_selection_mask();
@@ -332,7 +334,7 @@ void MainFrame::OnExportScene(wxCommandEvent&)
     try {
         scenix::write_scenix(std::filesystem::path(path->native()), nullptr, application->scene_graph);
     } catch (const std::exception& e) {
-        message_box(error_text(wxString::FromUTF8(e.what())), _("Can't export file"), wxOK | wxCENTRE);
+        message_box(file_failure_message(error_text(e.what()), *path), _("Can't export file"), wxOK | wxCENTRE);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/document/param_access.h"
 #include "app/core/help/online_help.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 
 #include <wx/intl.h>
@@ -33,12 +34,12 @@ void MainFrame::OnOnlineHelp(wxCommandEvent&)
 {
     const std::string address = online_help_address(application->settings);
     if (!is_web_address(address)) {
-        message_box(_("The online help address is not an http:// or https:// address:") + "\n" + wxString::FromUTF8(address),
+        message_box(_("The online help address is not an http:// or https:// address:") + "\n" + display_text(address),
                     _("Online Help"), wxOK | wxICON_ERROR | wxCENTRE);
         return;
     }
     if (!open_with_desktop(address))
-        message_box(_("The web browser could not be started to show:") + "\n" + wxString::FromUTF8(address),
+        message_box(_("The web browser could not be started to show:") + "\n" + display_text(address),
                     _("Online Help"), wxOK | wxICON_ERROR | wxCENTRE);
 }
 

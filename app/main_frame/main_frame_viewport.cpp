@@ -235,6 +235,7 @@ void MainFrame::update_scroll_bars()
         return;
     Layout();
     const image_layout_input_t layout = image_layout();
+    scroll_bars_resolution = wxSize(layout.render_width, layout.render_height);
     const scroll_bar_plan_t plan = plan_scroll_bars(layout);
     viewport_grid->Show(horizontal_bar, plan.horizontal);
     viewport_grid->Show(vertical_bar, plan.vertical);
@@ -244,6 +245,12 @@ void MainFrame::update_scroll_bars()
     if (plan.vertical)
         vertical_bar->SetThumb(plan.vertical_range / 2, plan.vertical_range);
     Layout();
+}
+
+void MainFrame::follow_render_resolution()
+{
+    if (canvas && viewport_grid && get_render_resolution() != scroll_bars_resolution)
+        update_scroll_bars();
 }
 
 // Only while the focus pick runs: motion in any other state leaves the bubble alone.

@@ -1,5 +1,7 @@
 #include "app/main_frame/pause_guard.h"
 
+#include "app/core/text/display_text.h"
+
 #include <wx/log.h>
 
 #include <exception>
@@ -22,7 +24,7 @@ pause_guard::~pause_guard()
     try {
         renderer->resume();
     } catch (const std::exception& e) {
-        wxLogError("The renderer could not resume: %s", e.what());
+        wxLogError("The renderer could not resume: %s", display_text(e.what()));
         return;
     }
     if (after_resume)

@@ -2,6 +2,7 @@
 
 #include "app/core/jobs/message_box.h"
 #include "app/core/render/render_image_file.h"
+#include "app/core/text/display_text.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -32,7 +33,7 @@ std::optional<wxString> save_rendered_image(wxWindow* parent, const plexo::iptr<
         write_render_image(path.ToStdString(wxConvUTF8), renderer, kept);
         return path;
     } catch (const std::exception& e) {
-        message_box(wxString::Format(_("The image could not be saved to %s:\n%s"), path, wxString::FromUTF8(e.what())),
+        message_box(wxString::Format(_("The image could not be saved to %s:\n%s"), path, display_text(e.what())),
                     _("Save Image"), wxOK | wxICON_ERROR | wxCENTRE);
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "app/core/text/utf8_text.h"
 #include "app/editor/editor_host.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/opt_out_box.h"
 
 #include "scenix/params.h"
@@ -182,7 +183,7 @@ void HairDlg::build_controls()
     box->Add(grid, 1, wxEXPAND);
 
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, style.em / 2);
-    Fit();
+    fit_dialog(*this);
     Layout();
 
     for (wxWindow* child : inside->GetChildren())

@@ -8,6 +8,7 @@
 #include "app/tools/thumbnail_bitmap.h"
 #include "app/tools/scatter_edit_dlg.h"
 #include "app/tools/scatter_select_dlg.h"
+#include "app/ui/fit_dialog.h"
 #include "app/ui/icon_bitmap.h"
 #include "app/core/edit/choice_data.h"
 
@@ -115,7 +116,7 @@ void ScatterDlg::build_controls()
     box->Add(row, 0, wxEXPAND | wxALL, gap);
 
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, style.em / 2);
-    Fit();
+    fit_dialog(*this);
 
     Bind(wxEVT_BUTTON, &ScatterDlg::OnAddAsset, this, add_button->GetId());
     Bind(wxEVT_BUTTON, &ScatterDlg::OnEditAsset, this, edit_button->GetId());

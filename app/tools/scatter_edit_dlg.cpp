@@ -6,6 +6,7 @@
 #include "app/core/edit/value_format.h"
 #include "app/editor/editor_host.h"
 #include "app/tools/thumbnail_bitmap.h"
+#include "app/ui/fit_dialog.h"
 #include "app/core/edit/choice_data.h"
 
 #include "scenix/params.h"
@@ -158,7 +159,7 @@ ScatterEditDlg::ScatterEditDlg(wxWindow* parent, app_manager_t* app, const wxStr
         grid->Add(control, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
         controls.push_back(control);
     }
-    Fit();
+    fit_dialog(*this);
     Layout();
 
     for (wxWindow* control : controls)
@@ -263,7 +264,7 @@ void ScatterEditDlg::edit(const plexo::any_map& entry, std::function<void()> cal
     make_thumbnail_bitmap(icon, this, stored_asset_info(*app, utf8_path(file)), thumb_size);
     thumbnail->SetBitmap(icon);
 
-    Fit();
+    fit_dialog(*this);
     Layout();
     place_beside_parent();
     Show();

@@ -1,5 +1,6 @@
 #include "app/ui/progress_job_runner.h"
 
+#include "app/core/text/display_text.h"
 #include "app/ui/progress_dialog.h"
 
 #include <wx/intl.h>
@@ -13,7 +14,7 @@ job_runner_t make_progress_dialog_runner(wxWindow* parent)
         dialog.CentreOnParent(wxBOTH);
         const std::string done = _("Done").utf8_string(); // translated here: the job runs on a thread of its own
         dialog.run([&] {
-            job([&](std::int64_t value, const std::string& text) { return dialog.update(value, wxString::FromUTF8(text)); });
+            job([&](std::int64_t value, const std::string& text) { return dialog.update(value, display_text(text)); });
             // Ignored when the job made its final report already.
             dialog.update(range, wxString::FromUTF8(done));
         });
@@ -22,7 +23,7 @@ job_runner_t make_progress_dialog_runner(wxWindow* parent)
 
 bool dialog_job_progress_t::update(std::int64_t value, const std::string& message)
 {
-    return m_dialog.update(value, wxString::FromUTF8(message));
+    return m_dialog.update(value, display_text(message));
 }
 
 bool dialog_job_progress_t::is_cancelled() const

@@ -1,5 +1,6 @@
 #include "app/ui/quality_dialog.h"
 
+#include "app/ui/fit_dialog.h"
 #include "app/ui/parse_int32.h"
 
 #include <wx/button.h>
@@ -25,7 +26,7 @@ QualityDialog::QualityDialog(wxWindow* parent, int value)
     buttons->AddButton(new wxButton(this, wxID_CANCEL, wxEmptyString));
     buttons->Realize();
     column->Add(buttons, 0, wxALL | wxEXPAND, 5);
-    Fit();
+    fit_dialog(*this);
     Layout();
 }
 

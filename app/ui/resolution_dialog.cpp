@@ -1,5 +1,6 @@
 #include "app/ui/resolution_dialog.h"
 
+#include "app/ui/fit_dialog.h"
 #include "app/ui/parse_int32.h"
 
 #include <wx/button.h>
@@ -41,7 +42,7 @@ ResolutionDialog::ResolutionDialog(wxWindow* parent, const scenix::math::vec<int
     buttons->AddButton(new wxButton(this, wxID_CANCEL, wxEmptyString));
     buttons->Realize();
     column->Add(buttons, 0, wxALL | wxEXPAND, 5);
-    Fit();
+    fit_dialog(*this);
     Layout();
 }
 

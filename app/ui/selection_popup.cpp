@@ -1,5 +1,7 @@
 #include "app/ui/selection_popup.h"
 
+#include "app/core/text/display_text.h"
+
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/window.h>
@@ -17,9 +19,9 @@ popup_menu_handler_t& popup_handler()
 // Names are shown as they are: an ampersand is no mnemonic here.
 wxString menu_label(const pick_group_t& group)
 {
-    wxString label = wxString::FromUTF8(group.label);
+    wxString label = display_text(group.label);
     if (label.empty() && !group.path.empty())
-        label = wxString::FromUTF8(group.path.back().string());
+        label = display_text(group.path.back().string());
     label.Replace("&", "&&");
     return label;
 }

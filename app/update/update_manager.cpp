@@ -1,6 +1,7 @@
 #include "app/update/update_manager.h"
 
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/utf8_text.h"
 #include "app/update/package_download.h"
 #include "app/update/release_manager.h"
@@ -84,7 +85,7 @@ void update_manager_t::parse_list(const std::string& text, unsigned int version,
             if (!result.failed_package.empty()) {
                 stats.failed = true;
                 message_box(wxString::Format(_("The package \"%s\" could not be installed: %s"),
-                                             wxString(result.failed_package), wxString::FromUTF8(result.reason)),
+                                             wxString(result.failed_package), display_text(result.reason)),
                             _("Error"), wxOK | wxICON_ERROR | wxCENTRE);
             }
         }

@@ -3,6 +3,7 @@
 #include "app/core/application/app_manager.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/update/http_client.h"
 #include "app/update/update_manager.h"
 
@@ -32,7 +33,7 @@ DownloadsDialog::DownloadsDialog(wxWindow* parent, const update_addresses_t& add
     auto* grid = new wxFlexGridSizer(3, wxSize(5, 5));
     grid->AddGrowableCol(1);
     auto add_row = [&](const wxString& label, const std::string& value, wxWindow* extra) {
-        auto* field = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition,
+        auto* field = new wxTextCtrl(this, wxID_ANY, display_text(value), wxDefaultPosition,
                                      wxSize(field_width, -1));
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(field, 1, wxEXPAND);
@@ -77,7 +78,7 @@ void DownloadsDialog::OnOk(wxCommandEvent&)
 {
     const std::string why = check_update_addresses(addresses());
     if (!why.empty()) {
-        message_box(wxString::FromUTF8(why), _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
+        message_box(display_text(why), _("Warning"), wxOK | wxICON_WARNING | wxCENTRE);
         return;
     }
     EndModal(wxID_OK);

@@ -1,6 +1,7 @@
 #include "app/update_ui/release_check_window.h"
 
 #include "app/core/application/app_manager.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/open_with_desktop.h"
 #include "app/update/release_startup.h"
 #include "app/update/update_settings.h"
@@ -13,7 +14,7 @@ namespace app {
 bool open_release_page(const std::string& page)
 {
     if (!is_https_address(page)) {
-        wxLogError("The release page is not an https:// address and is not opened: \"%s\"", wxString::FromUTF8(page));
+        wxLogError("The release page is not an https:// address and is not opened: \"%s\"", display_text(page));
         return false;
     }
     return open_with_desktop(page);

@@ -11,6 +11,11 @@
 // The cameras look from afar through narrow fields, so that a pixel spans about a tenth of a
 // degree as in a full-size image: the footprints of the environment lookups after a bounce
 // (which follow the camera's pixel spread) are then those of real renders.
+//
+// The suite's run renders few samples, so some of the bounds below are wider than 1 %;
+// `LUMIVEX_STATISTICS_SCALE=150 build/bin/test_render_core_path_tracing_estimators_test`
+// renders 150 times the samples, where every estimator must agree within 1 % (one to two
+// hours on 8 cores).
 
 #include "path_tracing_fixture.h"
 

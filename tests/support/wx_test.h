@@ -13,6 +13,7 @@
 #include <wx/image.h>
 
 #include <functional>
+#include <string>
 
 namespace wxtest {
 
@@ -60,5 +61,10 @@ void answer_next_modal(std::function<void(wxDialog&)> answer, int timeout_ms = 5
 // at the start of every test).
 constexpr int default_modal_timeout_ms = 15000;
 void set_modal_timeout(int ms);
+
+// For a step that could hang on this thread, where no event loop runs to fail it: from now
+// the running test must end within ms, else the program stops, reporting the test failed
+// with "<what> within <ms> ms".
+void must_finish_within(int ms, const std::string& what);
 
 } // namespace wxtest

@@ -179,6 +179,8 @@ private:
 };
 
 modal_watchdog* current_modal_watchdog = nullptr;
+class hard_watchdog;
+hard_watchdog* current_hard_watchdog = nullptr;
 
 // A test that runs past the hard limit (outside any event loop the timers could use)
 // stops the program with its name instead of hanging until ctest's timeout.
@@ -200,6 +202,18 @@ public:
         std::lock_guard lock(mutex);
         current = name;
         deadline = steady_clock::now() + limit;
+        failure.clear();
+        ++generation;
+        wake.notify_all();
+    }
+
+    // Also where no test start was announced (a death test's child).
+    void stop_after(const std::string& test, std::chrono::milliseconds from_now, const std::string& what)
+    {
+        std::lock_guard lock(mutex);
+        current = test;
+        deadline = steady_clock::now() + from_now;
+        failure = what + " within " + std::to_string(from_now.count()) + " ms";
         ++generation;
         wake.notify_all();
     }
@@ -223,8 +237,11 @@ private:
             }
             const auto seen = generation;
             if (!wake.wait_until(lock, deadline, [&] { return quit || generation != seen; })) {
-                std::fprintf(stderr, "watchdog: test %s ran longer than %lld s; stopping\n", current.c_str(),
-                             static_cast<long long>(limit.count()));
+                if (!failure.empty())
+                    std::fprintf(stderr, "watchdog: test %s failed: %s; stopping\n", current.c_str(), failure.c_str());
+                else
+                    std::fprintf(stderr, "watchdog: test %s ran longer than %lld s; stopping\n", current.c_str(),
+                                 static_cast<long long>(limit.count()));
                 std::fflush(stderr);
                 std::_Exit(3);
             }
@@ -236,6 +253,7 @@ private:
     std::condition_variable wake;
     bool quit = false;
     std::string current;
+    std::string failure; // what a test's own limit says when it is reached
     steady_clock::time_point deadline;
     unsigned long generation = 0;
     std::thread thread;
@@ -277,8 +295,16 @@ void park_pointer()
 
 class watchdog_listener : public testing::EmptyTestEventListener {
 public:
-    watchdog_listener() { current_modal_watchdog = &modal; }
-    ~watchdog_listener() override { current_modal_watchdog = nullptr; }
+    watchdog_listener()
+    {
+        current_modal_watchdog = &modal;
+        current_hard_watchdog = &hard;
+    }
+    ~watchdog_listener() override
+    {
+        current_modal_watchdog = nullptr;
+        current_hard_watchdog = nullptr;
+    }
 
     void OnTestStart(const testing::TestInfo& info) override
     {
@@ -444,6 +470,13 @@ void set_modal_timeout(int ms)
 {
     if (current_modal_watchdog)
         current_modal_watchdog->timeout_ms = ms;
+}
+
+void must_finish_within(int ms, const std::string& what)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (current_hard_watchdog && test)
+        current_hard_watchdog->stop_after(std::string(test->test_suite_name()) + "." + test->name(), limit_ms(ms), what);
 }
 
 void answer_next_modal(std::function<void(wxDialog&)> answer, int timeout_ms)

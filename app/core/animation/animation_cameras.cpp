@@ -1,5 +1,7 @@
 #include "app/core/animation/animation_cameras.h"
 
+#include "app/core/text/display_text.h"
+
 #include "scenix/camera_scenes.h"
 #include "scenix/params.h"
 
@@ -23,7 +25,7 @@ std::vector<animation_camera_t> collect_animation_cameras(const scenix::path_ind
             const auto name = values.find(scenix::params::_name_);
             if (name != values.end()) {
                 if (const auto* text = boost::any_cast<std::string>(&name->second)) {
-                    cameras.push_back({wxString::FromUTF8(*text), values, node->get_path()});
+                    cameras.push_back({display_text(*text), values, node->get_path()});
                 }
             }
             break;

@@ -1,6 +1,7 @@
 #include "app/core/animation/animation_output.h"
 
 #include "app/core/animation/animation_frames.h"
+#include "app/core/text/display_text.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <wx/intl.h>
@@ -48,7 +49,7 @@ bool known_image_extension(const std::string& extension)
 
 wxString output_message(const fs::path& output, const wxString& reason)
 {
-    return wxString::Format(_("Cannot write the animation to \"%s\": %s."), wxString::FromUTF8(output.string()), reason);
+    return wxString::Format(_("Cannot write the animation to \"%s\": %s."), display_path(output), reason);
 }
 
 } // namespace
@@ -86,7 +87,7 @@ wxString frame_failure_message(const frame_failures_t& failures)
         return {};
     }
     return wxString::Format(_("%lld of %lld frames could not be written.\nFirst error: %s"), static_cast<long long>(failures.failed),
-                            static_cast<long long>(failures.frames), wxString::FromUTF8(failures.first_error));
+                            static_cast<long long>(failures.frames), display_text(failures.first_error));
 }
 
 } // namespace app

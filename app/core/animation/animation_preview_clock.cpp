@@ -1,5 +1,7 @@
 #include "app/core/animation/animation_preview_clock.h"
 
+#include "app/core/text/display_text.h"
+
 #include "scenix/camera_scenes.h"
 #include "scenix/params.h"
 
@@ -125,7 +127,7 @@ wxString animation_preview_clock_t::slider_text() const
         }
     }
     // The name is appended, never used as a format: a "%" in it shows as typed.
-    return wxString::Format("%7.1fs - ", double(current_time)) + wxString::FromUTF8(name);
+    return wxString::Format("%7.1fs - ", double(current_time)) + display_text(name);
 }
 
 } // namespace app

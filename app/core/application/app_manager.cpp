@@ -4,6 +4,7 @@
 #include "app/core/document/document_settings.h"
 #include "app/core/document/param_access.h"
 #include "app/core/document/project_file.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/replace_file.h"
 #include "app/core/log/flog_stream.h"
 #include "app/core/log/log_streambuf.h"
@@ -61,7 +62,7 @@ bool app_manager_t::init_library_folders()
         boost::system::error_code ec;
         fs::create_directories(entry.folder, ec);
         if (ec) {
-            message_box("Error!", "Cannot create directory: " + wxString::FromUTF8(entry.folder.string()));
+            message_box("Error!", "Cannot create directory: " + display_path(entry.folder));
             return false;
         }
         library_folders.emplace(kind, std::move(entry));

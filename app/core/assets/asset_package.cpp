@@ -4,6 +4,7 @@
 #include "app/core/assets/override_list.h"
 #include "app/core/jobs/job_message_box.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 
 #include "scenix/factory.h"
 #include "scenix/import.h"
@@ -86,7 +87,7 @@ bool package_asset(app_manager_t& app, const package_plan_t& plan, const pugi::x
     boost::system::error_code ec;
     const auto status = fs::status(source, ec);
     if (ec || status.type() == fs::file_not_found) {
-        job_message_box(wxString::FromUTF8(dialog.texts().cannot_find_asset + source.string()), wxString::FromUTF8(dialog.texts().error),
+        job_message_box(display_text(dialog.texts().cannot_find_asset + source.string()), wxString::FromUTF8(dialog.texts().error),
                         message_style);
         dialog.update(100, dialog.texts().cancelled);
         return false;
@@ -144,7 +145,7 @@ bool sources_are_contained(const pugi::xml_node& asset_list)
     for (const auto element : asset_list.children("asset"))
         if (!is_contained_source(element.attribute("src").value())) {
             message_box(_("The asset source must lie inside the package description's folder: ") +
-                            wxString::FromUTF8(element.attribute("src").value()),
+                            display_text(element.attribute("src").value()),
                         _("Message"), message_style);
             return false;
         }
@@ -190,7 +191,7 @@ void make_asset_package(app_manager_t& app, const fs::path& description, const c
         return;
     }
     if (!is_plain_package_name(name)) {
-        message_box(_("The package name must be the name of one folder: ") + wxString::FromUTF8(name), _("Message"), message_style);
+        message_box(_("The package name must be the name of one folder: ") + display_text(name), _("Message"), message_style);
         return;
     }
     if (!sources_are_contained(plan.asset_list))
@@ -202,7 +203,7 @@ void make_asset_package(app_manager_t& app, const fs::path& description, const c
     boost::system::error_code ec;
     fs::create_directories(plan.folder, ec);
     if (ec) {
-        message_box(_("Cannot create directory: ") + wxString::FromUTF8(plan.folder.string()), _("Error"), message_style);
+        message_box(_("Cannot create directory: ") + display_path(plan.folder), _("Error"), message_style);
         return;
     }
 
@@ -211,7 +212,7 @@ void make_asset_package(app_manager_t& app, const fs::path& description, const c
             package_job(app, plan, dialog);
         } catch (const std::exception& e) {
             // A malformed override or id, or a failed save: the run ends in order.
-            job_message_box(wxString::FromUTF8(dialog.texts().package_not_made + e.what()), wxString::FromUTF8(dialog.texts().error),
+            job_message_box(display_text(dialog.texts().package_not_made + e.what()), wxString::FromUTF8(dialog.texts().error),
                             message_style);
             dialog.update(100, dialog.texts().cancelled);
         }

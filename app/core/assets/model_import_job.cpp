@@ -1,6 +1,7 @@
 #include "app/core/assets/model_import_job.h"
 
 #include "app/core/jobs/job_message_box.h"
+#include "app/core/text/file_failure_message.h"
 #include "app/core/text/import_formats.h"
 
 #include "scenix/import.h"
@@ -29,6 +30,16 @@ void run_model_import_job(const std::string& extension, const boost::filesystem:
         result = scenix::import_asset(graph, file.native(), progress, count, {}, reason);
     }
     dialog.update(100, result ? dialog.texts().done : dialog.texts().failed);
+}
+
+wxString import_failure_message(const boost::filesystem::path& file, const std::string& reason)
+{
+    if (reason.empty())
+        return file_failure_message(_("Import Failed, format not supported"), file);
+    const std::string own_start = "Import failed: " + file.string() + " could not be imported: ";
+    const bool names_file = reason.compare(0, own_start.size(), own_start) == 0;
+    return file_failure_message(_("The model could not be imported."), file,
+                                names_file ? std::string_view(reason).substr(own_start.size()) : std::string_view(reason));
 }
 
 } // namespace app

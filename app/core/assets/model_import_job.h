@@ -8,6 +8,8 @@
 #include "scenix/node.h"
 #include "scenix/scenix.h"
 
+#include <wx/string.h>
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -28,5 +30,10 @@ std::string model_extension(const boost::filesystem::path& file);
 void run_model_import_job(const std::string& extension, const boost::filesystem::path& file, const plexo::iptr<scenix::i_scenix_t>& graph,
                           const import_update_cb_t& progress, std::uint64_t& count, plexo::iptr<scenix::i_asset_t>& result,
                           job_progress_t& dialog, std::string* reason = nullptr);
+
+// The text of the "Import Failed" box after a job that gave no model, naming the file: a
+// refused format without a reason, else the importer's reason. The reason's own
+// "Import failed: <file> could not be imported: " is left out, as the box names the file.
+wxString import_failure_message(const boost::filesystem::path& file, const std::string& reason);
 
 } // namespace app

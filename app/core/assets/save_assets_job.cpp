@@ -3,6 +3,7 @@
 #include "app/core/application/app_manager.h"
 #include "app/core/document/param_access.h"
 #include "app/core/jobs/job_message_box.h"
+#include "app/core/text/display_text.h"
 
 #include "scenix/params.h"
 
@@ -74,7 +75,7 @@ void save_assets_job(app_manager_t& app, const std::set<scenix::path_node_ptr>& 
         try {
             app.save_asset(destination, app.scene_graph, node, name, id, {}, {}, {}, {}, true, sub_progress, created, copies);
         } catch (const std::exception& e) {
-            job_message_box(wxString::FromUTF8(texts.cannot_save_asset + name + "\n" + e.what()), wxString::FromUTF8(texts.error),
+            job_message_box(display_text(texts.cannot_save_asset + name + "\n" + e.what()), wxString::FromUTF8(texts.error),
                             wxOK | wxICON_ERROR);
             failed = true;
             break;

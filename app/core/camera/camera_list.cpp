@@ -5,8 +5,6 @@
 #include "scenix/ids.h"
 #include "scenix/params.h"
 
-#include <wx/string.h>
-
 #include <algorithm>
 
 namespace app {
@@ -15,7 +13,7 @@ namespace {
 
 std::u16string utf16(const std::string& utf8)
 {
-    return to_utf16(wxString::FromUTF8(utf8).ToStdWstring());
+    return to_utf16(decode_utf8_lossy(utf8));
 }
 
 bool is_camera(const scenix::path_node_ptr& node)

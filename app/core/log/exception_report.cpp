@@ -1,6 +1,7 @@
 #include "app/core/log/exception_report.h"
 
 #include "app/core/jobs/message_box.h"
+#include "app/core/text/display_text.h"
 
 #include <wx/intl.h>
 
@@ -28,7 +29,7 @@ const std::exception* as_std(const std::exception_ptr& exception)
 wxString exception_report_text(const wxString& prefix, std::exception_ptr exception)
 {
     if (const std::exception* e = exception ? as_std(exception) : nullptr)
-        return prefix + wxString::FromUTF8(boost::core::demangle(typeid(*e).name())) + ": " + wxString::FromUTF8(e->what());
+        return prefix + wxString::FromUTF8(boost::core::demangle(typeid(*e).name())) + ": " + display_text(e->what());
     wxString text = prefix;
     if (text.EndsWith(": "))
         text.RemoveLast(2);

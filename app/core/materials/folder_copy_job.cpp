@@ -1,6 +1,7 @@
 #include "app/core/materials/folder_copy_job.h"
 
 #include "app/core/jobs/job_message_box.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/unique_path.h"
 
 #include <wx/intl.h>
@@ -29,7 +30,7 @@ wxString failure_list(const std::vector<std::pair<fs::path, std::string>>& failu
     constexpr std::size_t shown = 20;
     wxString text;
     for (std::size_t i = 0; i < failures.size() && i < shown; ++i)
-        text += "\n" + wxString::FromUTF8(failures[i].first.string()) + ": " + wxString::FromUTF8(failures[i].second);
+        text += "\n" + display_path(failures[i].first) + ": " + display_text(failures[i].second);
     if (failures.size() > shown)
         text += wxString::Format("\n... (%zu more)", failures.size() - shown);
     return text;

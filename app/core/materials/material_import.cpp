@@ -7,6 +7,7 @@
 #include "app/core/materials/material_file_writer.h"
 #include "app/core/materials/material_preview.h"
 #include "app/core/render/preview_thumbnails.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/unique_path.h"
 #include "app/core/text/utf8_text.h"
 
@@ -174,7 +175,7 @@ void report_import_failures(const std::vector<import_failure_t>& failures)
         return;
     wxString text = _("These items could not be imported:");
     for (const auto& failure : failures)
-        text += "\n" + wxString::FromUTF8(failure.item.string()) + ": " + wxString::FromUTF8(failure.reason);
+        text += "\n" + display_path(failure.item) + ": " + display_text(failure.reason);
     message_box(text, _("Error"), wxOK | wxICON_ERROR);
 }
 

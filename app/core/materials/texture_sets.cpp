@@ -1,6 +1,7 @@
 #include "app/core/materials/texture_sets.h"
 
 #include "app/core/materials/texture_aliases.h"
+#include "app/core/text/display_text.h"
 #include "app/core/text/import_formats.h"
 #include "app/core/text/utf8_text.h"
 
@@ -100,7 +101,7 @@ texture_sets_t group_texture_sets(const std::vector<boost::filesystem::path>& fi
         try {
             wide = from_utf8(file.native());
         } catch (const std::range_error&) {
-            wxLogWarning("Skipped the texture file \"%s\": its name is not UTF-8", wxString(decode_utf8_lossy(file.native())));
+            wxLogWarning("Skipped the texture file \"%s\": its name is not UTF-8", display_path(file));
             continue;
         }
         add_texture_file(wide, sets);

@@ -1,6 +1,7 @@
 #include "app/core/render/renderer_unlock.h"
 
 #include "app/core/jobs/job_progress.h"
+#include "app/core/text/display_text.h"
 
 #include <wx/intl.h>
 
@@ -15,7 +16,7 @@ void unlock_renderer(vorta::i_renderer_t& renderer, bool show_progress, bool res
     }
     const std::unique_ptr<unlock_progress_t> window = open_progress(_("Updating"), _("Finishing..."));
     renderer.unlock(
-        [&](float fraction, const std::string& text) { window->update(int(percent_of(fraction)), wxString::FromUTF8(text)); },
+        [&](float fraction, const std::string& text) { window->update(int(percent_of(fraction)), display_text(text)); },
         resume);
     window->update(100, _("Done"));
 }

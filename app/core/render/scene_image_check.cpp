@@ -2,6 +2,7 @@
 
 #include "app/core/jobs/message_box.h"
 #include "app/core/log/flog_stream.h"
+#include "app/core/text/display_text.h"
 
 #include "imaging/image_io.h"
 
@@ -32,7 +33,7 @@ bool check_scene_image(const boost::filesystem::path& file, const wxString& capt
         return true;
     flog << "Cannot use the image " + file.string() + ": " + problem + "\n";
     message_box(wxString::Format(_("The image %s cannot be read, so the scene keeps its present one:\n%s"),
-                                 wxString::FromUTF8(file.string()), wxString::FromUTF8(problem)),
+                                 display_path(file), display_text(problem)),
                 caption, wxOK | wxICON_ERROR | wxCENTRE);
     return false;
 }

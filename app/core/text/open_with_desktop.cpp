@@ -1,5 +1,7 @@
 #include "app/core/text/open_with_desktop.h"
 
+#include "app/core/text/display_text.h"
+
 #include <wx/log.h>
 
 #include <spawn.h>
@@ -21,7 +23,7 @@ bool open_with_desktop(const boost::filesystem::path& path)
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (error != 0) {
-        wxLogError("Cannot start %s for \"%s\": %s", program, wxString::FromUTF8(argument), std::strerror(error));
+        wxLogError("Cannot start %s for \"%s\": %s", program, display_text(argument), std::strerror(error));
         return false;
     }
     // The opener is not waited for; a thread reaps it so that no zombie stays behind.

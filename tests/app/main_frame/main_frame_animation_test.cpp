@@ -5,15 +5,19 @@
 
 #include "app/main_frame/main_frame.h"
 
+#include "app/animation/animation_preview_dialog.h"
 #include "app/animation/render_animation_dialog.h"
 #include "app/application/termination.h"
 #include "app/core/application/app_manager.h"
 #include "app/core/application/recent_files.h"
 #include "app/core/document/app_keys.h"
 #include "app/core/jobs/message_box.h"
+#include "app/core/render/preset_tables.h"
 #include "app/core/scene_graph_test_support.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/zanto_scroll_bar.h"
+#include "app/viewport/image_layout.h"
 #include "main_frame_test_support.h"
 
 #include "render_api/loader.h"
@@ -24,16 +28,20 @@
 #include "scenix/lookup.h"
 
 #include "support/recorded_message_boxes.h"
+#include "support/screenshot.h"
 #include "support/wx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +49,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -327,6 +336,114 @@ TEST_F(MainFrameAnimation, AfterAPreviewTheFirstFramesShowTheirOwnTime)
     }
 }
 
+// The render and the preview show the animation's picture, smaller than the document's
+// 1920 x 1080: whole and centred in the viewport as an image that needs no scroll bars,
+// although the bars were planned and scrolled for the document's picture. Closing the
+// dialog brings the bars back for that picture, planned afresh.
+TEST_F(MainFrameAnimation, TheRenderAndThePreviewShowTheirPictureWholeAndCentred)
+{
+    const app::resolution_t* full_hd = nullptr;
+    for (const app::resolution_t& preset : app::render_resolutions)
+        if (preset.width == 1920 && preset.height == 1080)
+            full_hd = &preset;
+    ASSERT_TRUE(full_hd);
+    wxCommandEvent event;
+    frame->OnResolution(event, full_hd);
+    const auto shown = [&](wxWindow* bar) { return frame->viewport_grid->IsShown(bar); };
+    const auto rect_of = [](const app::image_rect_t& r) { return std::make_tuple(r.x, r.y, r.width, r.height); };
+    const auto scroll_away = [&] {
+        ASSERT_TRUE(shown(frame->horizontal_bar) && shown(frame->vertical_bar)) << "1920 x 1080 scrolls in the canvas";
+        for (ZantorisWidgets::ZantoScrollBar* bar : {frame->horizontal_bar, frame->vertical_bar})
+            bar->SetThumb(0, bar->thumb_range());
+    };
+    // Where the canvas places an animation frame that needs no scroll bars.
+    const auto centred = [&] {
+        const wxSize canvas = frame->canvas->gl_size();
+        app::image_layout_input_t unscrolled;
+        unscrolled.render_width = width;
+        unscrolled.render_height = height;
+        unscrolled.canvas_width = canvas.x;
+        unscrolled.canvas_height = canvas.y;
+        return app::image_rect(unscrolled);
+    };
+    const auto expect_whole_and_centred = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(manager.renderer->get_resolution(), scenix::math::vec2i(width, height));
+        EXPECT_FALSE(shown(frame->horizontal_bar));
+        EXPECT_FALSE(shown(frame->vertical_bar));
+        const wxSize canvas = frame->canvas->gl_size();
+        const app::image_rect_t rect = frame->get_image_rect();
+        EXPECT_EQ(rect_of(rect), rect_of(centred()));
+        EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= canvas.x && rect.y + rect.height <= canvas.y)
+            << "the picture at " << rect.x << ", " << rect.y << " leaves the " << canvas.x << " x " << canvas.y << " canvas";
+    };
+    // Shown for the document's picture again, the thumbs centred to within a track pixel.
+    const auto expect_bars_planned_afresh = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(manager.renderer->get_resolution(), scenix::math::vec2i(1920, 1080));
+        for (ZantorisWidgets::ZantoScrollBar* bar : {frame->horizontal_bar, frame->vertical_bar}) {
+            EXPECT_TRUE(shown(bar));
+            EXPECT_NEAR(bar->thumb_start() * bar->scale, bar->thumb_range() / 2, bar->scale + 1);
+        }
+    };
+
+    scroll_away();
+    render_animation([&](app::RenderAnimationDialog& dialog) {
+        press_render(dialog, folder / "walk.png");
+        expect_whole_and_centred("after the render, before the dialog closes");
+    });
+    ASSERT_TRUE(fs::exists(folder / "walk-0009.png"));
+    expect_bars_planned_afresh("after the render");
+
+    scroll_away();
+    render_animation([&](app::RenderAnimationDialog& dialog) {
+        // Out of the way of the screenshot.
+        dialog.Move(-2000, -2000);
+        bool previewed = false;
+        wxtest::answer_next_modal([&](wxDialog& shown_preview) {
+            previewed = true;
+            auto& preview = dynamic_cast<app::AnimationPreviewDialog&>(shown_preview);
+            preview.Move(-2000, -2000);
+            EXPECT_TRUE(wxtest::wait_until([&] { return frame->picture().width == width; }, 30000)) << "no preview frame";
+            expect_whole_and_centred("while the preview plays");
+            // Paused, and the renderer at rest, so that the screen holds the window's picture.
+            wxCommandEvent pause(wxEVT_BUTTON, preview.pause_button->GetId());
+            pause.SetEventObject(preview.pause_button);
+            preview.pause_button->ProcessWindowEvent(pause);
+            manager.renderer->pause();
+            EXPECT_TRUE(wxtest::wait_until([&] { return manager.renderer->is_paused(); }));
+            wxtest::pump(400);
+            frame->canvas->Refresh();
+            wxtest::pump(300);
+
+            const app::canvas_picture_t picture = frame->picture();
+            const wxImage shot = wxtest::screenshot();
+            ASSERT_TRUE(shot.IsOk());
+            ASSERT_EQ(picture.width, width);
+            ASSERT_EQ(picture.height, height);
+            const app::image_rect_t rect = centred();
+            const wxRect canvas = frame->canvas->GetScreenRect();
+            const int left = canvas.x + rect.x, top = canvas.y + frame->canvas->gl_size().y - rect.y - rect.height;
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* p = &picture.rgb[3 * (std::size_t(y) * width + x)];
+                    const int sx = left + x, sy = top + y;
+                    const bool on_screen = sx >= 0 && sy >= 0 && sx < shot.GetWidth() && sy < shot.GetHeight();
+                    wrong += !on_screen || std::abs(shot.GetRed(sx, sy) - p[0]) > 2 ||
+                             std::abs(shot.GetGreen(sx, sy) - p[1]) > 2 || std::abs(shot.GetBlue(sx, sy) - p[2]) > 2;
+                }
+            EXPECT_EQ(wrong, 0) << "preview pixels not at their place";
+            preview.EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent press(wxEVT_BUTTON, dialog.preview_button->GetId());
+        press.SetEventObject(dialog.preview_button);
+        dialog.preview_button->ProcessWindowEvent(press);
+        EXPECT_TRUE(previewed);
+    });
+    expect_bars_planned_afresh("after the preview");
+}
+
 // A new document names no quality: the renderer's own applies. Whatever the dialog did,
 // the viewport renders afterwards exactly as before.
 TEST_F(MainFrameAnimation, TheRendererSettingsAfterTheDialogAreThoseBeforeIt)
@@ -431,10 +548,18 @@ TEST_F(MainFrameAnimation, NothingHappensDuringADragOrWhenTheLongRenderQuestionI
 }
 
 // The main window's close stops the renderer; a dialog still open then must end all the
-// same, not wait for the stopped renderer to report a pause.
+// same, at once, not wait for the stopped renderer to report a pause. Such a wait spins on
+// this thread, where the modal watchdog cannot end the dialog.
 TEST_F(MainFrameAnimation, TheDialogEndsWhenTheRendererWasStoppedUnderIt)
 {
-    render_animation([&](app::RenderAnimationDialog&) { manager.renderer->stop(); });
+    wxtest::must_finish_within(20000, "the animation dialog did not end after the renderer stopped");
+    std::chrono::steady_clock::time_point stopped;
+    render_animation([&](app::RenderAnimationDialog&) {
+        manager.renderer->stop();
+        stopped = std::chrono::steady_clock::now();
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5))
+        << "the dialog waited for the stopped renderer";
 }
 
 // A termination signal while a frame renders: the render is cancelled, the dialog closes,

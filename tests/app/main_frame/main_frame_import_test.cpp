@@ -86,6 +86,13 @@ protected:
             return wxString::FromUTF8(path.string());
         });
     }
+    // Imports `file` the way a model named on the command line is: no file dialog,
+    // whatever bytes its name holds.
+    void import_named(const fs::path& file)
+    {
+        wxtest::answer_next_modal([](wxDialog&) {});
+        frame->import_model_file(file, false);
+    }
     void send(int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -268,7 +275,7 @@ TEST_F(MainFrameImport, RefusedFormatsShowBothBoxesAndLeaveNoUndoStep)
         send(app::command_id::import_model);
         ASSERT_EQ(boxes.size(), 2u) << name;
         EXPECT_EQ(boxes[0].second, "Format not supported");
-        EXPECT_EQ(boxes[1].first, "Import Failed, format not supported");
+        EXPECT_EQ(boxes[1].first, "Import Failed, format not supported\n\n" + wxString::FromUTF8((folder / name).string()));
         EXPECT_EQ(boxes[1].second, "Import Failed");
         EXPECT_FALSE(manager.command_manager->peek_undo()) << name;
     }
@@ -280,22 +287,41 @@ TEST_F(MainFrameImport, RefusedFormatsShowBothBoxesAndLeaveNoUndoStep)
     EXPECT_TRUE(app::find_model_asset(manager.scene_graph)) << ".STL is read";
 }
 
-TEST_F(MainFrameImport, AFailedImportShowsTheImportersReasonAndLeavesNoUndoStep)
+TEST_F(MainFrameImport, AFailedImportShowsTheFileAndTheImportersReasonAndLeavesNoUndoStep)
 {
-    // A model whose vertex count the file cannot hold: the reader's own complaint, not
-    // "format not supported", reaches the box.
-    write_text(folder / "short.ply", "ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\n"
-                                     "property float z\nend_header\n0 0 0\n");
-    boxes.clear();
-    answer_file(folder / "short.ply");
-    wxtest::answer_next_modal([](wxDialog&) {});
-    send(app::command_id::import_model);
-    ASSERT_EQ(boxes.size(), 1u);
-    const std::string prefix = "Import failed: " + (folder / "short.ply").string() + " could not be imported: ";
-    EXPECT_EQ(boxes[0].first.utf8_string().rfind(prefix, 0), 0u) << boxes[0].first;
-    EXPECT_GT(boxes[0].first.size(), prefix.size()) << "with a reason";
-    EXPECT_EQ(boxes[0].second, "Import Failed");
-    EXPECT_FALSE(manager.command_manager->peek_undo());
+    // A model whose vertex count the file cannot hold, under a name that is not UTF-8, and a
+    // binary FBX whose importer reason ends in a byte that is not UTF-8: the box names the
+    // file and gives the reader's own complaint, not "format not supported", with every
+    // broken byte shown replaced.
+    write_text(folder / "short\xe9.ply", "ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\n"
+                                         "property float z\nend_header\n0 0 0\n");
+    std::string fbx = std::string("Kaydara FBX Binary  \0\x1a\0", 23) + std::string("\xe8\x1c\0\0", 4); // version 7400
+    fbx += std::string("\x2a\0\0\0\x01\0\0\0\x01\0\0\0\x01" "A\xff", 15) + std::string(13, '\0'); // a property of type 0xff
+    write_text(folder / "broken.fbx", fbx);
+    struct case_t {
+        const char* file;
+        std::wstring shown_file;
+        std::wstring reason_end;
+    };
+    const case_t cases[] = {
+        {"short\xe9.ply", L"short\uFFFD.ply", L""},
+        {"broken.fbx", L"broken.fbx", L"unexpected type code: \uFFFD"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(import_named(folder / c.file));
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::wstring message = boxes[0].first.ToStdWstring();
+        const std::wstring start =
+            L"The model could not be imported.\n\n" + wxString::FromUTF8(folder.string()).ToStdWstring() + L"/" + c.shown_file + L"\n";
+        EXPECT_EQ(message.rfind(start, 0), 0u) << boxes[0].first;
+        EXPECT_GT(message.size(), start.size()) << "with a reason";
+        EXPECT_EQ(message.find(L"could not be imported: "), std::wstring::npos) << "the file is named once";
+        EXPECT_EQ(message.substr(message.size() - c.reason_end.size()), c.reason_end);
+        EXPECT_EQ(boxes[0].second, "Import Failed");
+        EXPECT_FALSE(manager.command_manager->peek_undo());
+    }
 }
 
 // A COLLADA scene of many parts that all carry one name and show one shared triangle: the

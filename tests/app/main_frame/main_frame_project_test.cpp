@@ -37,6 +37,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <boost/crc.hpp>
 #include <boost/filesystem.hpp>
 
 #include <chrono>
@@ -47,6 +48,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -76,6 +78,26 @@ std::string read_file(const fs::path& file)
 {
     std::ifstream in(file.string(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A saved project whose reader quotes a damaged byte of it: the first "scenix.vec2i" tag
+// begins with 0xff, and the property-map record around it ("PXAM", version, reserved bits,
+// 64-bit length, data, CRC-32, little-endian) has its checksum made anew, so that the reader
+// gets as far as the tag. Empty when the project holds no such tag.
+std::string with_damaged_tag(std::string bytes)
+{
+    const std::size_t tag = bytes.find("scenix.vec2i");
+    const std::size_t record = tag == std::string::npos ? tag : bytes.rfind("PXAM", tag);
+    if (record == std::string::npos)
+        return {};
+    bytes[tag] = '\xff';
+    std::uint64_t size = 0;
+    std::memcpy(&size, bytes.data() + record + 8, sizeof size);
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data() + record + 16, size);
+    const std::uint32_t sum = crc.checksum();
+    std::memcpy(bytes.data() + record + 16 + size, &sum, sizeof sum);
+    return bytes;
 }
 
 std::string command_output(const std::string& command)
@@ -373,6 +395,7 @@ TEST_F(MainFrameProject, SaveAsWhereNothingCanBeWrittenKeepsTheProjectAsItWas)
         EXPECT_EQ(boxes[0].caption, "Can't save file");
         EXPECT_TRUE(boxes[0].message.StartsWith("Error: ")) << boxes[0].message;
         EXPECT_GT(boxes[0].message.length(), 7u) << "the reason follows";
+        EXPECT_TRUE(boxes[0].message.EndsWith("\n\n" + wxString::FromUTF8(target.string()))) << "names the file: " << boxes[0].message;
         EXPECT_EQ(frame->project_path, wxString::FromUTF8((folder / "a.lxp").string()));
         EXPECT_TRUE(frame->modified);
         EXPECT_EQ(frame->GetTitle(), "Lumivex - a.lxp*");
@@ -388,17 +411,27 @@ TEST_F(MainFrameProject, AFileThatCannotBeOpenedIsReportedDroppedAndTheDocumentG
 {
     write_file(folder / "text.lxp", "just some text, no project");
     write_file(folder / "cut.lxp", std::string("lxp\0\0\x0d\x04\0", 8) + "the rest is not a scene");
+    frame->init({});
+    ASSERT_TRUE(frame->save_project(folder / "damaged.lxp"));
+    const std::string damaged = with_damaged_tag(read_file(folder / "damaged.lxp"));
+    ASSERT_FALSE(damaged.empty());
+    write_file(folder / "damaged.lxp", damaged);
+    manager.history->remove_file(0);
+    const wxString shown_folder = wxString::FromUTF8(folder.string()) + "/";
     struct case_t {
         fs::path file;
         wxString caption;
-        wxString message; // its start
+        wxString message; // its start, before the file
+        wxString shown_file;
     };
     const std::vector<case_t> cases = {
-        {folder / "text.lxp", "Unrecognized file format", "Error"},
-        {folder / "missing.lxp", "Can't open file", "Error: Can't open file!"},
-        {folder / "cut.lxp", "Can't open file", "Error: "},
+        {folder / "text.lxp", "Unrecognized file format", "Error", "text.lxp"},
+        {folder / "missing.lxp", "Can't open file", "Error: Can't open file!", "missing.lxp"},
+        {folder / "missing\xe9.lxp", "Can't open file", "Error: Can't open file!", L"missing\uFFFD.lxp"},
+        {folder / "cut.lxp", "Can't open file", "Error: ", "cut.lxp"},
+        {folder / "damaged.lxp", "Can't open file", L"Error: invalid any_map data: value type \"\uFFFDcenix.vec2i\" is not registered",
+         "damaged.lxp"},
     };
-    frame->init({});
     render_small();
     for (const bool running : {true, false}) {
         for (const case_t& c : cases) {
@@ -415,8 +448,9 @@ TEST_F(MainFrameProject, AFileThatCannotBeOpenedIsReportedDroppedAndTheDocumentG
             ASSERT_EQ(boxes.size(), 1u) << c.file;
             EXPECT_EQ(boxes[0].caption, c.caption) << c.file;
             EXPECT_TRUE(boxes[0].message.StartsWith(c.message)) << boxes[0].message;
+            EXPECT_TRUE(boxes[0].message.EndsWith("\n\n" + shown_folder + c.shown_file)) << "names the file: " << boxes[0].message;
             if (c.caption == "Unrecognized file format") {
-                EXPECT_EQ(boxes[0].message, "Error");
+                EXPECT_EQ(boxes[0].message, "Error\n\n" + shown_folder + c.shown_file);
             }
             EXPECT_TRUE(manager.history->files().empty()) << "gone from Open Recent: " << c.file;
             EXPECT_EQ(frame->recent_files_menu->GetMenuItemCount(), 0u);
@@ -694,6 +728,7 @@ TEST_F(MainFrameProject, CtrlShiftRExportsTheSceneGraphAndReportsAFailedWrite)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Can't export file");
     EXPECT_TRUE(boxes[0].message.StartsWith("Error: ")) << boxes[0].message;
+    EXPECT_TRUE(boxes[0].message.EndsWith("\n\n" + wxString::FromUTF8((folder / "plain" / "x.scenix").string()))) << boxes[0].message;
     EXPECT_EQ(manager.main_frame, frame);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(files.empty());

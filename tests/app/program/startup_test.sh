@@ -55,6 +55,10 @@ finish() {
     STATUS=$?
 }
 
+# After finish: the program ended with an error of its own (a failed start-up gives the
+# toolkit's -1, 255), not by a signal (128 + n, n up to 64).
+ended_with_error() { [ "$STATUS" -ne 0 ] && { [ "$STATUS" -le 128 ] || [ "$STATUS" -gt 192 ]; }; }
+
 # The id of the first window whose title starts with $1, waiting up to $2 s (empty if none).
 find_window() {
     local title=$1 limit=${2:-30} i
@@ -134,14 +138,12 @@ if want normal; then
             got=$(geometry_of "$id")
             [ "$got" = "${expected#*:}" ] || fail "\"$title\" at $got, expected ${expected#*:}"
         done
-        sleep 8
-        picture_stats "$(find_window Lumivex 5)" "$WORK/empty_document.png" >/dev/null
         kill -TERM "$PID"
         finish 30
         check "SIGTERM ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
         check "settings.bin written" [ -s "$HOME_DIR/Lumivex/Settings/settings.bin" ]
         check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
-        check "the log ends with the exit" grep -qxF "Saving settings...done" "$LOG"
+        check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
     else
         fail "no \"Start\" in the log"; cat "$OUT"; finish 5
     fi
@@ -175,7 +177,7 @@ if want old_gl; then
     fi
     answer_box "Message"
     finish 30
-    check "an OpenGL failure exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "an OpenGL failure exits with an error, not a signal (got $STATUS)" ended_with_error
     check "the log ends with the failure" \
         [ "$(tail -n 1 "$LOG")" = "Testing OpenGL extension support...failed, error: GL_VERSION_2_0 not supported" ]
 fi
@@ -191,7 +193,8 @@ for size in 4194304 4194305; do
         first=$(head -c 1 "$LOG")
         size_now=$(stat -c %s "$LOG")
         if [ "$size" -eq 4194304 ]; then
-            check "a log of 4194304 bytes is appended to" [ "$first" = "x" ] && [ "$size_now" -gt "$size" ]
+            check "a log of 4194304 bytes keeps its content" [ "$first" = "x" ]
+            check "a log of 4194304 bytes is appended to" [ "$size_now" -gt "$size" ]
         else
             check "a log of 4194305 bytes starts afresh" [ "$(head -n 2 "$LOG" | tail -n 1)" = "Lumivex Version: 4.13.0" ]
             check "the old content is gone" [ "$size_now" -lt 100000 ]
@@ -212,7 +215,7 @@ if want home_file; then
     answer_box "Failed to initialize CrashPad"
     answer_box "Cannot create directory: "
     finish 30
-    check "an unusable home exits with an error (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "an unusable home exits with an error, not a signal (got $STATUS)" ended_with_error
 fi
 
 # --- an installation without the render core ----------------------------------------------------
@@ -229,7 +232,7 @@ if want no_render_core; then
     PROGRAM="$copy/bin/lumivex" start --
     answer_box "Cannot load the render core from: "
     finish 30
-    check "no render core exits with an error, not a signal (got $STATUS)" [ "$STATUS" -ne 0 ] && [ "$STATUS" -lt 128 ]
+    check "no render core exits with an error, not a signal (got $STATUS)" ended_with_error
     check "no crash dump" [ -z "$(find "$HOME_DIR/Lumivex/tmp/crashpad" -name '*.dump' 2>/dev/null)" ]
 fi
 
@@ -262,6 +265,20 @@ if want import; then
     mkdir -p "$WORK/import/m" "$WORK/import/w"
     cp "$RES/samples/sample_scene.obj" "$WORK/import/m/a.obj"
     cp "$RES/samples/sample_scene.mtl" "$WORK/import/m/sample_scene.mtl"
+    # The picture without the model, from a start in a home of its own.
+    HOME_DIR="$WORK/import/empty_home"
+    LOG="$HOME_DIR/Lumivex/tmp/lumivex.log"
+    mkdir -p "$HOME_DIR"
+    start --
+    if wait_log_line "Start"; then
+        sleep 8
+        picture_stats "$(find_window Lumivex 5)" "$WORK/import/empty.png" >/dev/null || fail "no picture without the model"
+    else
+        fail "no start without the model"; cat "$OUT"
+    fi
+    kill -TERM "$PID"; finish 30
+    HOME_DIR="$WORK/import/home"
+    LOG="$HOME_DIR/Lumivex/tmp/lumivex.log"
     RUN_DIR="$WORK/import/w" start -- -i ../m/a.obj
     if wait_log_line "Start"; then
         # The named model is imported at once: no file dialog asks for it.
@@ -273,11 +290,9 @@ if want import; then
         read -r mean deviation <<<"$stats"
         check "the imported model shows: not black" awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }'
         check "the imported model shows: not uniform" awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }'
-        if [ -f "$WORK/empty_document.png" ]; then
-            difference=$(compare -metric RMSE "$WORK/import/shot.png" "$WORK/empty_document.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
-            echo "difference to the document without the model: $difference"
-            check "the model changes the picture" awk -v d="$difference" 'BEGIN { exit !(d > 0.03) }'
-        fi
+        difference=$(compare -metric RMSE "$WORK/import/shot.png" "$WORK/import/empty.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+        echo "difference to the document without the model: $difference"
+        check "the model changes the picture" awk -v d="$difference" 'BEGIN { exit !(d > 0.03) }'
     else
         fail "no start"; cat "$OUT"
     fi
@@ -620,19 +635,190 @@ if want window_manager; then
     fi
 fi
 
+# --- every dialog under openbox: whole controls, no GTK warning ---------------------------------
+# The program logs every dialog it shows (LUMIVEX_DIALOG_LOG: its title and client size) and
+# every control of a dialog shown below its least size. The toolkit learns the size of a
+# window manager's frame from the first decorated window of a run (the main windows have no
+# frame), and a dialog sized before then could lose the frame from its client area: the first
+# start opens Render Animation first, then the other dialogs in turn; the second start has the
+# release check's box first, the one dialog that shows only at start-up, and the package box.
+# Places clicked: in the Editor window, its camera tab and the camera's "Add a new scene";
+# in the main window, the toolbar's Change Resolution and the sample scene's sphere.
+dialog_checked() { # whether the log names the dialog titled $1 (waits up to 10 s)
+    local i
+    for ((i = 0; i < 100; i++)); do
+        grep -qF "Dialog \"$1\" shown at " "$LOG" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+find_dialog() { # the id of the window titled exactly $1 once it is on screen, waiting up to 10 s
+    local i id
+    for ((i = 0; i < 100; i++)); do
+        id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, " " t) { print $1; exit }')
+        if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+# visit_dialog <title> <key ...>: the dialog shows and is checked, then the keys close it.
+visit_dialog() {
+    local title=$1 id
+    shift
+    id=$(find_dialog "$title") || { fail "no dialog \"$title\""; return 1; }
+    dialog_checked "$title" || fail "\"$title\" was not checked"
+    [ $# -gt 0 ] || return 0
+    xdotool windowfocus --sync "$id" key --clearmodifiers "$@" 2>/dev/null
+    local i
+    for ((i = 0; i < 50; i++)); do
+        xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    fail "\"$title\" stayed open"
+}
+# main_menu <menus to the right of File> <key ...>: the menu bar through F10, then the keys.
+main_menu() {
+    local i
+    xdotool windowactivate --sync "$MAIN_ID" 2>/dev/null
+    xdotool windowfocus --sync "$MAIN_ID" key --clearmodifiers F10 2>/dev/null
+    sleep 0.3
+    for ((i = 0; i < $1; i++)); do xdotool key --clearmodifiers Right 2>/dev/null; done
+    shift
+    sleep 0.2
+    xdotool key --clearmodifiers "$@" 2>/dev/null
+}
+main_keys() {
+    xdotool windowactivate --sync "$MAIN_ID" 2>/dev/null
+    xdotool windowfocus --sync "$MAIN_ID" key --clearmodifiers "$@" 2>/dev/null
+}
+# After a start: the program ended by SIGTERM with 0, no control short, no GTK warning.
+check_dialog_run() {
+    kill -TERM "$PID"
+    finish 30
+    check "$1: SIGTERM ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+    local short
+    short=$(grep '^Dialog ".*": ' "$LOG")
+    check "$1: every control at its least size${short:+ (not: $short)}" [ -z "$short" ]
+    local warned
+    warned=$(grep -E -- '-(WARNING|CRITICAL) \*\*' "$OUT")
+    check "$1: no GTK warning${warned:+ (got: $warned)}" [ -z "$warned" ]
+}
+if want dialogs_under_openbox; then
+    new_home dialogs_under_openbox
+    openbox --sm-disable >"$WORK/dialogs_under_openbox.openbox.log" 2>&1 &
+    WM_PID=$!
+    for ((i = 0; i < 100; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    # The file chooser would write its settings through D-Bus, which the test display lacks.
+    start GSETTINGS_BACKEND=memory LUMIVEX_DIALOG_LOG=1 --
+    # The viewport's programs are made at its first paint: the windows take clicks from then on.
+    if wait_log_line "VBlur Program: OK" && MAIN_ID=$(find_window "Lumivex - " 10) && editor=$(find_window "Editor" 10); then
+        xdotool windowactivate --sync "$editor" 2>/dev/null
+        xdotool mousemove --window "$editor" 126 16 click 1 2>/dev/null
+        sleep 1
+        for k in 1 2 3; do xdotool mousemove --window "$editor" 359 522 click 1 2>/dev/null; sleep 0.5; done
+        main_menu 3 Up Return # Tools > Render Animation
+        if visit_dialog "Render Animation"; then
+            check "Render Animation is the run's first dialog" [ "$(grep -m 1 '^Dialog "' "$LOG" | cut -d'"' -f2)" = "Render Animation" ]
+            animation=$(find_dialog "Render Animation")
+            # Quality's last choice asks for a custom value; two fields on, Preview.
+            xdotool windowfocus --sync "$animation" key --clearmodifiers Tab Tab Tab Tab End 2>/dev/null
+            visit_dialog "Enter custom quality" Escape
+            xdotool windowfocus --sync "$animation" key --clearmodifiers Tab Tab space 2>/dev/null
+            visit_dialog "Preview" alt+F4
+            visit_dialog "Render Animation" Escape
+        fi
+        main_menu 5 Up Up Return # Help > Assistant Settings
+        visit_dialog "Assistant Settings" Escape
+        main_menu 5 Up Return # Help > About
+        visit_dialog "About Lumivex 4.13.0" Return
+        main_menu 4 Down Down Return # Downloads > Download Settings
+        visit_dialog "Downloads" Escape
+        main_menu 4 Down Return # Downloads > Update Standard Library, without a package list
+        visit_dialog "Warning" Return
+        main_keys ctrl+shift+j
+        visit_dialog "Create Materials" Escape
+        main_keys ctrl+shift+k
+        visit_dialog "Import Materials" Escape
+        xdotool mousemove --window "$MAIN_ID" 486 49 click 1 2>/dev/null # the resolution's menu, its last row
+        sleep 0.5
+        xdotool key --clearmodifiers Up Return 2>/dev/null
+        visit_dialog "Enter custom resolution" Escape
+        # The sample scene through File > Open: its progress box, then a sphere to scatter on.
+        main_menu 0 Down Down Return # File > Open
+        visit_dialog "Lumivex" alt+n # the scenes added: "Project modified, save changes?"
+        if chooser=$(find_dialog "Open project"); then
+            sleep 1.5 # GTK's chooser takes keys once it has read its folder
+            xdotool windowfocus --sync "$chooser" key --clearmodifiers ctrl+l type --delay 10 "$RES/samples/sample_scene.lxp" 2>/dev/null
+            sleep 0.3
+            xdotool key --clearmodifiers Return 2>/dev/null
+            wait_log_line "open_scene($RES/samples/sample_scene.lxp)" || fail "the sample scene was not opened"
+            dialog_checked "Open Project" || fail "the opening's progress box was not checked"
+        else
+            fail "no file chooser"
+        fi
+        sleep 1
+        xdotool mousemove --window "$MAIN_ID" 359 312 click 1 2>/dev/null
+        sleep 0.5
+        main_menu 3 Down Down Down Return # Tools > Scatter Assets
+        if visit_dialog "Scatter"; then
+            xdotool windowfocus --sync "$(find_dialog "Scatter")" key --clearmodifiers Tab Tab Tab Tab Tab space 2>/dev/null
+            visit_dialog "Select Asset" Escape
+            visit_dialog "Scatter" Escape
+        fi
+        main_menu 3 Down Down Down Down Return # Tools > Create Hair Patch
+        visit_dialog "Create Hair Patch" Escape
+        check_dialog_run "first start"
+    else
+        fail "no start"; cat "$OUT"; finish 5
+    fi
+    # Again with a release and a package on offer: both boxes at start-up, one after the other.
+    if [ -z "${LUMIVEX_SETTINGS_TOOL:-}" ] || [ -z "${LUMIVEX_HTTPS_TEST_SERVER:-}" ]; then
+        fail "LUMIVEX_SETTINGS_TOOL and LUMIVEX_HTTPS_TEST_SERVER must be set"
+    elif start_https_server; then
+        printf '<release_list><release version="9.0.0"/></release_list>\n' >"$SERVER_DIR/files/release_list.xml"
+        printf "<package_list version='1.0.0'><package type='material' url='pk.zip' version='1.2.0' size='10' checked='true'/></package_list>\n" \
+            >"$SERVER_DIR/files/package_list.xml"
+        "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release list url=$SERVER_BASE$LIST_PATH" \
+            "package list url=$SERVER_BASE/files/package_list.xml" "update ca file=$SERVER_DIR/cert.pem"
+        : >"$LOG"
+        start GSETTINGS_BACKEND=memory LUMIVEX_DIALOG_LOG=1 --
+        visit_dialog "Update Available" Escape
+        visit_dialog "Downloads available" Escape
+        check_dialog_run "second start"
+        stop_https_server
+    fi
+    kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null
+fi
+
 # --- SIGTERM with a modal box or dialog open: the box goes, then the program, with 0 ------------
-# sigterm_with_window <title>: waits for the window, sends SIGTERM and checks the end.
+# Whether the program is still running: not ended, and not a zombie whose windows are gone.
+program_runs() {
+    local state
+    state=$(ps -o stat= -p "$PID" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+
+# sigterm_with_window <title>: waits for the window, sends SIGTERM and checks the end. The
+# window must be taken off the screen while the program still runs: the end of the program
+# would take it along all the same.
 sigterm_with_window() {
-    local id
+    local id gone=0 i
     id=$(find_window "$1" 60) || { fail "no window titled \"$1\""; kill -TERM "$PID"; finish 30; return 1; }
     sleep 0.5
     kill -TERM "$PID"
+    for ((i = 0; i < 1500 && gone == 0; i++)); do
+        program_runs || break
+        if ! xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
+            program_runs && gone=1
+            break
+        fi
+        sleep 0.02
+    done
     finish 30
     check "SIGTERM with \"$1\" open ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
     check "settings.bin written" [ -s "$(settings_file)" ]
     check "history.bin written" [ -f "$HOME_DIR/Lumivex/Settings/history.bin" ]
     check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
-    check "\"$1\" is gone" [ -z "$(find_window "$1" 1)" ]
+    check "\"$1\" goes before the program ends" [ "$gone" -eq 1 ]
 }
 
 if want sigterm_release_box; then

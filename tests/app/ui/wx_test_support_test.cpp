@@ -1,6 +1,6 @@
-// The window-test harness itself: a wx assert, a modal dialog nobody answers and an answer
-// that finds no dialog must each fail the test instead of hanging or passing; an answer goes
-// to the one dialog it was meant for.
+// The window-test harness itself: a wx assert, a modal dialog nobody answers, an answer that
+// finds no dialog and a hang past a test's own limit must each fail the test instead of
+// hanging or passing; an answer goes to the one dialog it was meant for.
 
 #include "support/wx_test.h"
 
@@ -9,6 +9,9 @@
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -68,6 +71,20 @@ TEST(WxTestSupport, QuickDialogUsesUpItsAnswer)
     end_next.StartOnce(300);
     EXPECT_EQ(next.ShowModal(), wxID_CANCEL);
     EXPECT_FALSE(answered);
+}
+
+// A step that hangs outside any event loop: the test's own limit stops the program and
+// names what did not happen.
+TEST(WxTestSupport, AHangPastTheTestsOwnLimitStopsTheProgramWithItsReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            wxtest::must_finish_within(200, "the planted step did not end");
+            // Bounded, so that a limit that never strikes fails instead of hanging.
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        testing::ExitedWithCode(3), "failed: the planted step did not end within [0-9]+ ms");
 }
 
 } // namespace

@@ -74,4 +74,29 @@ TEST_F(ModelImportJob, AFileThatDoesNotReadEndsFailedWithoutABox)
     EXPECT_EQ(dialog.last(), std::make_pair(std::int64_t(100), std::string("Failed")));
 }
 
+// The "Import Failed" box names the file on a line of its own and gives the importer's
+// reason without the importer's own naming of the file; bytes that are not UTF-8 show
+// replaced, never as an empty text.
+TEST(import_failure_message, names_the_file_and_gives_the_reason)
+{
+    const fs::path file("/m/caf\xe9.fbx");
+    struct case_t {
+        const char* name;
+        std::string reason;
+        std::wstring message;
+    };
+    const case_t cases[] = {
+        {"refused format", "", L"Import Failed, format not supported\n\n/m/caf\uFFFD.fbx"},
+        {"the importer's line", "Import failed: /m/caf\xe9.fbx could not be imported: unexpected type code: \xff",
+         L"The model could not be imported.\n\n/m/caf\uFFFD.fbx\nunexpected type code: \uFFFD"},
+        {"an exception's text", "std::bad_alloc", L"The model could not be imported.\n\n/m/caf\uFFFD.fbx\nstd::bad_alloc"},
+        {"a line about another file stays whole", "Import failed: /m/other.fbx could not be imported: cut short",
+         L"The model could not be imported.\n\n/m/caf\uFFFD.fbx\nImport failed: /m/other.fbx could not be imported: cut short"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::import_failure_message(file, c.reason).ToStdWstring(), c.message);
+    }
+}
+
 } // namespace

@@ -42,6 +42,9 @@ TEST(exception_report, text_names_the_dynamic_type_and_message)
         {thrown(std::bad_alloc()), "Unhandled Exception in App::App: ",
          "Unhandled Exception in App::App: std::bad_alloc: std::bad_alloc"},
         {thrown(42), "Unhandled Exception in App::~App: ", "Unhandled Exception in App::~App"},
+        // A message quoting bytes of a damaged file shows them replaced, the rest as it was.
+        {thrown(std::runtime_error("unexpected type code: \xff")), "Unhandled Exception in Main Loop: ",
+         "Unhandled Exception in Main Loop: std::runtime_error: unexpected type code: \xef\xbf\xbd"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::exception_report_text(c.prefix, c.exception).utf8_string(), c.text);
