@@ -38,18 +38,26 @@ App::~App()
 
 bool App::OnInit()
 {
-    if (!wxApp::OnInit())
-        return false;
-    try {
-        if (!manager->on_init())
-            return false;
-    } catch (...) {
-        report_exception("Unhandled Exception in OnInit: ", std::current_exception());
+    // From the toolkit's start on, a termination signal ends the program as it does later.
+    // The start-up's boxes and dialogs close at once, but the main window closes only after
+    // the start-up has returned: the code after a box goes on with the window, and the
+    // settings are written only once they were read.
+    termination = std::make_unique<termination_t>([this] { close_for_termination(); });
+    install_termination_handler();
+    bool started = false;
+    {
+        const termination_t::hold_t starting(*termination);
+        try {
+            started = wxApp::OnInit() && manager->on_init();
+        } catch (...) {
+            report_exception("Unhandled Exception in OnInit: ", std::current_exception());
+        }
+    }
+    if (!started) {
+        termination.reset(); // the toolkit calls no OnExit after a failed start-up
         return false;
     }
     initialised = true;
-    termination = std::make_unique<termination_t>([this] { close_for_termination(); });
-    install_termination_handler();
     return true;
 }
 

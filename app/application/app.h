@@ -37,8 +37,8 @@ public:
     const std::shared_ptr<app_manager_t>& get_manager() const { return manager; }
     bool is_initialised() const { return initialised; }
 
-    // The termination signal's end of the program (see termination.h); null before the main
-    // loop runs and after it.
+    // The termination signal's end of the program (see termination.h); null before the
+    // start-up, after a failed one and after the main loop.
     termination_t* get_termination() const { return termination.get(); }
 
 private:
@@ -52,7 +52,7 @@ private:
 
 // SIGTERM (logout, system shut-down) ends the program: the open modal dialogs close, then
 // the main window closes the way no one can veto: no question, the settings and history
-// are written. Set once the main loop is about to run.
+// are written. Set as the start-up begins.
 void install_termination_handler();
 
 } // namespace app

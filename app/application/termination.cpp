@@ -85,6 +85,8 @@ void termination_t::step()
         return;
     }
     if (open.empty()) {
+        if (holds > 0)
+            return; // the timer goes on ticking: the first tick after the last hold closes
         closed = true;
         Stop();
         close_program();

@@ -35,6 +35,20 @@ public:
     termination_t(const termination_t&) = delete;
     termination_t& operator=(const termination_t&) = delete;
 
+    // Keeps the program open while code that goes on with the main window still runs (the
+    // start-up, which carries on after each of its boxes): meanwhile the end closes the
+    // dialogs as usual, and it closes the program once no hold is left.
+    class hold_t {
+    public:
+        explicit hold_t(termination_t& end) : end(end) { ++end.holds; }
+        ~hold_t() { --end.holds; }
+        hold_t(const hold_t&) = delete;
+        hold_t& operator=(const hold_t&) = delete;
+
+    private:
+        termination_t& end;
+    };
+
     // Starts the end; a second signal while it is under way changes nothing.
     void begin();
     // The modal dialogs between their showing and their return, outermost first.
@@ -50,7 +64,8 @@ private:
     int FilterEvent(wxEvent& event) override;
 
     // One step: takes the popup menus down; or asks the innermost dialog to close, and ends
-    // it once its grace is over; or closes the program when neither is open.
+    // it once its grace is over; or closes the program when neither is open and nothing
+    // holds it.
     void step();
 
     std::function<void()> close_program;
@@ -59,6 +74,7 @@ private:
     std::vector<wxWeakRef<wxMenu>> popups; // weak: a menu may go without its close event
     wxWeakRef<wxDialog> asked; // the dialog last asked to close
     std::chrono::steady_clock::time_point asked_at;
+    int holds = 0;
     bool ending = false;
     bool closed = false;
 };

@@ -184,6 +184,25 @@ TEST_F(Termination, ADialogOpenedDuringTheEndIsEndedBeforeTheClose)
     EXPECT_EQ(steps, (std::vector<std::string>{"first cancel", "second cancel", "closed"}));
 }
 
+// The start-up holds the end: its boxes close at once, but the program closes only once the
+// start-up has returned, since the code after a box goes on with the main window.
+TEST_F(Termination, WhileHeldTheDialogsCloseAndTheProgramClosesOnlyAfterTheHold)
+{
+    const auto end = make_end();
+    {
+        const app::termination_t::hold_t starting(*end);
+        wxTheApp->CallAfter([&] { end->begin(); });
+        {
+            question_t box(frame, "Box");
+            steps.push_back("box " + answer_name(box.ShowModal()));
+        }
+        wxtest::pump(300); // several ticks with no dialog open
+        steps.push_back("start-up returns");
+    }
+    EXPECT_TRUE(wait_closed());
+    EXPECT_EQ(steps, (std::vector<std::string>{"box cancel", "start-up returns", "closed"}));
+}
+
 // A popup menu runs a loop of its own, which no dialog ends: it is taken down first.
 TEST_F(Termination, AnOpenPopupMenuIsTakenDownBeforeTheClose)
 {

@@ -865,5 +865,98 @@ if want sigterm_open_dialog; then
     fi
 fi
 
+# --- SIGTERM during the start-up: the command line's import runs before the main loop ------------
+# Its progress dialog, and the box of an import that fails, close as they would later; the
+# start-up then runs to its end, and only then the main window closes.
+if want sigterm_startup_import; then
+    new_home sigterm_startup_import
+    # A grid of 700 x 700 vertices (16 MB): the importer reads it for seconds.
+    python3 - "$WORK/$CASE/grid.obj" <<'PY'
+import sys
+n = 700
+with open(sys.argv[1], "w") as f:
+    for y in range(n):
+        f.write("".join("v %d %d 0\n" % (x, y) for x in range(n)))
+    for y in range(n - 1):
+        f.write("".join("f %d %d %d\n" % (y * n + x + 1, y * n + x + 2, (y + 1) * n + x + 1) for x in range(n - 1)))
+PY
+    start -- -i "$WORK/$CASE/grid.obj"
+    sigterm_with_window "Import Model"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+fi
+
+if want sigterm_startup_import_error; then
+    new_home sigterm_startup_import_error
+    # Nine vertices announced, one given: the reader's complaint comes in the "Import Failed" box.
+    printf 'ply\nformat ascii 1.0\nelement vertex 9\nproperty float x\nproperty float y\nproperty float z\nend_header\n0 0 0\n' \
+        >"$WORK/$CASE/short.ply"
+    start -- -i "$WORK/$CASE/short.ply"
+    sigterm_with_window "Import Failed"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+fi
+
+# A box that comes before the settings are read and before the main window exists: the
+# start-up goes on after it, and the user's settings are kept, not replaced by the defaults.
+if want sigterm_startup_early_box; then
+    new_home sigterm_startup_early_box
+    mkdir -p "$HOME_DIR/Lumivex/tmp" "$HOME_DIR/Lumivex/Settings"
+    touch "$HOME_DIR/Lumivex/tmp/crashpad" # a file where the crash reporter's folder goes
+    "$LUMIVEX_SETTINGS_TOOL" write "$(settings_file)" "release page url=https://h.test/mine"
+    start --
+    sigterm_with_window "Failed to initialize CrashPad"
+    check "the start-up ran to its end before the close" grep -qxF "Start" "$LOG"
+    check "the user's settings are kept" \
+        [ "$("$LUMIVEX_SETTINGS_TOOL" get "$(settings_file)" "release page url")" = "https://h.test/mine" ]
+fi
+
+# --- SIGTERM while an import builds the scene: 16000 parts, all named "part" ---------------------
+# Once the importer process has read the file and ended, the program builds the scene and gives
+# each part its unique name, behind the import's dialog. The end's Cancel must reach that work:
+# the program ends within seconds. The building lasts well under a second, so the signal goes
+# as soon as the importer has ended, while the dialog is still on screen; a start in which the
+# building was over first is tried again.
+if want sigterm_import_building; then
+    new_home sigterm_import_building
+    python3 - "$WORK/$CASE/parts.stl" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    for i in range(16000):
+        f.write("solid part\nfacet normal 0 0 1\nouter loop\nvertex %d 0 0\nvertex %d 0 0\nvertex %d 1 0\n"
+                "endloop\nendfacet\nendsolid part\n" % (i, i + 1, i))
+PY
+    importer_runs() { pgrep -P "$PID" -f "/lumivex_importer" >/dev/null; }
+    on_screen() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+    sent=
+    seen=0
+    for attempt in 1 2 3; do
+        start -- -i "$WORK/$CASE/parts.stl"
+        dialog=$(find_window "Import Model" 60) || { fail "no \"Import Model\" dialog"; cat "$OUT"; kill -TERM "$PID"; finish 120; break; }
+        seen=0
+        for ((i = 0; i < 1500; i++)); do
+            if importer_runs; then seen=1; elif [ "$seen" -eq 1 ]; then break; fi
+            sleep 0.02
+        done
+        [ "$seen" -eq 1 ] || { fail "the importer process was not seen"; kill -TERM "$PID"; finish 120; break; }
+        if on_screen "$dialog"; then
+            kill -TERM "$PID"
+            sent=$(date +%s%N)
+            break
+        fi
+        echo "start $attempt: the building was over before the signal"
+        kill -TERM "$PID"; finish 120
+    done
+    if [ -n "$sent" ]; then
+        finish 120
+        took_ms=$((($(date +%s%N) - sent) / 1000000))
+        echo "the program ended $took_ms ms after the signal"
+        check "the program ends within 5 s of the signal (took $took_ms ms)" [ "$took_ms" -le 5000 ]
+        check "SIGTERM during the building ends with 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+        check "settings.bin written" [ -s "$(settings_file)" ]
+        check "the log ends with the exit" [ "$(tail -n 1 "$LOG")" = "Saving settings...done" ]
+    elif [ "$seen" -eq 1 ]; then
+        fail "the building was over before the signal in every start"
+    fi
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
