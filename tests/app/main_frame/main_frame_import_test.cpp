@@ -330,18 +330,7 @@ std::string same_named_parts(int parts)
 {
     std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <library_geometries>
-    <geometry id="tri" name="tri"><mesh>
-      <source id="tri-pos">
-        <float_array id="tri-pos-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
-        <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
-          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
-        </accessor></technique_common>
-      </source>
-      <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
-      <triangles count="1"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><p>0 1 2</p></triangles>
-    </mesh></geometry>
-  </library_geometries>
+  )" + test_support::triangle_geometry_dae("0 0 0 1 0 0 0 1 0") + R"(
   <library_visual_scenes>
     <visual_scene id="Scene" name="Scene">
 )";

@@ -80,12 +80,17 @@ answer_box() {
     id=$(find_window "$1" 30) || { fail "no box titled \"$1\""; return 1; }
     sleep 0.3
     xdotool windowfocus --sync "$id" key --clearmodifiers "${2:-Return}" 2>/dev/null
+    leaves_screen "$id" || fail "box \"$1\" stayed open"
+}
+
+# Whether the window $1 leaves the screen within five seconds.
+leaves_screen() {
     local i
     for ((i = 0; i < 50; i++)); do
-        xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || return 0
+        xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
         sleep 0.1
     done
-    fail "box \"$1\" stayed open"
+    return 1
 }
 
 # Waits until the log holds the line $1 (at least $2 times, default once).
@@ -669,12 +674,7 @@ visit_dialog() {
     dialog_checked "$title" || fail "\"$title\" was not checked"
     [ $# -gt 0 ] || return 0
     xdotool windowfocus --sync "$id" key --clearmodifiers "$@" 2>/dev/null
-    local i
-    for ((i = 0; i < 50; i++)); do
-        xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || return 0
-        sleep 0.1
-    done
-    fail "\"$title\" stayed open"
+    leaves_screen "$id" || fail "\"$title\" stayed open"
 }
 # main_menu <menus to the right of File> <key ...>: the menu bar through F10, then the keys.
 main_menu() {
