@@ -191,7 +191,8 @@ void MainFrame::end_helper_answer(const std::string& error)
     if (!error.empty())
         append_html("<br><font color=\"#c03030\"><i>" + escape_html(display_text(error)) + "</i></font>", false);
     append_html("<br><br>", true);
-    helper_input->SetFocus();
+    if (IsActive())
+        helper_input->SetFocus();
 }
 
 // ---- Pane and links ----

@@ -192,6 +192,33 @@ TEST_F(MainFrameAssistantTest, WelcomeStreamsWordByWordThenEnds)
     EXPECT_EQ(frame->helper_button->GetLabel(), "Send");
 }
 
+// An answer that ends while a box stands over the main window leaves the keyboard in the
+// box: taking it into the question field would raise the window over the box.
+TEST_F(MainFrameAssistantTest, AnAnswerEndingUnderAModalBoxLeavesTheFocusInTheBox)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "w" + std::to_string(i) + " ";
+    welcome(text);
+    frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0, wxDEFAULT_FRAME_STYLE);
+    manager.main_frame = frame;
+    frame->Show();
+    ASSERT_TRUE(wxtest::wait_until([&] { return frame->helper_running; }));
+    wxWindow* focus_after_answer = nullptr;
+    wxButton* ok = nullptr;
+    wxtest::answer_next_modal([&](wxDialog& box) {
+        ok->SetFocus();
+        EXPECT_TRUE(idle(10000)) << "the welcome did not end";
+        wxtest::pump(200);
+        focus_after_answer = wxWindow::FindFocus();
+        box.EndModal(wxID_OK);
+    }, 20000);
+    wxDialog box(frame, wxID_ANY, "Import Failed");
+    ok = new wxButton(&box, wxID_OK, "OK");
+    box.ShowModal();
+    EXPECT_EQ(focus_after_answer, ok);
+}
+
 TEST_F(MainFrameAssistantTest, StopEndsTheWelcomeWithinAWord)
 {
     std::string text;
