@@ -76,6 +76,22 @@ protected:
 
     void welcome(const std::string& text) { write_file(folder / "docs" / "GettingStarted.md", text); }
 
+    // Opens the window; its welcome starts streaming.
+    void show_frame()
+    {
+        frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0, wxDEFAULT_FRAME_STYLE);
+        manager.main_frame = frame;
+        frame->Show();
+    }
+    // Words "w0 w1 ..." as the welcome, long enough to be caught while it streams.
+    static std::string numbered_words(int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "w" + std::to_string(i) + " ";
+        return text;
+    }
+
     // Opens the window and waits for the welcome to end.
     void open()
     {
@@ -171,9 +187,7 @@ protected:
 TEST_F(MainFrameAssistantTest, WelcomeStreamsWordByWordThenEnds)
 {
     welcome("Hello big world");
-    frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0, wxDEFAULT_FRAME_STYLE);
-    manager.main_frame = frame;
-    frame->Show();
+    show_frame();
     std::vector<std::string> states;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(wxtest::wait_until([&] {
@@ -196,13 +210,8 @@ TEST_F(MainFrameAssistantTest, WelcomeStreamsWordByWordThenEnds)
 // box: taking it into the question field would raise the window over the box.
 TEST_F(MainFrameAssistantTest, AnAnswerEndingUnderAModalBoxLeavesTheFocusInTheBox)
 {
-    std::string text;
-    for (int i = 0; i < 20; ++i)
-        text += "w" + std::to_string(i) + " ";
-    welcome(text);
-    frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0, wxDEFAULT_FRAME_STYLE);
-    manager.main_frame = frame;
-    frame->Show();
+    welcome(numbered_words(20));
+    show_frame();
     ASSERT_TRUE(wxtest::wait_until([&] { return frame->helper_running; }));
     wxWindow* focus_after_answer = nullptr;
     wxButton* ok = nullptr;
@@ -221,13 +230,8 @@ TEST_F(MainFrameAssistantTest, AnAnswerEndingUnderAModalBoxLeavesTheFocusInTheBo
 
 TEST_F(MainFrameAssistantTest, StopEndsTheWelcomeWithinAWord)
 {
-    std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += "w" + std::to_string(i) + " ";
-    welcome(text);
-    frame = new app::MainFrame(&manager, "Lumivex", wxPoint(20, 20), wxSize(1000, 720), 0, wxDEFAULT_FRAME_STYLE);
-    manager.main_frame = frame;
-    frame->Show();
+    welcome(numbered_words(200));
+    show_frame();
     ASSERT_TRUE(wxtest::wait_until([&] { return frame->helper_html.find("w3 ") != std::string::npos ||
                                                  frame->helper_html.find("w3<") != std::string::npos; }));
     EXPECT_EQ(frame->helper_button->GetLabel(), "Stop");
